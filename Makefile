@@ -1,0 +1,20 @@
+# The two commands: `make` builds everything into dist/, `make check` runs every test.
+# Both install what they lack first (mingw-w64, Wine; see tools/bootstrap.sh).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all check bootstrap configure clean
+
+all: configure
+	cmake --build --preset default -j $(JOBS)
+
+check: all
+	ctest --preset default -j $(JOBS)
+
+configure: bootstrap
+	@test -f build/CMakeCache.txt || cmake --preset default
+
+bootstrap:
+	@tools/bootstrap.sh
+
+clean:
+	rm -rf build dist

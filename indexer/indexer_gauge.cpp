@@ -1,0 +1,73 @@
+// indexer_gauge.cpp - the records of the angle-of-attack indexer and its lifecycle routines.
+//
+// The gauge is a column of three lamps (42 x 84): a background with all lamps dark (bitmap 4096)
+// and over it an image set of the six lamp states (8192 + 3k). Its code is the lifecycle pattern
+// plus two module-level variables, prepared at install and refreshed by onUpdate before the
+// elements are updated, so the lamp routine sees the gating values of the same update.
+#include "indexer_lamp_state.h"
+#include "indexer_records.h"
+#include "lifecycle.h"
+#include "module_descriptor.h"
+
+extern GaugeRecord IndexerGauge;
+
+constinit HostVariable IndexerEnable = {331, 0, 0, 0.0, {}};
+constinit HostVariable IndexerInhibit = {60, 0, 0, 0.0, {}};
+
+// Failure 1 takes action 2 on the lamps.
+constinit FailureEntry IndexerFailures[2] = {{1, 2}, {0, 0}};
+
+constinit ImageSetElement IndexerLamps = {
+    {ImageSetKind, 8192, {0, 0}, {0, 0}, {0, 0}, &IndexerGauge, nullptr, nullptr, IndexerFailures,
+     6, 0, 0},
+    {349, 0, 0, 0.0, {}},  // AoaSource: the angle-of-attack quantity
+    IndexerLampState,
+    {0, 0, 0, 0, 0},
+    6,
+    {0, 0, 0, 0},
+};
+
+constinit ElementBase* IndexerBackgroundChildren[2] = {&IndexerLamps.head, nullptr};
+
+constinit ImageElement IndexerBackground = {
+    {ImageKind, 4096, {0, 0}, {0, 0}, {0, 0}, &IndexerGauge, nullptr, IndexerBackgroundChildren,
+     nullptr, 1, 0, 0},
+    nullptr,
+    {0, 0, 0, 0},
+};
+
+constinit ElementBase* IndexerElements[1] = {&IndexerBackground.head};
+
+namespace {
+
+uint32_t GAUGE_CALL IndexerInstall(uint32_t installData) {
+    CallService(InstallElements, IndexerElements[0], installData);
+    CallService(PrepareVariable, &IndexerEnable);
+    return CallService(PrepareVariable, &IndexerInhibit);
+}
+
+uint32_t GAUGE_CALL IndexerUpdate() {
+    CallService(RefreshVariable, &IndexerEnable);
+    CallService(RefreshVariable, &IndexerInhibit);
+    return CallService(UpdateElements, IndexerElements[0]);
+}
+
+}  // namespace
+
+constinit GaugeRecord IndexerGauge = {
+    GaugeInterfaceVersion,
+    "Ostlin",
+    IndexerElements,
+    QueryRoutine<&IndexerGauge>,
+    IndexerInstall,
+    InitializeRoutine<IndexerElements>,
+    IndexerUpdate,
+    GenerateRoutine<IndexerElements>,
+    DrawRoutine<IndexerElements>,
+    ReleaseRoutine<IndexerElements>,
+    0,
+    57,
+    {},
+};
+
+extern "C" constinit Linkage ModuleLinkage = ModuleDescriptor(&IndexerGauge);

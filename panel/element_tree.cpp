@@ -1,0 +1,80 @@
+// element_tree.cpp - the checked walk of an element tree.
+#include "element_tree.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "panel_error.h"
+
+namespace {
+
+constexpr int MaxDepth = 16;
+constexpr size_t MaxElements = 1024;
+
+std::string Hex(const void* p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
+
+}  // namespace
+
+size_t ElementRecordSize(uint32_t kind) {
+    switch (kind) {
+        case ImageKind: return sizeof(ImageElement);
+        case NeedleKind: return sizeof(NeedleElement);
+        case ImageSetKind: return sizeof(ImageSetElement);
+        default: return 0;
+    }
+}
+
+const char* ElementKindName(uint32_t kind) {
+    switch (kind) {
+        case ImageKind: return "image";
+        case NeedleKind: return "needle";
+        case ImageSetKind: return "image set";
+        default: return "unknown";
+    }
+}
+
+std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image) {
+    std::vector<TreeNode> nodes;
+    std::set<const ElementBase*> seen;
+
+    struct Pending { ElementBase* element; ElementBase* parent; int depth; };
+    std::vector<Pending> stack{{root, nullptr, 0}};
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        const std::string where = at.parent ? "element " + Hex(at.element) + " (a child of " + Hex(at.parent) + ")"
+                                            : "root element " + Hex(at.element);
+        if (!image.contains(at.element, sizeof(ElementBase)))
+            throw PanelError(where + " lies outside the module");
+        const size_t size = ElementRecordSize(at.element->kind);
+        if (size == 0)
+            throw PanelError(where + ": kind " + std::to_string(at.element->kind) +
+                             " is none of image (0), needle (1), image set (4)");
+        if (!image.contains(at.element, size)) throw PanelError(where + " runs past the end of the module");
+        if (at.depth == 0 && at.element->kind != ImageKind)
+            throw PanelError(where + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
+        if (!seen.insert(at.element).second)
+            throw PanelError(where + " is reached twice; every element must stand in exactly one list");
+        if (at.depth > MaxDepth || seen.size() > MaxElements)
+            throw PanelError(where + ": the tree is deeper or larger than any gauge's");
+        nodes.push_back({at.element, at.parent, at.depth});
+
+        ElementBase* const* children = at.element->children;
+        if (!children) continue;
+        std::vector<Pending> found;
+        for (size_t i = 0;; ++i) {
+            if (!image.contains(children + i, sizeof(void*)))
+                throw PanelError(where + ": its children list is not ended by null inside the module");
+            if (!children[i]) break;
+            found.push_back({children[i], at.element, at.depth + 1});
+            if (found.size() > MaxElements) throw PanelError(where + ": its children list never ends");
+        }
+        stack.insert(stack.end(), found.rbegin(), found.rend());  // popped in list order
+    }
+    return nodes;
+}

@@ -1,0 +1,22 @@
+// element_tree.h - walks a gauge's element tree from its root, checking every record it follows:
+// each pointer inside the module's image, each kind known, each element reached once, each
+// children list ended by null inside the image. A fault is a PanelError naming the record.
+#pragma once
+
+#include <vector>
+
+#include "gauge_records.h"
+#include "module_image.h"
+
+struct TreeNode {
+    ElementBase* element;
+    ElementBase* parent;  // null for the root
+    int depth;            // 0 for the root
+};
+
+// The elements in drawing order: each parent before its children, children in list order.
+std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image);
+
+// The record size of an element kind, or 0 for a kind the panel does not know.
+size_t ElementRecordSize(uint32_t kind);
+const char* ElementKindName(uint32_t kind);

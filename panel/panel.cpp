@@ -1,0 +1,189 @@
+// panel.cpp - the PanelServiceTable's routines and the element services behind them.
+#include "panel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "element_tree.h"
+#include "panel_error.h"
+#include "panel_services.h"
+
+Panel* Panel::active_ = nullptr;
+
+namespace {
+
+template <typename T>
+uint32_t Word(T value) {
+    if constexpr (std::is_pointer_v<T>) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+    else return static_cast<uint32_t>(value);
+}
+
+// Records the call, does its work (any fault kept for the caller), and returns the scripted result.
+template <typename Work>
+uint32_t Serve(PanelService entry, std::vector<uint32_t> args, Work work) {
+    Panel& panel = *Panel::active();
+    const uint32_t index = panel.record(entry, std::move(args));
+    try {
+        work(panel);
+    } catch (...) {
+        panel.keepFault(std::current_exception());
+    }
+    const ServiceCall& call = panel.trace()[index];
+    if (panel.onServiceCall) panel.onServiceCall(call);
+    return call.result;
+}
+
+uint32_t GAUGE_CALL QueryElementsService(ElementBase* root) {
+    return Serve(QueryElements, {Word(root)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL InstallElementsService(ElementBase* root, uint32_t installData) {
+    return Serve(InstallElements, {Word(root), installData}, [=](Panel& p) { p.installElements(root); });
+}
+uint32_t GAUGE_CALL InitializeElementsService(ElementBase* root) {
+    return Serve(InitializeElements, {Word(root)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL UpdateElementsService(ElementBase* root) {
+    return Serve(UpdateElements, {Word(root)}, [=](Panel& p) { p.updateElements(root); });
+}
+uint32_t GAUGE_CALL GenerateElementsService(ElementBase* root, uint32_t generateData) {
+    return Serve(GenerateElements, {Word(root), generateData}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL DrawElementsService(ElementBase* root) {
+    return Serve(DrawElements, {Word(root)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL ReleaseElementsService(ElementBase* root) {
+    return Serve(ReleaseElements, {Word(root)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL InstallMouseAreasService(MouseArea* areas, GaugeRecord* gauge, void* word) {
+    return Serve(InstallMouseAreas, {Word(areas), Word(gauge), Word(word)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL RegisterMouseAreasService(MouseArea* areas, GaugeRecord* gauge) {
+    return Serve(RegisterMouseAreas, {Word(areas), Word(gauge)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL UnregisterMouseAreasService(MouseArea* areas, GaugeRecord* gauge) {
+    return Serve(UnregisterMouseAreas, {Word(areas), Word(gauge)}, [](Panel&) {});
+}
+uint32_t GAUGE_CALL PrepareVariableService(HostVariable* variable) {
+    return Serve(PrepareVariable, {Word(variable)}, [=](Panel& p) {
+        if (!p.moduleImage().holds(variable))
+            throw PanelError("PrepareVariable was given a variable record outside the module");
+    });
+}
+uint32_t GAUGE_CALL RefreshVariableService(HostVariable* variable) {
+    return Serve(RefreshVariable, {Word(variable)}, [=](Panel& p) { p.refreshVariable(variable); });
+}
+
+// An entry no module of this interface calls. It cannot return (a __stdcall routine pops
+// arguments whose number it does not know), so it ends the process, naming itself.
+template <uint32_t Entry>
+uint32_t GAUGE_CALL UnprovidedService() {
+    std::fprintf(stderr, "panel: the module called PanelServiceTable entry %u, which this panel does not provide\n",
+                 static_cast<unsigned>(Entry));
+    std::fflush(stderr);
+    std::_Exit(70);
+}
+
+template <uint32_t... Entries>
+void FillUnprovided(void** table, std::integer_sequence<uint32_t, Entries...>) {
+    ((table[Entries] = reinterpret_cast<void*>(&UnprovidedService<Entries>)), ...);
+}
+
+struct ServiceEntry {
+    PanelService entry;
+    const char* name;
+    void* routine;
+};
+
+const ServiceEntry ProvidedServices[] = {
+    {QueryElements, "QueryElements", reinterpret_cast<void*>(&QueryElementsService)},
+    {InstallElements, "InstallElements", reinterpret_cast<void*>(&InstallElementsService)},
+    {InitializeElements, "InitializeElements", reinterpret_cast<void*>(&InitializeElementsService)},
+    {UpdateElements, "UpdateElements", reinterpret_cast<void*>(&UpdateElementsService)},
+    {GenerateElements, "GenerateElements", reinterpret_cast<void*>(&GenerateElementsService)},
+    {DrawElements, "DrawElements", reinterpret_cast<void*>(&DrawElementsService)},
+    {ReleaseElements, "ReleaseElements", reinterpret_cast<void*>(&ReleaseElementsService)},
+    {InstallMouseAreas, "InstallMouseAreas", reinterpret_cast<void*>(&InstallMouseAreasService)},
+    {RegisterMouseAreas, "RegisterMouseAreas", reinterpret_cast<void*>(&RegisterMouseAreasService)},
+    {UnregisterMouseAreas, "UnregisterMouseAreas", reinterpret_cast<void*>(&UnregisterMouseAreasService)},
+    {PrepareVariable, "PrepareVariable", reinterpret_cast<void*>(&PrepareVariableService)},
+    {RefreshVariable, "RefreshVariable", reinterpret_cast<void*>(&RefreshVariableService)},
+};
+
+}  // namespace
+
+const char* PanelServiceName(uint32_t entry) {
+    for (const ServiceEntry& s : ProvidedServices)
+        if (s.entry == entry) return s.name;
+    return nullptr;
+}
+
+Panel::Panel() {
+    if (active_) throw PanelError("only one panel can be live at a time");
+    FillUnprovided(table_, std::make_integer_sequence<uint32_t, PanelServiceCount>());
+    for (const ServiceEntry& s : ProvidedServices) table_[s.entry] = s.routine;
+    active_ = this;
+}
+
+Panel::~Panel() { active_ = nullptr; }
+
+uint32_t Panel::resultOf(uint32_t entry) const {
+    auto it = results_.find(entry);
+    return it == results_.end() ? 1 : it->second;
+}
+
+uint32_t Panel::record(uint32_t entry, std::vector<uint32_t> args) {
+    trace_.push_back({entry, PanelServiceName(entry), std::move(args), resultOf(entry)});
+    return static_cast<uint32_t>(trace_.size() - 1);
+}
+
+const ElementState* Panel::stateOf(const ElementBase* element) const {
+    auto it = states_.find(element);
+    return it == states_.end() ? nullptr : &it->second;
+}
+
+void Panel::rethrowFault() {
+    if (!fault_) return;
+    std::exception_ptr fault = std::exchange(fault_, nullptr);
+    std::rethrow_exception(fault);
+}
+
+void Panel::installElements(ElementBase* root) {
+    for (const TreeNode& node : WalkElementTree(root, image_)) {
+        ElementState& state = states_[node.element];
+        if (node.element->kind == ImageKind) {
+            state.loaded = {LoadedImageTag, 0, node.element};
+            reinterpret_cast<ImageElement*>(node.element)->loadedImage = &state.loaded;
+        }
+    }
+}
+
+void Panel::updateElements(ElementBase* root) {
+    for (const TreeNode& node : WalkElementTree(root, image_)) {
+        HostVariable* source;
+        ValueCallback callback;
+        if (node.element->kind == NeedleKind) {
+            auto* needle = reinterpret_cast<NeedleElement*>(node.element);
+            source = &needle->source;
+            callback = needle->callback;
+        } else if (node.element->kind == ImageSetKind) {
+            auto* set = reinterpret_cast<ImageSetElement*>(node.element);
+            source = &set->source;
+            callback = set->callback;
+        } else {
+            continue;
+        }
+        if (!callback) continue;
+        if (!image_.contains(reinterpret_cast<const void*>(callback), 1))
+            throw PanelError(std::string(ElementKindName(node.element->kind)) + " element's callback lies outside the module");
+        source->value = variables_.get(source->id);
+        ElementState& state = states_[node.element];
+        state.value = callback(source);
+        state.hasValue = true;
+    }
+}
+
+void Panel::refreshVariable(HostVariable* variable) {
+    if (!image_.holds(variable)) throw PanelError("RefreshVariable was given a variable record outside the module");
+    variable->value = variables_.get(variable->id);
+}

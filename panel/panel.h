@@ -1,0 +1,105 @@
+// panel.h - the stand-in for the simulator's panel system: its PanelServiceTable, the variable
+// store behind PrepareVariable and RefreshVariable, the element services, and a trace of every
+// service call.
+//
+// The services are plain __stdcall routines in a table, as a module expects; they reach the one
+// live Panel through a process-wide pointer (the panel system is single-threaded by contract).
+// A service never throws into the module, whose frames carry no unwind information: a fault that
+// a service finds (a broken element tree, say) is kept, and the caller of the lifecycle routine
+// collects it with rethrowFault() once the module has returned.
+//
+// Entries that no module should call fail loudly: they print the entry's number and end the
+// process, since a __stdcall routine cannot return without knowing how many arguments to pop.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gauge_records.h"
+#include "module_image.h"
+#include "variable_store.h"
+
+constexpr uint32_t PanelServiceCount = 64;
+
+struct ServiceCall {
+    uint32_t entry;
+    const char* name;
+    std::vector<uint32_t> args;
+    uint32_t result;
+};
+
+// What InstallElements leaves in an image element's loadedImage: a record of the panel's own.
+struct LoadedImageRecord {
+    uint32_t tag;          // LoadedImageTag, so a reader can tell the record is the panel's
+    uint32_t mouseWord;    // the word whose address a module passes to InstallMouseAreas
+    const ElementBase* element;
+};
+constexpr uint32_t LoadedImageTag = 0x47415550;  // "PUAG"
+
+// The panel's own view of one element, kept beside the module's record.
+struct ElementState {
+    LoadedImageRecord loaded{};
+    bool hasValue = false;
+    double value = 0.0;  // the value routine's latest result
+};
+
+class Panel {
+public:
+    Panel();
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    // The address to write into a module's ImportTable.
+    void* serviceTable() { return table_; }
+
+    // The module whose records the services may follow.
+    void attachModule(const ModuleImage& image) { image_ = image; }
+    const ModuleImage& moduleImage() const { return image_; }
+
+    VariableStore& variables() { return variables_; }
+
+    // What a service returns from now on; every service returns 1 until told otherwise.
+    void scriptResult(uint32_t entry, uint32_t result) { results_[entry] = result; }
+    uint32_t resultOf(uint32_t entry) const;
+
+    // Every service call so far, in order.
+    const std::vector<ServiceCall>& trace() const { return trace_; }
+    void clearTrace() { trace_.clear(); }
+    // Called after each service has done its work, before it returns to the module.
+    std::function<void(const ServiceCall&)> onServiceCall;
+
+    // The element services' own state, by element record.
+    const ElementState* stateOf(const ElementBase* element) const;
+    const std::map<const ElementBase*, ElementState>& elementStates() const { return states_; }
+
+    // Throws the first fault a service met since the last call, if any.
+    void rethrowFault();
+
+    // Entry point of the services: the one live panel.
+    static Panel* active() { return active_; }
+
+    // Service work, called by the table's routines.
+    uint32_t record(uint32_t entry, std::vector<uint32_t> args);
+    void installElements(ElementBase* root);
+    void updateElements(ElementBase* root);
+    void refreshVariable(HostVariable* variable);
+    void keepFault(std::exception_ptr fault) { if (!fault_) fault_ = fault; }
+
+private:
+    static Panel* active_;
+    void* table_[PanelServiceCount];
+    ModuleImage image_;
+    VariableStore variables_;
+    std::map<uint32_t, uint32_t> results_;
+    std::vector<ServiceCall> trace_;
+    std::map<const ElementBase*, ElementState> states_;
+    std::exception_ptr fault_;
+};
+
+// The name of a service entry, or null for an entry the panel does not provide.
+const char* PanelServiceName(uint32_t entry);

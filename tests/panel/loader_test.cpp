@@ -1,0 +1,89 @@
+// The loader refuses what is not a gauge module with a message naming the file and the problem,
+// and never crashes; it fills the import entry and lists the gauges of one that is.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "gauge_module.h"
+#include "loaded_module.h"
+#include "panel.h"
+#include "panel_error.h"
+
+namespace {
+
+std::string TempFile(const char* name, const std::string& bytes) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    const std::string path = std::string(dir) + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ThisProgram() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+std::string Truncated(const char* source, size_t bytes, const char* name) {
+    std::ifstream in(source, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    return TempFile(name, content.substr(0, bytes));
+}
+
+struct LoadErrorCase {
+    const char* label;
+    std::string path;
+    const char* problem;
+};
+
+void PrintTo(const LoadErrorCase& c, std::ostream* os) { *os << c.label; }
+
+class LoaderRefuses : public testing::TestWithParam<LoadErrorCase> {};
+
+TEST_P(LoaderRefuses, NamingTheFileAndTheProblem) {
+    const LoadErrorCase& c = GetParam();
+    Panel panel;
+    try {
+        GaugeModule module(c.path, panel);
+        FAIL() << "loaded " << c.path;
+    } catch (const PanelError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(c.path + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LoaderRefuses,
+    testing::Values(
+        LoadErrorCase{"missing", "no/such/dir/Missing.gau", "no such file"},
+        LoadErrorCase{"text", TempFile("loader_text.gau", "panel.cfg is not a module\n"), "not a Windows module"},
+        LoadErrorCase{"empty", TempFile("loader_empty.gau", ""), "not a Windows module"},
+        LoadErrorCase{"program", ThisProgram(), "a program, not a DLL"},
+        LoadErrorCase{"headersCut", Truncated(VERRACK_PATH, 200, "loader_cut_headers.gau"), "truncated"},
+        LoadErrorCase{"bodyCut", Truncated(VERRACK_PATH, 1500, "loader_cut_body.gau"), "could not load"},
+        LoadErrorCase{"noExports", NO_EXPORTS_PATH, "does not export `Linkage` or `ImportTable`"},
+        LoadErrorCase{"noServiceEntry", NO_SERVICE_ENTRY_PATH, "no entry with tableId 0x0F"},
+        LoadErrorCase{"noGauges", NO_GAUGES_PATH, "`gauges` list of `Linkage` is empty"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
+    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
+        LoadedModule m(path);
+        EXPECT_EQ(m.module.serviceEntry()->tableId, PanelServiceTableId);
+        EXPECT_EQ(m.module.serviceEntry()->tableAddress, m.panel.serviceTable());
+        EXPECT_EQ(m.module.serviceEntry(), &m.module.importTable()->entries[0]);
+        EXPECT_EQ(m.module.gauges().size(), 1u);
+    }
+}
+
+// An entry no module should call ends the process with a message naming the entry.
+TEST(ServiceTableDeathTest, UnprovidedEntryFailsLoudlyNamingItsNumber) {
+    Panel panel;
+    auto entry30 = reinterpret_cast<uint32_t(__stdcall*)()>(static_cast<void**>(panel.serviceTable())[30]);
+    EXPECT_EXIT(entry30(), testing::ExitedWithCode(70), "entry 30, which this panel does not provide");
+}
+
+}  // namespace

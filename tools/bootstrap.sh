@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12 when it is missing: the i686 mingw-w64 cross
+# compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb, and Python's pefile.
+# Runs as root or through sudo; does nothing when everything is already there.
+set -euo pipefail
+
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools)
+have cmake || need+=(cmake)
+have make || need+=(make)
+have zip || need+=(zip)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+[ -f /usr/include/stb/stb_image_write.h ] || need+=(libstb-dev)
+/usr/bin/python3 -c 'import pefile' 2>/dev/null || need+=(python3-pefile)
+have wine || need+=(wine)
+pkg_installed wine32:i386 || need+=(wine32:i386)
+
+[ ${#need[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "bootstrap: installing ${need[*]}" >&2
+if printf '%s\n' "${need[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
