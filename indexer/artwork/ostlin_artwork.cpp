@@ -68,8 +68,11 @@ void drawLamp(Canvas& c, const art::Shape& symbol, const Cell& cell, bool lit, R
         [&](double x, double y) {
             const double depth = -symbol.distance(x, y);
             if (lit) {
-                const double k = depth >= 0 ? 0.45 + 0.55 * smoothstep(0, 1.3, depth) : 0.14 * std::exp(depth / 0.8);
-                return art::Paint{rgb(colour) * k, 1};
+                if (depth >= 0) return art::Paint{rgb(colour) * (0.45 + 0.55 * smoothstep(0, 1.3, depth)), 1};
+                // Halo: a tight fringe and a wide faint bloom, faded out before the cell's edge.
+                const double edge = std::fmin(std::fmin(x - kCellX0, kCellX1 - x), std::fmin(y - cell.y0, cell.y1 - y));
+                const double halo = 0.15 * std::exp(depth / 0.8) + 0.07 * std::exp(depth / 3.0);
+                return art::Paint{rgb(colour) * (halo * smoothstep(1, 3, edge)), 1};
             }
             if (depth < 0) return art::Paint{{}, 1};
             const int px = static_cast<int>(std::floor(x + 0.5)), py = static_cast<int>(std::floor(y + 0.5));
