@@ -34,6 +34,15 @@ public:
         }
         return *this;
     }
+    // Quadratic curve from the last point through control (cx, cy) to (x, y).
+    Path& curve(double cx, double cy, double x, double y) {
+        const Point a = pts_.back();
+        for (int i = 1; i <= 12; ++i) {
+            const double t = i / 12.0, u = 1 - t;
+            pts_.push_back({u * u * a.x + 2 * u * t * cx + t * t * x, u * u * a.y + 2 * u * t * cy + t * t * y});
+        }
+        return *this;
+    }
     std::vector<Point> take() { return std::move(pts_); }
 
 private:
@@ -68,7 +77,9 @@ std::map<char, Glyph> buildGlyphs() {
                  .add(Path().arc(W / 2, 0.3, W / 2, 0.3, 180, 360).to(W, 0.7).arc(W / 2, 0.7, W / 2, 0.3, 0, 180).to(0, 0.3))
                  .g;
     m['1'] = GlyphBuilder(0.3).add(Path().to(0, 0.18).to(0.3, 0).to(0.3, 1)).g;
-    m['2'] = GlyphBuilder(W).add(Path().arc(W / 2, 0.27, W / 2, 0.27, 195, 390).to(0, 1).to(W, 1)).g;
+    m['2'] = GlyphBuilder(W)
+                 .add(Path().arc(W / 2, 0.27, W / 2, 0.27, 195, 380).curve(0.5 * W, 0.66, 0, 1).to(W, 1))
+                 .g;
     m['3'] = GlyphBuilder(W)
                  .add(Path().arc(W / 2, 0.24, 0.46 * W, 0.24, 205, 450))
                  .add(Path().to(0.3 * W, 0.48).to(W / 2, 0.48).arc(W / 2, 0.74, W / 2, 0.26, 270, 520))
@@ -82,7 +93,7 @@ std::map<char, Glyph> buildGlyphs() {
                  .add(Path().arc(0.95 * W, 0.68, 0.95 * W, 0.68, 180, 256))
                  .g;
     m['9'] = rotated(m['6']);
-    m['7'] = GlyphBuilder(W).add(Path().to(0, 0).to(W, 0).to(0.28 * W, 1)).g;
+    m['7'] = GlyphBuilder(W).add(Path().to(0, 0).to(W, 0).curve(0.5 * W, 0.42, 0.3 * W, 1)).g;
     m['8'] = GlyphBuilder(W)
                  .add(Path().arc(W / 2, 0.245, 0.44 * W, 0.245, 0, 360))
                  .add(Path().arc(W / 2, 0.74, W / 2, 0.26, 0, 360))

@@ -104,7 +104,7 @@ bool drawDialFace(const std::string& path, std::string* error) {
     for (int v = 10; v <= 75; ++v) c.fill(mark(v), rgb(kCream));
 
     const art::TextStyle large{30, 3.6, 3.0};
-    const art::TextStyle small{21, 2.7, 2.2};
+    const art::TextStyle small{21, 2.7, 1.8};
     for (const Figure& f : kFigures)
         c.fill(art::textCentredAt(std::to_string(f.value), f.value % 10 == 0 ? large : small, f.centre), rgb(kCream));
 
