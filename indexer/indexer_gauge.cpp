@@ -70,4 +70,6 @@ constinit GaugeRecord IndexerGauge = {
     {},
 };
 
-extern "C" constinit Linkage ModuleLinkage = ModuleDescriptor(&IndexerGauge);
+extern "C" {
+constinit Linkage ModuleLinkage = ModuleDescriptor(&IndexerGauge);
+}

@@ -87,4 +87,6 @@ constinit GaugeRecord ManifoldGauge = {
     {},
 };
 
-extern "C" constinit Linkage ModuleLinkage = ModuleDescriptor(&ManifoldGauge);
+extern "C" {
+constinit Linkage ModuleLinkage = ModuleDescriptor(&ManifoldGauge);
+}

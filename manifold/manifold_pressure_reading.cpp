@@ -15,6 +15,14 @@
 // steps 6 and 7 would round twice and could differ in the last bit. So the steps run under a
 // control word of 53-bit precision and round to nearest, and the caller's is put back before
 // return. The exception masks stay the caller's.
+//
+// Precision is not all: an x87 register keeps the extended exponent range whatever the control
+// word says. A source so small that source / 1000 underflows to 0 as a double stays non-zero in a
+// register, and with an infinite correction factor inf x 0 = NaN (giving 10) would become inf
+// (giving 60). So each step's result is stored as a double, which brings it into a double's range
+// (overflow to infinity, underflow to a denormal or 0) as IEEE arithmetic has it. The store
+// rounds a denormal a second time; that can move it by one unit but never to or from 0, and a
+// non-zero denormal reading ends at 10 or at an infinity of its sign either way.
 #include "manifold_pressure_reading.h"
 
 #include "manifold_records.h"
@@ -39,6 +47,12 @@ inline double SetX87ControlWordAfter(double value, uint16_t word) {
     return value;
 }
 
+// The value rounded into a double in memory, out of the x87's extended range.
+inline double AsDouble(double value) {
+    asm volatile("" : "+m"(value));
+    return value;
+}
+
 inline double Held(double reading) {
     if (reading > 60.0) return 60.0;
     if (!(reading >= 10.0)) return 10.0;
@@ -55,10 +69,11 @@ double GAUGE_CALL ManifoldPressureReading(HostVariable* source) {
     const uint16_t callerWord = X87ControlWord();
     SetX87ControlWord(static_cast<uint16_t>((callerWord & ~X87PrecisionAndRounding) | X87DoubleNearest));
 
-    double correction = CorrectionInput.value / 4000.0;
+    double correction = AsDouble(CorrectionInput.value / 4000.0);
     if (!(CorrectionGate.value >= 3000.0)) correction = 0.0;
-    reading = reading / 1000.0;
-    reading = (1.0 + correction) * reading;
+    reading = AsDouble(reading / 1000.0);
+    const double factor = AsDouble(1.0 + correction);
+    reading = AsDouble(factor * reading);
 
     return SetX87ControlWordAfter(Held(reading), callerWord);
 }
