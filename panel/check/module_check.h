@@ -1,0 +1,34 @@
+// module_check.h - `panelsim check MODULE.gau`: a static check of a gauge module file.
+//
+// The file is read as bytes, never loaded, so a broken or hostile module cannot run: every offset
+// is bounds-checked, every loop is bounded by the file's size. It checks
+//   - the PE headers: i386 DLL, PE32, OS and subsystem version 4.0, sections inside the file,
+//     no TLS directory, no import;
+//   - the export directory: named as the file, exactly ImportTable @1 and Linkage @2, both data;
+//   - the version resource: its fixed part, the 040904b0 string table, the translation;
+//   - the bitmaps: 8 bits per pixel, uncompressed, 256-entry palette, sized for their elements;
+//   - the records reached from Linkage, following base relocations: the gauge record, the
+//     element tree, children, failure and scale lists, image-set bitmap numbers, and every word
+//     of the panel system's zero as stored; and the module-level variables and mouse-area lists
+//     that the code refers to.
+// Each finding is one line naming the file, the record (by type and RVA) and the field.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct ModuleCheckResult {
+    std::vector<std::string> findings;  // empty when the module is clean
+    std::string summary;                // one line: what was checked, or how many findings
+};
+
+// Checks a module's bytes; `fileName` is the name it is stored under, which its export
+// directory must carry.
+ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
+
+// `panelsim check` with `args` the words after `check`: MODULE.gau... or --help. Findings and the
+// clean line go to `out`, usage and file errors to `err`. Returns 0 when every module is clean,
+// 1 when any has findings, 2 on a usage error or an unreadable file.
+int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
