@@ -1,11 +1,15 @@
 // panel.cpp - the PanelServiceTable's routines and the element services behind them.
 #include "panel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "element_tree.h"
+#include "frame_composer.h"
+#include "module_bitmaps.h"
 #include "panel_error.h"
 #include "panel_services.h"
 
@@ -50,7 +54,7 @@ uint32_t GAUGE_CALL GenerateElementsService(ElementBase* root, uint32_t generate
     return Serve(GenerateElements, {Word(root), generateData}, [](Panel&) {});
 }
 uint32_t GAUGE_CALL DrawElementsService(ElementBase* root) {
-    return Serve(DrawElements, {Word(root)}, [](Panel&) {});
+    return Serve(DrawElements, {Word(root)}, [=](Panel& p) { p.drawElements(root); });
 }
 uint32_t GAUGE_CALL ReleaseElementsService(ElementBase* root) {
     return Serve(ReleaseElements, {Word(root)}, [](Panel&) {});
@@ -148,14 +152,96 @@ void Panel::rethrowFault() {
     std::rethrow_exception(fault);
 }
 
+namespace {
+
+constexpr uint32_t MaxImageCount = 256;
+constexpr uint32_t MaxScaleCount = 1024;
+
+std::vector<RgbImage> LoadElementBitmaps(void* module, const ElementBase* element) {
+    uint32_t count = 1;
+    if (element->kind == ImageSetKind) {
+        count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
+        if (count == 0 || count > MaxImageCount)
+            throw PanelError(DescribeElement(element) + ": imageCount " + std::to_string(count) +
+                             " is outside 1 to " + std::to_string(MaxImageCount));
+    }
+    std::vector<RgbImage> images;
+    for (uint32_t k = 0; k < count; ++k) {
+        try {
+            images.push_back(LoadModuleBitmap(module, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
+        } catch (const PanelError& error) {
+            throw PanelError(DescribeElement(element) + (count > 1 ? ", image " + std::to_string(k) : "") + ": " +
+                             error.what());
+        }
+    }
+    return images;
+}
+
+NeedleScale CheckedScale(const NeedleElement* needle, const ModuleImage& image) {
+    const std::string name = DescribeElement(&needle->head);
+    const uint32_t count = needle->scaleCount;
+    if (count == 0 || count > MaxScaleCount)
+        throw PanelError(name + ": scaleCount " + std::to_string(count) + " is outside 1 to " +
+                         std::to_string(MaxScaleCount));
+    if (!image.contains(needle->scale, count * sizeof(ScalePoint)))
+        throw PanelError(name + ": its scale table of " + std::to_string(count) + " entries lies outside the module");
+    for (uint32_t i = 0; i < count; ++i) {
+        const double value = needle->scale[i].value;
+        if (!std::isfinite(value) || (i > 0 && !(value > needle->scale[i - 1].value)))
+            throw PanelError(name + ": scale entry " + std::to_string(i) + " has value " + std::to_string(value) +
+                             "; the values must be finite and rise strictly along the table");
+    }
+    if (needle->axis.x == needle->head.offset.x && needle->axis.y == needle->head.offset.y)
+        throw PanelError(name + ": its axis equals its offset, so the needle has no direction");
+    return NeedleScale(needle->scale, count, needle->head.position);
+}
+
+}  // namespace
+
+std::string DescribeElement(const ElementBase* element) {
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(element)));
+    return std::string(ElementKindName(element->kind)) + " element " + address + " (bitmap " +
+           std::to_string(element->resourceId) + ")";
+}
+
 void Panel::installElements(ElementBase* root) {
+    void* module = reinterpret_cast<void*>(image_.base);
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         ElementState& state = states_[node.element];
+        state.failures = ReadFailureList(node.element->failures, image_, DescribeElement(node.element));
+        state.images = LoadElementBitmaps(module, node.element);
+        if (node.element->kind == NeedleKind)
+            state.scale = CheckedScale(reinterpret_cast<NeedleElement*>(node.element), image_);
         if (node.element->kind == ImageKind) {
             state.loaded = {LoadedImageTag, 0, node.element};
             reinterpret_cast<ImageElement*>(node.element)->loadedImage = &state.loaded;
         }
     }
+}
+
+uint32_t Panel::failureActionOf(const ElementBase* element, ElementState& state) {
+    state.failures = ReadFailureList(element->failures, image_, DescribeElement(element));
+    const FailureEntry* entry = failures_.firstActive(state.failures);
+    state.failureAction = entry ? entry->action : NoFailureAction;
+    if (entry && entry->action != FreezeAction && entry->action != DarkAction) {
+        const std::string warning = DescribeElement(element) + ": failure " + std::to_string(entry->failureCode) +
+                                    " asks for action " + std::to_string(entry->action) +
+                                    ", which this panel does not know; ignored";
+        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) warnings_.push_back(warning);
+    }
+    return state.failureAction;
+}
+
+void Panel::drawElements(ElementBase* root) {
+    const std::vector<TreeNode> nodes = WalkElementTree(root, image_);
+    for (const TreeNode& node : nodes) {
+        auto found = states_.find(node.element);
+        if (found == states_.end() || found->second.images.empty())
+            throw PanelError(DescribeElement(node.element) + " is drawn before InstallElements loaded its bitmap");
+        failureActionOf(node.element, found->second);
+    }
+    frame_ = ComposeFrame(nodes, states_, sampling_);
 }
 
 void Panel::updateElements(ElementBase* root) {
@@ -176,8 +262,9 @@ void Panel::updateElements(ElementBase* root) {
         if (!callback) continue;
         if (!image_.contains(reinterpret_cast<const void*>(callback), 1))
             throw PanelError(std::string(ElementKindName(node.element->kind)) + " element's callback lies outside the module");
-        source->value = variables_.get(source->id);
         ElementState& state = states_[node.element];
+        if (failureActionOf(node.element, state) == FreezeAction) continue;
+        source->value = variables_.get(source->id);
         state.value = callback(source);
         state.hasValue = true;
     }

@@ -2,6 +2,12 @@
 // store behind PrepareVariable and RefreshVariable, the element services, and a trace of every
 // service call.
 //
+// The element services do what the simulator's do: InstallElements loads every element's bitmaps
+// from the module's resources (and checks its scale table and failure list), UpdateElements
+// refreshes each source from the variable store and calls its value routine, DrawElements
+// composes the tree into frame() (see frame_composer.h). Failures set in failures() act on the
+// elements whose failure lists name them (see failures.h).
+//
 // The services are plain __stdcall routines in a table, as a module expects; they reach the one
 // live Panel through a process-wide pointer (the panel system is single-threaded by contract).
 // A service never throws into the module, whose frames carry no unwind information: a fault that
@@ -19,8 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "element_state.h"
+#include "failures.h"
+#include "frame.h"
 #include "gauge_records.h"
 #include "module_image.h"
+#include "needle_renderer.h"
 #include "variable_store.h"
 
 constexpr uint32_t PanelServiceCount = 64;
@@ -30,21 +40,6 @@ struct ServiceCall {
     const char* name;
     std::vector<uint32_t> args;
     uint32_t result;
-};
-
-// What InstallElements leaves in an image element's loadedImage: a record of the panel's own.
-struct LoadedImageRecord {
-    uint32_t tag;          // LoadedImageTag, so a reader can tell the record is the panel's
-    uint32_t mouseWord;    // the word whose address a module passes to InstallMouseAreas
-    const ElementBase* element;
-};
-constexpr uint32_t LoadedImageTag = 0x47415550;  // "PUAG"
-
-// The panel's own view of one element, kept beside the module's record.
-struct ElementState {
-    LoadedImageRecord loaded{};
-    bool hasValue = false;
-    double value = 0.0;  // the value routine's latest result
 };
 
 class Panel {
@@ -62,6 +57,14 @@ public:
     const ModuleImage& moduleImage() const { return image_; }
 
     VariableStore& variables() { return variables_; }
+    FailureSet& failures() { return failures_; }
+
+    // How DrawElements turns needles; anti-aliased unless told otherwise.
+    void setNeedleSampling(NeedleSampling sampling) { sampling_ = sampling; }
+    // The frame the latest DrawElements composed (empty before the first).
+    const RgbImage& frame() const { return frame_; }
+    // Things the panel noticed but went on with (an unknown failure action), each said once.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // What a service returns from now on; every service returns 1 until told otherwise.
     void scriptResult(uint32_t entry, uint32_t result) { results_[entry] = result; }
@@ -87,6 +90,7 @@ public:
     uint32_t record(uint32_t entry, std::vector<uint32_t> args);
     void installElements(ElementBase* root);
     void updateElements(ElementBase* root);
+    void drawElements(ElementBase* root);
     void refreshVariable(HostVariable* variable);
     void keepFault(std::exception_ptr fault) { if (!fault_) fault_ = fault; }
 
@@ -99,7 +103,17 @@ private:
     std::vector<ServiceCall> trace_;
     std::map<const ElementBase*, ElementState> states_;
     std::exception_ptr fault_;
+    FailureSet failures_;
+    NeedleSampling sampling_ = NeedleSampling::Bilinear;
+    RgbImage frame_;
+    std::vector<std::string> warnings_;
+
+    // The failure action in force for the element now (0 for none); warns of unknown ones.
+    uint32_t failureActionOf(const ElementBase* element, ElementState& state);
 };
+
+// "needle element 0x10003040 (bitmap 300)": how faults and warnings name an element.
+std::string DescribeElement(const ElementBase* element);
 
 // The name of a service entry, or null for an entry the panel does not provide.
 const char* PanelServiceName(uint32_t entry);

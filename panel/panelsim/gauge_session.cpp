@@ -1,0 +1,63 @@
+// gauge_session.cpp - the gauge's life, routine by routine.
+#include "gauge_session.h"
+
+#include "panel_error.h"
+
+namespace {
+
+GaugeRecord* FirstGauge(const GaugeModule& module) {
+    GaugeRecord* gauge = module.gauges().front();
+    const ModuleImage& image = module.image();
+    if (!image.holds(gauge->elements) || !image.holds(gauge->elements[0]))
+        throw PanelError(module.path() + ": the gauge's element list lies outside the module");
+    for (const void* routine : {reinterpret_cast<const void*>(gauge->onQuery), reinterpret_cast<const void*>(gauge->onInstall),
+                                reinterpret_cast<const void*>(gauge->onInitialize), reinterpret_cast<const void*>(gauge->onUpdate),
+                                reinterpret_cast<const void*>(gauge->onDraw), reinterpret_cast<const void*>(gauge->onRelease)})
+        if (!image.contains(routine, 1))
+            throw PanelError(module.path() + ": a lifecycle routine of the gauge lies outside the module");
+    return gauge;
+}
+
+}  // namespace
+
+GaugeSession::GaugeSession(const std::string& path) : module_(path, panel_), gauge_(FirstGauge(module_)) {}
+
+GaugeSession::~GaugeSession() {
+    if (!installed_) return;
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+void GaugeSession::collect(const char* routine) {
+    try {
+        panel_.rethrowFault();
+    } catch (const PanelError& error) {
+        throw PanelError(module_.path() + ": " + routine + ": " + error.what());
+    }
+}
+
+void GaugeSession::install() {
+    installed_ = true;
+    gauge_->onInstall(0);
+    collect("onInstall");
+    gauge_->onInitialize();
+    collect("onInitialize");
+}
+
+void GaugeSession::update() {
+    gauge_->onUpdate();
+    collect("onUpdate");
+}
+
+void GaugeSession::draw() {
+    gauge_->onDraw();
+    collect("onDraw");
+}
+
+void GaugeSession::release() {
+    installed_ = false;
+    gauge_->onRelease();
+    collect("onRelease");
+}

@@ -1,0 +1,34 @@
+// gauge_session.h - one module loaded into a fresh panel and driven through its gauge's life as
+// the simulator drives it: install, initialize, then updates and draws, release at the end.
+// A fault that a service found is raised after the routine returns, as a PanelError that names
+// the module file.
+#pragma once
+
+#include <string>
+
+#include "gauge_module.h"
+#include "panel.h"
+
+class GaugeSession {
+public:
+    explicit GaugeSession(const std::string& path);
+    ~GaugeSession();  // releases the gauge if it was installed
+
+    Panel& panel() { return panel_; }
+    GaugeModule& module() { return module_; }
+    GaugeRecord* gauge() const { return gauge_; }
+    ElementBase* root() const { return gauge_->elements[0]; }
+
+    void install();     // onInstall(0), then onInitialize
+    void update();      // onUpdate
+    void draw();        // onDraw; the frame is panel().frame()
+    void release();     // onRelease
+
+private:
+    void collect(const char* routine);
+
+    Panel panel_;
+    GaugeModule module_;
+    GaugeRecord* gauge_;
+    bool installed_ = false;
+};

@@ -1,0 +1,88 @@
+// panelsim.cpp - the command dispatcher.
+#include "panelsim.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "commands.h"
+
+#if PANELSIM_HAS_CHECK
+#include "check/module_check.h"
+#endif
+
+namespace {
+
+const char* const Usage =
+    "usage: panelsim COMMAND MODULE.gau [OPTION]...\n"
+    "\n"
+    "  show   MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png\n"
+    "  sweep  MODULE.gau --var VAR --from A --to B --steps K [--set VAR=VALUE]... [--script FILE]\n"
+    "         -o SHEET.png [--plot PLOT.svg]\n"
+    "  trace  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]\n"
+    "  info   MODULE.gau\n"
+    "  check  MODULE.gau\n"
+    "  bench  [MODULE.gau]...\n"
+    "\n"
+    "panelsim COMMAND --help tells more about each.\n";
+
+}  // namespace
+
+const OptionSpec SetOption{"--set", true, true};
+const OptionSpec FailOption{"--fail", true, true};
+
+void ApplySetsAndFailures(const Arguments& arguments, Panel& panel) {
+    for (const std::string& text : arguments.values("--set")) {
+        const auto [id, value] = ParseAssignment(text, "--set");
+        panel.variables().set(id, value);
+    }
+    for (const std::string& text : arguments.values("--fail"))
+        panel.failures().activate(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
+}
+
+void ReportWarnings(const Panel& panel, std::ostream& err) {
+    for (const std::string& warning : panel.warnings()) err << "panelsim: warning: " << warning << "\n";
+}
+
+std::string FormatValue(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        (args.empty() ? err : out) << Usage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    const Words rest(args.begin() + 1, args.end());
+    try {
+        if (command == "show") return ShowCommand(rest, out, err);
+        if (command == "sweep") return SweepCommand(rest, out, err);
+        if (command == "trace") return TraceCommand(rest, out, err);
+        if (command == "info") return InfoCommand(rest, out, err);
+        if (command == "bench") return BenchCommand(rest, out, err);
+        if (command == "check") {
+#if PANELSIM_HAS_CHECK
+            return RunCheckCommand(rest, out, err);
+#else
+            err << "check: not built in\n";
+            return 2;
+#endif
+        }
+        err << "panelsim: unknown command '" << command << "'\n" << Usage;
+        return 2;
+    } catch (const UsageError& error) {
+        err << error.what() << "\n";
+        return 2;
+    } catch (const std::exception& error) {
+        err << error.what() << "\n";
+        return 1;
+    }
+}
