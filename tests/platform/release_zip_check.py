@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""release_zip_check.py ZIP PACKER README LICENSE VERRACK OSTLIN PREVIEW_DIR
+
+Checks the release zip the build packed: its entries in their fixed order, the modules byte for
+byte as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
+panel.cfg lines that place the gauges. Then packs the same inputs again, from copies with fresh
+timestamps and another mode, and requires the very same bytes. Exit 0 when all holds."""
+import filecmp
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+FIXED_DATE = (2026, 1, 1, 0, 0, 0)
+PANEL_CFG_LINES = ["gaugeNN=Verrack!Brisvel Manifold Pressure Gauge, x, y", "gaugeNN=Ostlin!Ostlin, x, y"]
+
+
+def problems_of(zip_path, readme, licence, verrack, ostlin, previews):
+    problems = []
+    pngs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(previews, "*.png")))
+    expected = ["README.txt", "LICENSE.txt", "Gauges/Verrack.gau", "Gauges/Ostlin.gau"]
+    expected += [f"Previews/{p}" for p in pngs]
+    with zipfile.ZipFile(zip_path) as z:
+        names = z.namelist()
+        if names != expected:
+            problems.append(f"entries {names}, expected {expected}")
+        for info in z.infolist():
+            if info.date_time != FIXED_DATE:
+                problems.append(f"{info.filename}: dated {info.date_time}, not {FIXED_DATE}")
+        for name, built in [("Gauges/Verrack.gau", verrack), ("Gauges/Ostlin.gau", ostlin)] + \
+                [(f"Previews/{p}", os.path.join(previews, p)) for p in pngs]:
+            with open(built, "rb") as f:
+                if name in names and z.read(name) != f.read():
+                    problems.append(f"{name}: differs from {built}")
+        if "README.txt" in names:
+            text = z.read("README.txt")
+            if b"\n" in text.replace(b"\r\n", b""):
+                problems.append("README.txt: a line ends in LF alone, not CR LF")
+            with open(readme, "rb") as f:
+                if text.replace(b"\r\n", b"\n") != f.read():
+                    problems.append("README.txt: is not the pilots' README")
+            for line in PANEL_CFG_LINES:
+                if line.encode() not in text:
+                    problems.append(f"README.txt: lacks the panel.cfg line {line!r}")
+        if "LICENSE.txt" in names:
+            with open(licence, "rb") as f:
+                if z.read("LICENSE.txt").replace(b"\r\n", b"\n") != f.read():
+                    problems.append("LICENSE.txt: is not the licence")
+            if b"Copyright (c) 2026 Brisvel Instruments" not in z.read("LICENSE.txt"):
+                problems.append("LICENSE.txt: lacks the copyright line")
+    return problems
+
+
+def repack_differs(zip_path, packer, inputs):
+    """Packs copies of the inputs, touched now and made group-writable, into a second zip."""
+    with tempfile.TemporaryDirectory() as tmp:
+        copies = []
+        for i, path in enumerate(inputs):
+            copy = os.path.join(tmp, f"in{i}", os.path.basename(path))
+            if os.path.isdir(path):
+                shutil.copytree(path, copy)
+            elif os.path.exists(path):
+                os.makedirs(os.path.dirname(copy))
+                shutil.copyfile(path, copy)
+                os.chmod(copy, 0o664)
+            copies.append(copy)
+        again = os.path.join(tmp, "again.zip")
+        subprocess.run(["/bin/bash", packer, again, os.path.join(tmp, "stage")] + copies, check=True)
+        return not filecmp.cmp(zip_path, again, shallow=False)
+
+
+def main(argv):
+    if len(argv) != 8:
+        print(__doc__, file=sys.stderr)
+        return 2
+    zip_path, packer, readme, licence, verrack, ostlin, previews = argv[1:]
+    if not os.path.isfile(zip_path):
+        print(f"{zip_path}: not built")
+        return 1
+    problems = problems_of(zip_path, readme, licence, verrack, ostlin, previews)
+    if repack_differs(zip_path, packer, [readme, licence, verrack, ostlin, previews]):
+        problems.append("packing the same inputs again gives other bytes")
+    for p in problems:
+        print(f"{os.path.basename(zip_path)}: {p}")
+    if not problems:
+        print(f"{os.path.basename(zip_path)}: complete and reproducible")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
