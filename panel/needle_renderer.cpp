@@ -8,6 +8,16 @@ namespace {
 
 constexpr double TwoPi = 6.283185307179586;
 
+// Narrows [first, last] to the t where low <= start + slope * t <= high; false when none is left.
+bool ClipLinear(double start, double slope, double low, double high, double& first, double& last) {
+    if (std::fabs(slope) < 1e-12) return start >= low && start <= high && first <= last;
+    double a = (low - start) / slope, b = (high - start) / slope;
+    if (a > b) std::swap(a, b);
+    first = std::max(first, a);
+    last = std::min(last, b);
+    return std::ceil(first) <= std::floor(last);
+}
+
 }  // namespace
 
 NeedleScale::NeedleScale(const ScalePoint* points, uint32_t count, Point position) {
@@ -58,15 +68,25 @@ void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose,
     // 3. Each frame pixel centre maps back into the bitmap (pixel centres at whole numbers): the
     //    pivot's centre onto the offset's centre, so a needle at rest covers its bitmap exactly.
     const int w = needle.width, h = needle.height;
+    // Bilinear reads the pixels on both sides of (u, v), so it reaches one pixel further.
+    const double margin = sampling == NeedleSampling::Nearest ? 0.5 : 1.0;
     for (int y = y0; y <= y1; ++y) {
         const double dy = y - pose.position.y;
-        double dx = x0 - pose.position.x;
-        double u = pose.offset.x + c * dx + s * dy;
-        double v = pose.offset.y - s * dx + c * dy;
-        uint8_t* out = frame.at(x0, y);
-        for (int x = x0; x <= x1; ++x, u += c, v -= s, out += 3) {
+        const double dx0 = x0 - pose.position.x;
+        const double u0 = pose.offset.x + c * dx0 + s * dy;
+        const double v0 = pose.offset.y - s * dx0 + c * dy;
+        // The run of x along this row whose (u, v) falls on the bitmap: u and v are linear in x.
+        double first = 0, last = x1 - x0;
+        if (!ClipLinear(u0, c, -margin, w - 1 + margin, first, last) ||
+            !ClipLinear(v0, -s, -margin, h - 1 + margin, first, last))
+            continue;
+        const int from = static_cast<int>(std::ceil(first)), to = static_cast<int>(std::floor(last));
+        double u = u0 + c * from, v = v0 - s * from;
+        uint8_t* out = frame.at(x0 + from, y);
+        for (int i = from; i <= to; ++i, u += c, v -= s, out += 3) {
             if (sampling == NeedleSampling::Nearest) {
-                const int nu = static_cast<int>(std::floor(u + 0.5)), nv = static_cast<int>(std::floor(v + 0.5));
+                // u, v >= -0.5 here, so truncation of u + 0.5 rounds to nearest.
+                const int nu = static_cast<int>(u + 0.5), nv = static_cast<int>(v + 0.5);
                 if (nu < 0 || nv < 0 || nu >= w || nv >= h) continue;
                 const uint8_t* p = needle.at(nu, nv);
                 if (p[0] | p[1] | p[2]) out[0] = p[0], out[1] = p[1], out[2] = p[2];
@@ -75,10 +95,10 @@ void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose,
             // 4. Bilinear: the four pixels around (u, v), black and outside ones clear. Their
             //    weighted colours are already scaled by coverage (black adds nothing), so the
             //    blend is out = out * (1 - coverage) + sum.
-            const double fu = std::floor(u), fv = std::floor(v);
-            const int iu = static_cast<int>(fu), iv = static_cast<int>(fv);
+            // u, v >= -1 here, so truncation after adding 1 is floor.
+            const int iu = static_cast<int>(u + 1.0) - 1, iv = static_cast<int>(v + 1.0) - 1;
             if (iu < -1 || iv < -1 || iu >= w || iv >= h) continue;
-            const double tu = u - fu, tv = v - fv;
+            const double tu = u - iu, tv = v - iv;
             const double weight[4] = {(1 - tu) * (1 - tv), tu * (1 - tv), (1 - tu) * tv, tu * tv};
             const int su[4] = {iu, iu + 1, iu, iu + 1}, sv[4] = {iv, iv, iv + 1, iv + 1};
             double coverage = 0, r = 0, g = 0, b = 0;
@@ -91,9 +111,10 @@ void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose,
             }
             if (coverage <= 0) continue;
             const double keep = 1 - coverage;
-            out[0] = static_cast<uint8_t>(std::lround(std::min(255.0, out[0] * keep + r)));
-            out[1] = static_cast<uint8_t>(std::lround(std::min(255.0, out[1] * keep + g)));
-            out[2] = static_cast<uint8_t>(std::lround(std::min(255.0, out[2] * keep + b)));
+            // Both terms are non-negative and sum to at most 255: truncating x + 0.5 rounds.
+            out[0] = static_cast<uint8_t>(std::min(255.0, out[0] * keep + r + 0.5));
+            out[1] = static_cast<uint8_t>(std::min(255.0, out[1] * keep + g + 0.5));
+            out[2] = static_cast<uint8_t>(std::min(255.0, out[2] * keep + b + 0.5));
         }
     }
 }
