@@ -12,10 +12,11 @@
 
 namespace {
 
+// Each test runs in a process of its own, in parallel: every process makes its own copies.
 std::string TempFile(const char* name, const std::string& bytes) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
-    const std::string path = std::string(dir) + name;
+    const std::string path = std::string(dir) + std::to_string(GetCurrentProcessId()) + "_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
