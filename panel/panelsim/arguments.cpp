@@ -16,13 +16,13 @@ Arguments::Arguments(const std::string& command, const std::vector<std::string>&
             return;
         }
         if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]))) {
-            const OptionSpec* spec = nullptr;
-            for (const OptionSpec& option : options)
-                if (word == option.name) spec = &option;
-            if (!spec) throw UsageError("panelsim " + command + ": unknown option '" + word + "'");
-            if (!spec->repeatable && has(word)) throw UsageError("panelsim " + command + ": " + word + " given twice");
+            const OptionSpec* option = nullptr;
+            for (const OptionSpec& known : options)
+                if (word == known.name) option = &known;
+            if (!option) throw UsageError("panelsim " + command + ": unknown option '" + word + "'");
+            if (!option->repeatable && has(word)) throw UsageError("panelsim " + command + ": " + word + " given twice");
             std::string value;
-            if (spec->takesValue) {
+            if (option->takesValue) {
                 if (i + 1 >= args.size()) throw UsageError("panelsim " + command + ": " + word + " wants a value");
                 value = args[++i];
             }

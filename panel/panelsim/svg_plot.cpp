@@ -10,6 +10,7 @@ namespace {
 
 constexpr double Width = 720, Height = 440;
 constexpr double Left = 80, Right = 24, Top = 48, Bottom = 64;
+constexpr double LegendLine = 16;  // each series names itself in a line below the plot
 const char* const Colours[] = {"#1f5fbf", "#c0392b", "#2e8b57", "#8e44ad"};
 
 std::string Escape(const std::string& text) {
@@ -83,8 +84,9 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
     auto py = [&](double y) { return Top + plotH - (y - yLow) / (yHigh - yLow) * plotH; };
 
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Width << "\" height=\"" << Height
-        << "\" viewBox=\"0 0 " << Width << " " << Height << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    const double fullHeight = Height + LegendLine * (plot.series.size() + 0.5);
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Width << "\" height=\"" << fullHeight
+        << "\" viewBox=\"0 0 " << Width << " " << fullHeight << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     svg << "<text x=\"" << Width / 2 << "\" y=\"26\" text-anchor=\"middle\" font-size=\"15\">" << Escape(plot.title)
         << "</text>\n";
@@ -133,12 +135,17 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
                     << "\"/>\n";
                 continue;
             }
+            if (series.steps && !points.empty()) {
+                const double middle = (px(plot.x[i - 1]) + px(plot.x[i])) / 2;
+                points += Coord(middle) + "," + Coord(py(series.y[i - 1])) + " " + Coord(middle) + "," +
+                          Coord(py(series.y[i])) + " ";
+            }
             points += Coord(px(plot.x[i])) + "," + Coord(py(series.y[i])) + " ";
             svg << "<circle cx=\"" << Coord(px(plot.x[i])) << "\" cy=\"" << Coord(py(series.y[i]))
                 << "\" r=\"2.5\" fill=\"" << colour << "\"/>\n";
         }
         flush();
-        svg << "<text x=\"" << Left + 10 << "\" y=\"" << Top + 18 + 16 * s << "\" fill=\"" << colour << "\">"
+        svg << "<text x=\"" << Left << "\" y=\"" << Height + LegendLine * (s + 1) << "\" fill=\"" << colour << "\">"
             << Escape(series.name) << "</text>\n";
     }
     svg << "</svg>\n";

@@ -9,6 +9,7 @@
 struct PlotSeries {
     std::string name;
     std::vector<double> y;  // one per x
+    bool steps = false;     // a whole-numbered state: drawn as steps halfway between samples
 };
 
 struct PlotSpec {

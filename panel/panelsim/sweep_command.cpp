@@ -70,7 +70,8 @@ int SweepCommand(const Words& args, std::ostream& out, std::ostream& err) {
             while (s < valued.size() && valued[s] != element) ++s;
             if (s == valued.size()) {
                 valued.push_back(element);
-                plot.series.push_back({DescribeElement(element), std::vector<double>(static_cast<size_t>(k), NAN)});
+                plot.series.push_back({DescribeElement(element), std::vector<double>(static_cast<size_t>(k), NAN),
+                                       element->kind == ImageSetKind});
             }
             plot.series[s].y.push_back(state.value);
         }
@@ -80,7 +81,9 @@ int SweepCommand(const Words& args, std::ostream& out, std::ostream& err) {
     const std::string sheet = EncodePng(ComposeContactSheet(frames), scale);
     std::string svg;
     if (arguments.has("--plot")) {
-        plot.title = session.module().path() + ": value routine result against variable " + std::to_string(var);
+        const std::string& path = session.module().path();
+        const std::string file = path.substr(path.find_last_of("/\\") + 1);  // npos + 1 is 0
+        plot.title = file + ": value routine result against variable " + std::to_string(var);
         plot.xTitle = "variable " + std::to_string(var);
         plot.yTitle = "value routine result";
         svg = RenderSvgPlot(plot);
