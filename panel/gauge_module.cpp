@@ -26,6 +26,7 @@ std::string WindowsMessage(DWORD code) {
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                    sizeof text, nullptr);
     std::string message(text);
+    if (size_t at = message.find("%1"); at != std::string::npos) message.replace(at, 2, "this file");
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";

@@ -1,0 +1,60 @@
+// The bitmaps inside the shipped modules are exactly what the artwork programs drew, under the ids
+// the elements name; Ostlin's background is byte for byte its all-dark lamp image, and no bitmap
+// stands in the gaps between the image set's ids.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "loaded_module.h"
+
+namespace {
+
+std::string ResourceBytes(HMODULE module, int id) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));  // RT_BITMAP
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found)};
+}
+
+// A bitmap resource is the .bmp file without its 14-byte file header.
+std::string DrawnBitmap(const std::string& file) {
+    std::ifstream in(std::string(ARTWORK_DIR) + "/" + file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return bytes.size() > 14 ? bytes.substr(14) : std::string();
+}
+
+struct BitmapCase {
+    const char* module;
+    int id;
+    const char* drawn;
+};
+
+TEST(ModuleBitmaps, AreTheDrawnBitmapsUnderTheirIds) {
+    const BitmapCase cases[] = {
+        {VERRACK_PATH, 200, "verrack/dial_face.bmp"}, {VERRACK_PATH, 300, "verrack/needle.bmp"},
+        {OSTLIN_PATH, 4096, "ostlin/lamps_0.bmp"},    {OSTLIN_PATH, 8192, "ostlin/lamps_0.bmp"},
+        {OSTLIN_PATH, 8195, "ostlin/lamps_1.bmp"},    {OSTLIN_PATH, 8198, "ostlin/lamps_2.bmp"},
+        {OSTLIN_PATH, 8201, "ostlin/lamps_3.bmp"},    {OSTLIN_PATH, 8204, "ostlin/lamps_4.bmp"},
+        {OSTLIN_PATH, 8207, "ostlin/lamps_5.bmp"},
+    };
+    for (const BitmapCase& c : cases) {
+        LoadedModule m(c.module);
+        const std::string drawn = DrawnBitmap(c.drawn);
+        ASSERT_FALSE(drawn.empty()) << c.drawn;
+        EXPECT_TRUE(ResourceBytes(static_cast<HMODULE>(m.module.handle()), c.id) == drawn)
+            << "bitmap " << c.id << " differs from " << c.drawn;
+    }
+}
+
+TEST(ModuleBitmaps, OstlinHasNoBitmapInTheImageSetsGaps) {
+    LoadedModule m(OSTLIN_PATH);
+    auto module = static_cast<HMODULE>(m.module.handle());
+    for (int id = 8190; id <= 8210; ++id) {
+        const bool inSet = id >= 8192 && id <= 8207 && (id - 8192) % 3 == 0;
+        EXPECT_EQ(!ResourceBytes(module, id).empty(), inSet) << "bitmap " << id;
+    }
+    EXPECT_EQ(ResourceBytes(module, 4096), ResourceBytes(module, 8192));
+}
+
+}  // namespace
