@@ -28,11 +28,13 @@ template <typename Work>
 uint32_t Serve(PanelService entry, std::vector<uint32_t> args, Work work) {
     Panel& panel = *Panel::active();
     const uint32_t index = panel.record(entry, std::move(args));
+    panel.enterService();
     try {
         work(panel);
     } catch (...) {
         panel.keepFault(std::current_exception());
     }
+    panel.leaveService();
     const ServiceCall& call = panel.trace()[index];
     if (panel.onServiceCall) panel.onServiceCall(call);
     return call.result;
@@ -137,7 +139,7 @@ uint32_t Panel::resultOf(uint32_t entry) const {
 }
 
 uint32_t Panel::record(uint32_t entry, std::vector<uint32_t> args) {
-    trace_.push_back({entry, PanelServiceName(entry), std::move(args), resultOf(entry)});
+    trace_.push_back({entry, PanelServiceName(entry), std::move(args), resultOf(entry), depth_});
     return static_cast<uint32_t>(trace_.size() - 1);
 }
 

@@ -40,6 +40,8 @@ struct ServiceCall {
     const char* name;
     std::vector<uint32_t> args;
     uint32_t result;
+    uint32_t depth;  // 0 for a call from a lifecycle routine; 1 for one made inside another
+                     // service, as a value routine's calls during UpdateElements
 };
 
 class Panel {
@@ -88,6 +90,9 @@ public:
 
     // Service work, called by the table's routines.
     uint32_t record(uint32_t entry, std::vector<uint32_t> args);
+    // Brackets a service's work, so that the calls made inside it are recorded one level deeper.
+    void enterService() { ++depth_; }
+    void leaveService() { --depth_; }
     void installElements(ElementBase* root);
     void updateElements(ElementBase* root);
     void drawElements(ElementBase* root);
@@ -103,6 +108,7 @@ private:
     std::vector<ServiceCall> trace_;
     std::map<const ElementBase*, ElementState> states_;
     std::exception_ptr fault_;
+    uint32_t depth_ = 0;
     FailureSet failures_;
     NeedleSampling sampling_ = NeedleSampling::Bilinear;
     RgbImage frame_;

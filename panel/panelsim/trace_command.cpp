@@ -39,7 +39,7 @@ public:
         const auto& trace = panel_.trace();
         for (; printed_ < trace.size(); ++printed_) {
             const ServiceCall& call = trace[printed_];
-            out_ << phase << "  " << call.entry << " " << (call.name ? call.name : "?") << "(";
+            out_ << phase << std::string(2 + 4 * call.depth, ' ') << call.entry << " " << (call.name ? call.name : "?") << "(";
             for (size_t i = 0; i < call.args.size(); ++i) {
                 out_ << (i ? ", " : "") << Hex(call.args[i]);
                 if (i == 0 && (call.entry == PrepareVariable || call.entry == RefreshVariable)) {

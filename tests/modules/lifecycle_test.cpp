@@ -37,7 +37,7 @@ struct Symbolizer {
     std::vector<std::string> render(const std::vector<ServiceCall>& trace) {
         std::vector<std::string> lines;
         for (const ServiceCall& call : trace) {
-            std::string line = call.name ? call.name : "entry " + std::to_string(call.entry);
+            std::string line = std::string(2 * call.depth, ' ') + (call.name ? call.name : "entry " + std::to_string(call.entry));
             line += "(";
             for (size_t i = 0; i < call.args.size(); ++i) line += (i ? ", " : "") + name(call, i);
             lines.push_back(line + ")");
@@ -73,7 +73,7 @@ const LifecycleCase Cases[] = {
      {"InstallElements(root, data)", "PrepareVariable(var 128)", "PrepareVariable(var 136)",
       "InstallMouseAreas(mouse, gauge, loaded+4)", "RegisterMouseAreas(mouse, gauge)"}},
     {VERRACK_PATH, Initialize, {"InitializeElements(root)"}},
-    {VERRACK_PATH, Update, {"UpdateElements(root)", "RefreshVariable(var 128)", "RefreshVariable(var 136)"}},
+    {VERRACK_PATH, Update, {"UpdateElements(root)", "  RefreshVariable(var 128)", "  RefreshVariable(var 136)"}},
     {VERRACK_PATH, Generate, {"GenerateElements(root, data)"}},
     {VERRACK_PATH, Draw, {"DrawElements(root)"}},
     {VERRACK_PATH, Release, {"UnregisterMouseAreas(mouse, gauge)", "ReleaseElements(root)"}},
@@ -90,9 +90,9 @@ void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.calls.front();
 
 class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 
-// The routine's own calls (for Verrack's onUpdate, the value routine's two refreshes nest inside
-// UpdateElements) and its result: each service returns a number of its own, and the routine must
-// hand back that of its last call.
+// The routine's own calls (indented: calls made inside another service, as Verrack's value routine
+// refreshing its variables within UpdateElements) and its result: each service returns a number
+// of its own, and the routine must hand back that of its last own call.
 TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     const LifecycleCase& c = GetParam();
     LoadedModule m(c.module);
@@ -107,8 +107,9 @@ TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     m.panel.rethrowFault();
 
     EXPECT_EQ(symbols.render(m.panel.trace()), c.calls);
-    uint32_t lastOwnCall = m.panel.trace().back().entry;
-    if (c.routine == Update && std::string(c.module) == VERRACK_PATH) lastOwnCall = UpdateElements;
+    uint32_t lastOwnCall = 0;
+    for (const ServiceCall& call : m.panel.trace())
+        if (call.depth == 0) lastOwnCall = call.entry;
     EXPECT_EQ(result, 0x5E000000 + lastOwnCall);
 }
 
