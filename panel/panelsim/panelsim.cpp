@@ -7,9 +7,7 @@
 
 #include "commands.h"
 
-#if PANELSIM_HAS_CHECK
 #include "check/module_check.h"
-#endif
 
 namespace {
 
@@ -69,12 +67,7 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
         if (command == "info") return InfoCommand(rest, out, err);
         if (command == "bench") return BenchCommand(rest, out, err);
         if (command == "check") {
-#if PANELSIM_HAS_CHECK
             return RunCheckCommand(rest, out, err);
-#else
-            err << "check: not built in\n";
-            return 2;
-#endif
         }
         err << "panelsim: unknown command '" << command << "'\n" << Usage;
         return 2;
