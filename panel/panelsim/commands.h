@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "arguments.h"
+#include "gauge_worker.h"
 #include "panel.h"
+#include "trace_lines.h"
 
 using Words = std::vector<std::string>;
 
@@ -21,9 +23,8 @@ int BenchCommand(const Words& args, std::ostream& out, std::ostream& err);
 extern const OptionSpec SetOption;
 extern const OptionSpec FailOption;
 void ApplySetsAndFailures(const Arguments& arguments, Panel& panel);
+void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker);
 
 // The panel's warnings, one line each on `err`.
 void ReportWarnings(const Panel& panel, std::ostream& err);
-
-// A number as the labels and listings show it: shortest form that reads back ("45000", "0.5").
-std::string FormatValue(double value);
+void ReportWarnings(GaugeWorker& worker, std::ostream& err);

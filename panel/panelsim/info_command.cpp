@@ -1,15 +1,6 @@
 // info_command.cpp - `panelsim info`: what a module holds, read through the panel.
-#include <windows.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-
 #include "commands.h"
-#include "element_tree.h"
-#include "gauge_session.h"
-#include "module_bitmaps.h"
-#include "panel_services.h"
+#include "gauge_worker.h"
 
 namespace {
 
@@ -20,80 +11,6 @@ const char* const Help =
     "default size), each gauge's element tree with scale tables, sources and failure lists, the\n"
     "module-level variables and mouse areas its onInstall hands the panel, and its bitmaps.\n";
 
-constexpr double Degrees = 57.29577951308232;
-
-std::string Pt(Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
-
-std::string Offset(const GaugeModule& module, const void* address) {
-    char text[24];
-    std::snprintf(text, sizeof text, "+0x%lx",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address) - module.image().base));
-    return text;
-}
-
-std::string VersionOf(void* module) {
-    HMODULE handle = static_cast<HMODULE>(module);
-    HRSRC found = FindResourceA(handle, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
-    if (!found) return "no version resource";
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(handle, found)));
-    const DWORD size = SizeofResource(handle, found);
-    // VS_FIXEDFILEINFO starts with its signature on a 4-byte boundary; the file version follows.
-    for (DWORD at = 0; bytes && at + 52 <= size; at += 4) {
-        uint32_t word[4];
-        std::memcpy(word, bytes + at, sizeof word);
-        if (word[0] != 0xFEEF04BD) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", word[2] >> 16, word[2] & 0xFFFF, word[3] >> 16,
-                      word[3] & 0xFFFF);
-        return text;
-    }
-    return "version resource without fixed file information";
-}
-
-void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& panel, const TreeNode& node) {
-    const ElementBase* e = node.element;
-    const std::string indent(4 + 2 * node.depth, ' ');
-    out << indent << DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position) << ", offset "
-        << Pt(e->offset) << ", imageFlags " << e->imageFlags << "\n";
-    const ElementState* state = panel.stateOf(e);
-    if (state && !state->images.empty())
-        out << indent << "  bitmap" << (state->images.size() > 1 ? "s " : " ") << state->images.front().width << " x "
-            << state->images.front().height
-            << (state->images.size() > 1 ? ", " + std::to_string(state->images.size()) + " images" : "") << "\n";
-    const HostVariable* source = nullptr;
-    const void* callback = nullptr;
-    if (e->kind == NeedleKind) {
-        auto* needle = reinterpret_cast<const NeedleElement*>(e);
-        source = &needle->source;
-        callback = reinterpret_cast<const void*>(needle->callback);
-        out << indent << "  axis " << Pt(needle->axis) << ", rate " << needle->rate << ", scale of "
-            << needle->scaleCount << " entries\n";
-        if (state && state->scale)
-            for (size_t i = 0; i < state->scale->values().size(); ++i) {
-                const ScalePoint& p = needle->scale[i];
-                // Clockwise from straight up, as a dial is read.
-                double angle = std::fmod(state->scale->angles()[i] * Degrees + 90.0, 360.0);
-                if (angle < 0) angle += 360.0;
-                char line[96];
-                std::snprintf(line, sizeof line, "    %2zu  (%d, %d)  %-8s  %6.1f deg\n", i, p.x, p.y,
-                              FormatValue(p.value).c_str(), angle);
-                out << indent << line;
-            }
-    } else if (e->kind == ImageSetKind) {
-        auto* set = reinterpret_cast<const ImageSetElement*>(e);
-        source = &set->source;
-        callback = reinterpret_cast<const void*>(set->callback);
-        out << indent << "  imageCount " << set->imageCount << ": bitmaps " << e->resourceId << " + 3k\n";
-    }
-    if (source)
-        out << indent << "  source variable " << source->id << ", value routine "
-            << (callback ? Offset(module, callback) : "none") << "\n";
-    if (state)
-        for (const FailureEntry& f : state->failures)
-            out << indent << "  failure " << f.failureCode << " -> action " << f.action << " ("
-                << FailureActionName(f.action) << ")\n";
-}
-
 }  // namespace
 
 int InfoCommand(const Words& args, std::ostream& out, std::ostream& err) {
@@ -103,58 +20,10 @@ int InfoCommand(const Words& args, std::ostream& out, std::ostream& err) {
         return 0;
     }
     if (arguments.positionals().empty()) throw UsageError("panelsim info: no module given (see panelsim info --help)");
-    GaugeSession session(arguments.positionals()[0]);
-    GaugeModule& module = session.module();
-    Panel& panel = session.panel();
-    void* handle = module.handle();
-
-    out << "module " << module.path() << "\n";
-    out << "  version " << VersionOf(handle) << "\n";
-    out << "  moduleId " << module.linkage()->moduleId << ", " << module.gauges().size() << " gauge"
-        << (module.gauges().size() == 1 ? "" : "s") << "\n";
-    for (size_t g = 0; g < module.gauges().size(); ++g) {
-        const GaugeRecord* gauge = module.gauges()[g];
-        const bool nameInside = module.image().contains(gauge->name, 1);
-        out << "gauge " << g << ": \"" << (nameInside ? gauge->name : "(name outside the module)")
-            << "\", interface version " << gauge->version << ", defaultSize " << gauge->defaultSize << "\n";
-    }
-    // The first gauge, installed so the panel has read its bitmaps, tables and calls.
-    std::string installFault;
-    try {
-        session.install();
-    } catch (const PanelError& error) {
-        installFault = error.what();
-    }
-    out << "elements of gauge 0:\n";
-    for (const TreeNode& node : WalkElementTree(session.root(), module.image())) PrintElement(out, module, panel, node);
-    out << "module-level variables prepared by onInstall:";
-    bool any = false;
-    for (const ServiceCall& call : panel.trace())
-        if (call.entry == PrepareVariable && module.image().holds(reinterpret_cast<const HostVariable*>(call.args[0]))) {
-            out << " " << reinterpret_cast<const HostVariable*>(call.args[0])->id;
-            any = true;
-        }
-    out << (any ? "\n" : " none\n");
-    for (const ServiceCall& call : panel.trace())
-        if (call.entry == InstallMouseAreas) {
-            out << "mouse areas installed:";
-            auto* area = reinterpret_cast<const MouseArea*>(call.args[0]);
-            for (int i = 0; i < 64 && module.image().holds(area + i); ++i) {
-                out << " kind " << area[i].kind;
-                if (area[i].kind == MouseAreaEnd) break;
-                out << ",";
-            }
-            out << "\n";
-        }
-    out << "bitmaps:\n";
-    for (const BitmapSummary& b : ListModuleBitmaps(handle)) {
-        out << "  " << b.id << ": ";
-        if (b.problem.empty()) out << b.width << " x " << b.height << ", " << b.bitsPerPixel << " bits per pixel\n";
-        else out << b.problem << "\n";
-    }
-    if (!installFault.empty()) {
-        err << installFault << "\n";
-        return 1;
-    }
-    return 0;
+    GaugeWorker worker(arguments.positionals()[0]);
+    const ModuleListing listing = worker.describe();
+    out << listing.text;
+    if (listing.fault.empty()) return 0;
+    err << listing.fault << "\n";
+    return 1;
 }

@@ -29,6 +29,19 @@ const char* const Usage =
 const OptionSpec SetOption{"--set", true, true};
 const OptionSpec FailOption{"--fail", true, true};
 
+void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker) {
+    for (const std::string& text : arguments.values("--set")) {
+        const auto [id, value] = ParseAssignment(text, "--set");
+        worker.set(id, value);
+    }
+    for (const std::string& text : arguments.values("--fail"))
+        worker.fail(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")), true);
+}
+
+void ReportWarnings(GaugeWorker& worker, std::ostream& err) {
+    for (const std::string& warning : worker.takeWarnings()) err << "panelsim: warning: " << warning << "\n";
+}
+
 void ApplySetsAndFailures(const Arguments& arguments, Panel& panel) {
     for (const std::string& text : arguments.values("--set")) {
         const auto [id, value] = ParseAssignment(text, "--set");
@@ -40,17 +53,6 @@ void ApplySetsAndFailures(const Arguments& arguments, Panel& panel) {
 
 void ReportWarnings(const Panel& panel, std::ostream& err) {
     for (const std::string& warning : panel.warnings()) err << "panelsim: warning: " << warning << "\n";
-}
-
-std::string FormatValue(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    for (int digits = 6; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
 }
 
 int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

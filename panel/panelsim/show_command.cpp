@@ -1,6 +1,5 @@
 // show_command.cpp - `panelsim show`: one frame of a gauge as a PNG.
 #include "commands.h"
-#include "gauge_session.h"
 #include "png_output.h"
 
 namespace {
@@ -29,12 +28,13 @@ int ShowCommand(const Words& args, std::ostream& out, std::ostream& err) {
     const std::string& output = arguments.required("-o");
     const int scale = arguments.has("--scale") ? static_cast<int>(ParseWhole(arguments.value("--scale"), 1, 16, "--scale")) : 1;
 
-    GaugeSession session(arguments.positionals()[0]);
-    ApplySetsAndFailures(arguments, session.panel());
-    session.install();
-    session.update();
-    session.draw();
-    ReportWarnings(session.panel(), err);
-    WritePng(output, session.panel().frame(), scale);
+    GaugeWorker worker(arguments.positionals()[0]);
+    ApplySetsAndFailures(arguments, worker);
+    worker.install();
+    worker.update();
+    const RgbImage frame = worker.draw();
+    worker.release();
+    ReportWarnings(worker, err);
+    WritePng(output, frame, scale);
     return 0;
 }

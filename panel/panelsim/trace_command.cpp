@@ -1,9 +1,5 @@
 // trace_command.cpp - `panelsim trace`: every service call of a gauge's life, one line each.
-#include <cstdio>
-
 #include "commands.h"
-#include "gauge_session.h"
-#include "panel_services.h"
 #include "value_script.h"
 
 namespace {
@@ -24,39 +20,6 @@ const char* const Help =
     "                   each line's values are set just before that update and hold after it\n"
     "  --set, --fail    as for show; --set values are set before install\n";
 
-std::string Hex(uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(word));
-    return text;
-}
-
-class TracePrinter {
-public:
-    TracePrinter(Panel& panel, std::ostream& out) : panel_(panel), out_(out) {}
-
-    // Prints the calls made since the last flush under `phase`.
-    void flush(const std::string& phase) {
-        const auto& trace = panel_.trace();
-        for (; printed_ < trace.size(); ++printed_) {
-            const ServiceCall& call = trace[printed_];
-            out_ << phase << std::string(2 + 4 * call.depth, ' ') << call.entry << " " << (call.name ? call.name : "?") << "(";
-            for (size_t i = 0; i < call.args.size(); ++i) {
-                out_ << (i ? ", " : "") << Hex(call.args[i]);
-                if (i == 0 && (call.entry == PrepareVariable || call.entry == RefreshVariable)) {
-                    auto* variable = reinterpret_cast<const HostVariable*>(call.args[i]);
-                    if (panel_.moduleImage().holds(variable)) out_ << " var " << variable->id;
-                }
-            }
-            out_ << ") -> " << call.result << "\n";
-        }
-    }
-
-private:
-    Panel& panel_;
-    std::ostream& out_;
-    size_t printed_ = 0;
-};
-
 }  // namespace
 
 int TraceCommand(const Words& args, std::ostream& out, std::ostream& err) {
@@ -71,27 +34,26 @@ int TraceCommand(const Words& args, std::ostream& out, std::ostream& err) {
     const long updates = arguments.has("--updates") ? ParseWhole(arguments.value("--updates"), 0, 1000000, "--updates")
                                                     : std::max<long>(1, script.length());
 
-    GaugeSession session(arguments.positionals()[0]);
-    Panel& panel = session.panel();
-    ApplySetsAndFailures(arguments, panel);
-    TracePrinter printer(panel, out);
-    session.install();
-    printer.flush("install");
+    GaugeWorker worker(arguments.positionals()[0]);
+    ApplySetsAndFailures(arguments, worker);
+    auto flush = [&](const std::string& phase) {
+        for (const TracedCall& call : worker.takeTrace()) out << TraceLine(phase, call) << "\n";
+    };
+    worker.install();
+    flush("install");
     for (long k = 0; k < updates; ++k) {
-        script.applyBefore(static_cast<uint32_t>(k), panel.variables());
+        for (const ScriptStep& step : script.steps())
+            if (step.update == static_cast<uint32_t>(k))
+                for (const auto& [id, value] : step.values) worker.set(id, value);
         const std::string phase = "update " + std::to_string(k);
-        session.update();
-        printer.flush(phase);
-        for (const auto& [element, state] : panel.elementStates())
-            if (state.hasValue)
-                out << phase << "  value of " << DescribeElement(element) << " = " << FormatValue(state.value)
-                    << (state.failureAction ? std::string(" (failure action ") + FailureActionName(state.failureAction) + ")" : "")
-                    << "\n";
-        session.draw();
-        printer.flush(phase);
+        worker.update();
+        flush(phase);
+        for (const ElementReading& reading : worker.readings()) out << ReadingLine(phase, reading) << "\n";
+        worker.draw();
+        flush(phase);
     }
-    session.release();
-    printer.flush("release");
-    ReportWarnings(panel, err);
+    worker.release();
+    flush("release");
+    ReportWarnings(worker, err);
     return 0;
 }

@@ -1,0 +1,97 @@
+// gauge_worker.h - one gauge module, run for a command where its code cannot take panelsim down.
+//
+// Every command that runs a module's code goes through a GaugeWorker. It reads the module, loads
+// it, drives its gauge's life on request and hands back what the panel saw: frames, the service
+// calls made, each element's value, warnings. What it returns is plain data, never a pointer into
+// the module, so the module may live in another process.
+//
+// Errors are PanelErrors naming the file and the routine ("Verrack.gau: onUpdate: ..."). A
+// WorkerLost means the module's code ended the process it ran in; the worker is then unusable
+// and a new one must be made (the viewer does so).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "panel_error.h"
+
+// One service call, as `trace` prints it.
+struct TracedCall {
+    uint32_t entry = 0;
+    std::string name;                 // empty for an entry the panel does not provide
+    std::vector<uint32_t> args;       // 32-bit words as passed
+    uint32_t result = 0;
+    uint32_t depth = 0;               // 0 from a lifecycle routine, 1 from inside a service
+    std::optional<uint32_t> variable; // the variable number, when args[0] is a variable record
+};
+
+// An element with a value routine, after the latest update.
+struct ElementReading {
+    std::string element;              // as DescribeElement names it: "needle element 0x... (bitmap 300)"
+    uint32_t kind = 0;                // NeedleKind, ImageSetKind
+    double value = 0.0;               // the value routine's latest result
+    uint32_t failureAction = 0;       // in force at the latest update, 0 for none
+};
+
+// What a gauge is, as the panel knows it once installed.
+struct GaugeOutline {
+    std::string name;                       // the gauge record's name
+    int width = 0, height = 0;              // its background bitmap's size: a frame's size
+    std::vector<uint32_t> variables;        // every variable it reads, in first-use order: element
+                                            // sources, then the module-level variables it prepares
+    std::vector<uint32_t> failureCodes;     // every code its failure lists name, ascending
+    bool hasNeedle = false;
+};
+
+// `info`'s listing, and the fault met installing the gauge for it (empty when none).
+struct ModuleListing {
+    std::string text;
+    std::string fault;
+};
+
+class WorkerLost : public PanelError {
+public:
+    using PanelError::PanelError;
+};
+
+class GaugeRun;  // the gauge itself, in whichever process runs it
+
+class GaugeWorker {
+public:
+    struct Options {
+        bool isolated = true;        // run in a child process; false runs it in this one
+        std::string workerProgram;   // the program that serves as worker; empty: this one
+        unsigned timeoutMs = 10000;  // a routine that takes longer is taken as hung
+    };
+
+    // Reads and loads `path`. Throws PanelError naming the file and what is wrong.
+    explicit GaugeWorker(const std::string& path);
+    GaugeWorker(const std::string& path, const Options& options);
+    ~GaugeWorker();  // releases the gauge if installed (quietly), ends the worker
+    GaugeWorker(const GaugeWorker&) = delete;
+    GaugeWorker& operator=(const GaugeWorker&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    void set(uint32_t variable, double value);   // the variable store: what RefreshVariable reads
+    void fail(uint32_t code, bool active);      // failure CODE in force, or not
+    void install();                             // onInstall(0), then onInitialize
+    void update();                              // onUpdate
+    RgbImage draw();                            // onDraw; the frame composed
+    void release();                             // onRelease
+
+    GaugeOutline outline();                     // after install()
+    std::vector<ElementReading> readings();     // after an update
+    std::vector<TracedCall> takeTrace();        // the calls made since the previous take
+    std::vector<std::string> takeWarnings();    // warnings since the previous take, each once
+    ModuleListing describe();                   // `info`'s listing of the module (installs it)
+
+private:
+    std::string path_;
+    Options options_;
+    std::unique_ptr<GaugeRun> local_;
+};
