@@ -21,6 +21,8 @@ const char* const Usage =
     "  info   MODULE.gau\n"
     "  check  MODULE.gau\n"
     "  bench  [MODULE.gau]...\n"
+    "  view   MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
+    "         [--script FILE] [--port N] [--host ADDR]\n"
     "\n"
     "panelsim COMMAND --help tells more about each.\n";
 
@@ -68,6 +70,7 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
         if (command == "trace") return TraceCommand(rest, out, err);
         if (command == "info") return InfoCommand(rest, out, err);
         if (command == "bench") return BenchCommand(rest, out, err);
+        if (command == "view") return ViewCommand(rest, out, err);
         if (command == "check") {
             return RunCheckCommand(rest, out, err);
         }

@@ -1,0 +1,124 @@
+// view_command.cpp - `panelsim view`: the gauge live in a browser, served by panelsim itself.
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+
+#include "commands.h"
+#include "http_server.h"
+#include "view_routes.h"
+#include "view_session.h"
+
+namespace {
+
+const char* const Help =
+    "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
+    "                     [--script FILE] [--port N] [--host ADDR]\n"
+    "\n"
+    "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
+    "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
+    "value and the service calls of the latest update. Every frame is drawn by the module, the\n"
+    "same as `panelsim show` draws it. Serves until interrupted (Ctrl-C), then releases the gauge.\n"
+    "\n"
+    "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
+    "  --fail CODE          failure CODE starts active\n"
+    "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
+    "                       in the starting and script values)\n"
+    "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
+    "  --port N             the port to listen on (default 0: a free one)\n"
+    "  --host ADDR          the address to listen on (default 127.0.0.1)\n"
+    "\n"
+    "The first line on stdout, once the port takes connections:\n"
+    "  panelsim: viewing NAME at http://HOST:PORT/\n"
+    "\n"
+    "Besides the page, for curl and scripts:\n"
+    "  GET /frame.png?VAR=VALUE&...&fail=CODE&...&scale=N   one update and draw, as PNG; variables\n"
+    "      not named keep their values; fail= gives the whole set of active failures (fail=none: no\n"
+    "      failure), and a request without it keeps the failures in force\n"
+    "  GET /state.json                                       the gauge and its latest update\n";
+
+struct ViewRequest {
+    bool help = false;
+    ViewOptions options;
+};
+
+SliderRange ParseRange(const std::string& text) {
+    const std::string what = "--range " + text;
+    const size_t equals = text.find('=');
+    const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+    if (equals == std::string::npos || colon == std::string::npos)
+        throw UsageError("panelsim view: --range: '" + text + "' is not VAR=LOW:HIGH");
+    SliderRange range{ParseVariableNumber(text.substr(0, equals), what),
+                      ParseValue(text.substr(equals + 1, colon - equals - 1), what),
+                      ParseValue(text.substr(colon + 1), what)};
+    if (!std::isfinite(range.low) || !std::isfinite(range.high) || !(range.low < range.high))
+        throw UsageError("panelsim view: " + what + ": LOW and HIGH must be numbers with LOW below HIGH");
+    return range;
+}
+
+ViewRequest ParseViewOptions(const Words& args) {
+    const Arguments arguments("view", args,
+                              {SetOption, FailOption, {"--range", true, true}, {"--script", true, false},
+                               {"--port", true, false}, {"--host", true, false}},
+                              0, 1);
+    ViewRequest request;
+    if ((request.help = arguments.help())) return request;
+    if (arguments.positionals().empty()) throw UsageError("panelsim view: no module given (see panelsim view --help)");
+    ViewOptions& options = request.options;
+    options.module = arguments.positionals()[0];
+    for (const std::string& text : arguments.values("--set")) options.sets.push_back(ParseAssignment(text, "--set"));
+    for (const std::string& text : arguments.values("--fail"))
+        options.failures.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
+    for (const std::string& text : arguments.values("--range")) {
+        options.ranges.push_back(ParseRange(text));
+        for (size_t i = 0; i + 1 < options.ranges.size(); ++i)
+            if (options.ranges[i].variable == options.ranges.back().variable)
+                throw UsageError("panelsim view: --range for variable " + std::to_string(options.ranges[i].variable) +
+                                 " given twice");
+    }
+    if (arguments.has("--script")) options.script = arguments.value("--script");
+    if (arguments.has("--port")) options.port = static_cast<uint16_t>(ParseWhole(arguments.value("--port"), 0, 65535, "--port"));
+    if (arguments.has("--host")) options.host = arguments.value("--host");
+    return request;
+}
+
+// Ctrl-C, Ctrl-Break, the console closing or the session ending: stop serving, and hold the
+// process (which ends when the handler returns) until the gauge is released.
+std::atomic<HttpServer*> RunningServer{nullptr};
+HANDLE Released = nullptr;
+
+BOOL WINAPI StopOnSignal(DWORD) {
+    if (HttpServer* server = RunningServer.load()) {
+        server->stop();
+        WaitForSingleObject(Released, 10000);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+int ViewCommand(const Words& args, std::ostream& out, std::ostream& err) {
+    const ViewRequest request = ParseViewOptions(args);
+    if (request.help) {
+        out << Help;
+        return 0;
+    }
+    const ViewOptions& options = request.options;
+    HttpServer server(options.host, options.port);  // a port in use is told before the module loads
+    ViewSession session(options, err);
+    ViewRoutes routes(session, options.host, server.port());
+
+    Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RunningServer = &server;
+    SetConsoleCtrlHandler(StopOnSignal, TRUE);
+    out << "panelsim: viewing " << session.state().module << " at http://" << options.host << ":" << server.port()
+        << "/\n" << std::flush;
+    server.run([&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); });
+
+    RunningServer = nullptr;
+    session.release();
+    SetEvent(Released);
+    SetConsoleCtrlHandler(StopOnSignal, FALSE);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// frame_query.cpp - reading a /frame.png query string.
+#include "frame_query.h"
+
+#include <algorithm>
+
+#include "arguments.h"
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The number readers speak of command-line words; a request's reason names its parameter.
+template <typename Read>
+auto AsBadRequest(Read read) {
+    try {
+        return read();
+    } catch (const UsageError& error) {
+        throw BadRequest(error.what());
+    }
+}
+
+}  // namespace
+
+std::string DecodeQueryComponent(const std::string& text) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] == '%') {
+            const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+            if (high < 0 || low < 0) throw BadRequest("'" + text + "' has a '%' not followed by two hex digits");
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+FrameSettings ParseFrameQuery(const std::string& query) {
+    FrameSettings settings;
+    bool scaleGiven = false, noFailure = false;
+    size_t start = 0;
+    while (start <= query.size() && !query.empty()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        if (pair.empty()) continue;
+        const size_t equals = pair.find('=');
+        const std::string name = DecodeQueryComponent(pair.substr(0, equals));
+        if (equals == std::string::npos) throw BadRequest("parameter '" + name + "' has no value (want NAME=VALUE)");
+        const std::string value = DecodeQueryComponent(pair.substr(equals + 1));
+        if (name == "scale") {
+            if (scaleGiven) throw BadRequest("scale is given twice");
+            scaleGiven = true;
+            settings.scale = static_cast<int>(AsBadRequest([&] { return ParseWhole(value, 1, 16, "scale"); }));
+        } else if (name == "fail") {
+            if (!settings.failures) settings.failures.emplace();
+            if (value == "none") {
+                noFailure = true;
+                continue;
+            }
+            const auto code = static_cast<uint32_t>(AsBadRequest([&] { return ParseWhole(value, 1, 2147483647, "fail"); }));
+            if (std::count(settings.failures->begin(), settings.failures->end(), code))
+                throw BadRequest("fail=" + value + " is given twice");
+            settings.failures->push_back(code);
+        } else if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            const uint32_t id = AsBadRequest([&] { return ParseVariableNumber(name, "variable"); });
+            for (const auto& set : settings.sets)
+                if (set.first == id) throw BadRequest("variable " + name + " is given twice");
+            settings.sets.emplace_back(id, AsBadRequest([&] { return ParseValue(value, "variable " + name); }));
+        } else {
+            throw BadRequest("unknown parameter '" + name + "' (want VAR=VALUE, fail=CODE, fail=none or scale=N)");
+        }
+    }
+    if (noFailure && !settings.failures->empty()) throw BadRequest("fail=none is given beside a failure code");
+    return settings;
+}

@@ -1,0 +1,13 @@
+// state_json.h - /state.json: the gauge, its variables and failures, and what its latest update
+// left. Values are strings as the command line takes them ("45000", "nan", "-inf"), since JSON
+// numbers cannot hold every double a gauge may be given.
+#pragma once
+
+#include <string>
+
+#include "view_session.h"
+
+std::string StateJson(const ViewState& state);
+
+// `text` as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text);

@@ -1,0 +1,152 @@
+// view_session.cpp - one gauge served to many requests, one frame at a time.
+#include "view_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "arguments.h"
+#include "png_output.h"
+#include "trace_lines.h"
+
+namespace {
+
+// Sliders not given a range span a 16-bit unsigned variable, widened to take in every value the
+// viewer starts from or the script sets, so each starts within its slider.
+constexpr double DefaultLow = 0.0;
+constexpr double DefaultHigh = 65535.0;
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Widen(SliderRange& range, double value) {
+    if (!std::isfinite(value)) return;
+    range.low = std::min(range.low, value);
+    range.high = std::max(range.high, value);
+}
+
+}  // namespace
+
+ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
+    : options_(options), warningsOut_(warnings) {
+    if (!options.script.empty()) script_ = ValueScript::Load(options.script);
+    for (const auto& [id, value] : options.sets) values_[id] = value;
+    failures_.insert(options.failures.begin(), options.failures.end());
+    state_.module = FileName(options.module);
+    state_.path = options.module;
+    state_.script = script_.steps();
+
+    std::lock_guard lock(mutex_);
+    startWorker();
+    state_.outline = worker_->outline();
+    for (const SliderRange& given : options.ranges)
+        if (std::find(state_.outline.variables.begin(), state_.outline.variables.end(), given.variable) ==
+            state_.outline.variables.end())
+            throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + state_.module +
+                             " reads no variable " + std::to_string(given.variable));
+    for (uint32_t id : state_.outline.variables) {
+        SliderRange range{id, DefaultLow, DefaultHigh};
+        auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
+                                  [&](const SliderRange& r) { return r.variable == id; });
+        if (given != options.ranges.end()) {
+            range = *given;
+        } else {
+            if (values_.count(id)) Widen(range, values_[id]);
+            for (const ScriptStep& step : script_.steps())
+                for (const auto& [var, value] : step.values)
+                    if (var == id) Widen(range, value);
+        }
+        state_.ranges.push_back(range);
+    }
+    drawLocked(FrameSettings{});
+}
+
+ViewSession::~ViewSession() = default;
+
+void ViewSession::startWorker() {
+    worker_.reset();  // one panel per process while the module runs in this one
+    worker_ = std::make_unique<GaugeWorker>(options_.module);
+    for (const auto& [id, value] : values_) worker_->set(id, value);
+    for (uint32_t code : failures_) worker_->fail(code, true);
+    worker_->install();
+    worker_->takeTrace();
+    reportWarnings();
+}
+
+void ViewSession::reportWarnings() {
+    for (std::string& warning : worker_->takeWarnings()) {
+        warningsOut_ << "panelsim: warning: " << warning << "\n" << std::flush;
+        state_.warnings.push_back(std::move(warning));
+    }
+}
+
+DrawnFrame ViewSession::frame(const FrameSettings& settings) {
+    std::lock_guard lock(mutex_);
+    return drawLocked(settings);
+}
+
+DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
+    if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
+    const std::set<uint32_t> previousFailures = failures_;
+    for (const auto& [id, value] : settings.sets) values_[id] = value;
+    if (settings.failures) failures_ = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
+    const std::string phase = "update " + std::to_string(state_.updates++);
+    state_.trace.clear();
+    try {
+        if (!worker_) startWorker();
+        for (const auto& [id, value] : settings.sets) worker_->set(id, value);
+        for (uint32_t code : previousFailures)
+            if (!failures_.count(code)) worker_->fail(code, false);
+        for (uint32_t code : failures_) worker_->fail(code, true);
+        worker_->update();
+        record(phase);
+        const RgbImage image = worker_->draw();
+        record(phase);
+        state_.readings = worker_->readings();
+        state_.fault.clear();
+        DrawnFrame drawn{EncodePng(image, settings.scale), 0.0};
+        drawn.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return drawn;
+    } catch (const WorkerLost& lost) {
+        // The process that ran the module is gone: a new one, given the settings in force,
+        // serves the next request. Should that fail too, the next request tries again.
+        try {
+            startWorker();
+        } catch (const PanelError&) {
+            worker_.reset();
+        }
+        state_.fault = lost.what();
+        throw GaugeFault(lost.what());
+    } catch (const PanelError& error) {
+        if (worker_) record(phase);
+        state_.fault = error.what();
+        throw GaugeFault(error.what());
+    }
+}
+
+void ViewSession::record(const std::string& phase) {
+    for (const TracedCall& call : worker_->takeTrace()) state_.trace.push_back(TraceLine(phase, call));
+    reportWarnings();
+}
+
+ViewState ViewSession::state() const {
+    std::lock_guard lock(mutex_);
+    ViewState state = state_;
+    for (uint32_t id : state.outline.variables) {
+        auto it = values_.find(id);
+        state.values[id] = it == values_.end() ? 0.0 : it->second;
+    }
+    state.activeFailures.assign(failures_.begin(), failures_.end());
+    return state;
+}
+
+void ViewSession::release() {
+    std::lock_guard lock(mutex_);
+    if (released_) return;
+    released_ = true;
+    if (worker_) worker_->release();
+    worker_.reset();
+}

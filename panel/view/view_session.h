@@ -1,0 +1,79 @@
+// view_session.h - the one gauge a viewer serves, driven from requests that may come from many
+// connections at once.
+//
+// Frames are drawn one at a time, each from the settings of its own request. The settings in
+// force (variables set, failures active) are kept here too, so that when the module's code ends
+// the worker process a new worker is made, given them again and installed, and the viewer goes
+// on serving.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame_query.h"
+#include "gauge_worker.h"
+#include "value_script.h"
+#include "view_options.h"
+
+// What /state.json reports: the gauge and what its latest update left.
+struct ViewState {
+    std::string module;                       // the module file's name
+    std::string path;                         // its path as given
+    GaugeOutline outline;
+    std::map<uint32_t, double> values;        // each variable the gauge reads, current value
+    std::vector<SliderRange> ranges;          // one per variable read, in outline order
+    std::vector<uint32_t> activeFailures;     // ascending
+    std::vector<ElementReading> readings;     // after the latest update
+    std::vector<std::string> trace;           // the latest update's and draw's calls, as trace prints them
+    std::vector<std::string> warnings;        // every warning so far, each once
+    std::string fault;                        // why the latest frame failed, empty when it did not
+    uint64_t updates = 0;                     // updates run so far
+    std::vector<ScriptStep> script;           // --script's steps, for the page to play
+};
+
+struct DrawnFrame {
+    std::string png;
+    double milliseconds = 0.0;                // settings, update, draw and encoding, on the server
+};
+
+// A fault of the module's code while drawing: the message `show` would print.
+class GaugeFault : public PanelError {
+public:
+    using PanelError::PanelError;
+};
+
+class ViewSession {
+public:
+    // Loads the module, sets the starting values and failures, installs the gauge and runs a
+    // first update and draw. Throws PanelError (or UsageError for a range of a variable the
+    // gauge does not read) as the other commands do. Warnings go to `warnings` as they come.
+    ViewSession(const ViewOptions& options, std::ostream& warnings);
+    ~ViewSession();
+
+    // Applies the settings, runs one update and one draw; the frame as PNG. Throws GaugeFault.
+    DrawnFrame frame(const FrameSettings& settings);
+    ViewState state() const;
+    void release();  // onRelease, once; later frames are refused
+
+private:
+    void startWorker();      // a new worker given the settings in force, installed
+    DrawnFrame drawLocked(const FrameSettings& settings);
+    void record(const std::string& phase);  // the calls since the last take, into the state
+    void reportWarnings();
+
+    const ViewOptions options_;
+    std::ostream& warningsOut_;
+    ValueScript script_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<GaugeWorker> worker_;
+    bool released_ = false;
+    std::map<uint32_t, double> values_;       // every variable ever set, for a new worker
+    std::set<uint32_t> failures_;
+    ViewState state_;
+};

@@ -1,0 +1,329 @@
+// panelsim view over HTTP, as curl or a page sees it: frames byte for byte what `show` writes,
+// the state a page reads, refused requests with their reasons, a module fault answered with 500
+// while the viewer goes on, and requests in parallel each drawn from its own settings.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "panelsim.h"
+#include "view_process.h"
+
+namespace {
+
+std::string Quoted(const char* path) { return std::string("\"") + path + "\""; }
+
+struct CommandRun {
+    int code;
+    std::string out, err;
+};
+
+CommandRun Panelsim(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = RunPanelsim(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+// What `panelsim show MODULE ARGS... -o FILE` writes, read back.
+std::string Show(const char* module, std::vector<std::string> args) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    const std::string path = std::string(dir) + "panelsim_view_show_" + std::to_string(GetCurrentProcessId()) + ".png";
+    args.insert(args.begin(), {"show", module});
+    args.insert(args.end(), {"-o", path});
+    const CommandRun run = Panelsim(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::ifstream in(path, std::ios::binary);
+    std::string png{std::istreambuf_iterator<char>(in), {}};
+    in.close();
+    DeleteFileA(path.c_str());
+    return png;
+}
+
+// A JSON member's text as it stands in /state.json, from `"name":` to the next comma at depth 0.
+std::string Member(const std::string& json, const std::string& name, size_t from = 0) {
+    const size_t at = json.find("\"" + name + "\":", from);
+    if (at == std::string::npos) return "";
+    size_t i = at + name.size() + 3, depth = 0;
+    const size_t start = i;
+    for (bool quoted = false; i < json.size(); ++i) {
+        const char c = json[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) break;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            break;
+        }
+    }
+    return json.substr(start, i - start);
+}
+
+// Frame requests in order on one viewer, each against `show` with everything in force by then.
+struct FrameStep {
+    std::string query;
+    std::vector<std::string> show;
+};
+
+void ExpectFramesMatchShow(const char* module, const std::string& viewArgs, const std::vector<FrameStep>& steps) {
+    ViewProcess view(Quoted(module) + viewArgs);
+    ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
+    for (const FrameStep& step : steps) {
+        const HttpAnswer answer = Get(view.port(), "/frame.png?" + step.query);
+        ASSERT_EQ(answer.status, 200) << step.query << ": " << answer.body;
+        EXPECT_EQ(answer.header("content-type"), "image/png");
+        EXPECT_TRUE(answer.body == Show(module, step.show)) << "frame of ?" << step.query << " differs from show";
+    }
+}
+
+TEST(ViewFrames, VerrackFramesAreWhatShowWrites) {
+    ExpectFramesMatchShow(VERRACK_PATH, "",
+                          {
+                              {"152=45000", {"--set", "152=45000"}},
+                              {"152=30000&scale=3", {"--set", "152=30000", "--scale", "3"}},
+                              // Variables not named keep their values.
+                              {"128=1&136=1", {"--set", "152=30000", "--set", "128=1", "--set", "136=1"}},
+                              {"152=nan&128=0&136=0", {"--set", "152=nan"}},
+                              {"152=-inf", {"--set", "152=-inf"}},
+                              {"152=%2B6.5e4", {"--set", "152=+6.5e4"}},
+                          });
+}
+
+TEST(ViewFrames, OstlinFailuresHoldUntilARequestNamesOthers) {
+    const std::vector<std::string> lit{"--set", "331=1", "--set", "349=24000"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = lit;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    ExpectFramesMatchShow(OSTLIN_PATH, " --set 331=1 --fail 1",
+                          {
+                              {"349=24000", with({"--fail", "1"})},
+                              {"scale=2", with({"--fail", "1", "--scale", "2"})},
+                              {"fail=none", lit},
+                              {"349=24000", lit},
+                              {"fail=1&scale=4", with({"--fail", "1", "--scale", "4"})},
+                          });
+}
+
+TEST(ViewFrames, StartingValuesAreThoseOfTheCommandLine) {
+    ExpectFramesMatchShow(VERRACK_PATH, " --set 152=52000 --set 128=1", {{"", {"--set", "152=52000", "--set", "128=1"}}});
+}
+
+// State a page builds itself from, against what `trace` prints for the same settings.
+TEST(ViewState, ReportsVariablesReadingsAndTheLatestCalls) {
+    ViewProcess view(Quoted(VERRACK_PATH) + " --range 152=0:90000");
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    ASSERT_EQ(Get(view.port(), "/frame.png?152=45000").status, 200);
+    const HttpAnswer state = Get(view.port(), "/state.json");
+    ASSERT_EQ(state.status, 200);
+    EXPECT_EQ(state.header("content-type"), "application/json");
+    const std::string& json = state.body;
+    EXPECT_EQ(Member(json, "module"), "\"Verrack.gau\"");
+    EXPECT_EQ(Member(json, "name"), "\"Brisvel Manifold Pressure Gauge\"");
+    EXPECT_EQ(Member(json, "variables"),
+              "[{\"id\":152,\"value\":\"45000\",\"low\":\"0\",\"high\":\"90000\"},"
+              "{\"id\":128,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"},"
+              "{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"}]");
+    EXPECT_EQ(Member(json, "failureCodes"), "[]");
+    EXPECT_EQ(Member(json, "fault"), "null");
+
+    // Each reading and call of the latest update, as `trace` prints them for its one update.
+    const CommandRun trace = Panelsim({"trace", VERRACK_PATH, "--set", "152=45000"});
+    ASSERT_EQ(trace.code, 0) << trace.err;
+    std::istringstream lines(trace.out);
+    std::string expectedTrace, line;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("update 0", 0) != 0) continue;
+        const std::string rest = line.substr(8);
+        if (rest.find("value of ") != std::string::npos) {
+            const std::string value = rest.substr(rest.find(" = ") + 3);
+            EXPECT_NE(json.find("\"kind\":\"needle\",\"value\":\"" + value + "\""), std::string::npos)
+                << "reading " << value << " missing from " << json;
+        } else {
+            expectedTrace += (expectedTrace.empty() ? "" : ",") + std::string("\"update 1") + rest + "\"";
+        }
+    }
+    EXPECT_EQ(Member(json, "trace"), "[" + expectedTrace + "]");
+}
+
+TEST(ViewState, CarriesTheScriptForThePageToPlay) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    const std::string script = std::string(dir) + "panelsim_view_script_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::ofstream(script) << "0 331=1 349=18000\n4 349=nan\n";
+    ViewProcess view(Quoted(OSTLIN_PATH) + " --script \"" + script + "\"");
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    const std::string json = Get(view.port(), "/state.json").body;
+    EXPECT_EQ(Member(json, "script"),
+              "[{\"update\":0,\"values\":[{\"id\":331,\"value\":\"1\"},{\"id\":349,\"value\":\"18000\"}]},"
+              "{\"update\":4,\"values\":[{\"id\":349,\"value\":\"nan\"}]}]");
+    // Sliders take in the values the script sets.
+    EXPECT_NE(Member(json, "variables").find("{\"id\":349,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"}"),
+              std::string::npos);
+    DeleteFileA(script.c_str());
+}
+
+// Requests refused, each with a one-line reason; none changes the gauge's settings.
+TEST(ViewRequests, RefusedWithTheirReasons) {
+    ViewProcess view(Quoted(VERRACK_PATH));
+    const unsigned port = view.port();
+    ASSERT_NE(port, 0u) << view.stderrText();
+    ASSERT_EQ(Get(port, "/frame.png?152=45000").status, 200);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port);
+    const struct {
+        std::string head;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {"GET /frame.png?152=abc HTTP/1.1\r\n" + host, 400, "variable 152: 'abc' is not a number"},
+        {"GET /frame.png?152=1e999 HTTP/1.1\r\n" + host, 400, "is out of range"},
+        {"GET /frame.png?152= HTTP/1.1\r\n" + host, 400, "is empty"},
+        {"GET /frame.png?152 HTTP/1.1\r\n" + host, 400, "parameter '152' has no value"},
+        {"GET /frame.png?152=1&152=2 HTTP/1.1\r\n" + host, 400, "variable 152 is given twice"},
+        {"GET /frame.png?99999999999=1 HTTP/1.1\r\n" + host, 400, "not a variable number"},
+        {"GET /frame.png?152=1&file=C:\\boot.ini HTTP/1.1\r\n" + host, 400, "unknown parameter 'file'"},
+        {"GET /frame.png?scale=0 HTTP/1.1\r\n" + host, 400, "scale: '0' is not a whole number from 1 to 16"},
+        {"GET /frame.png?scale=17 HTTP/1.1\r\n" + host, 400, "scale: '17' is not a whole number from 1 to 16"},
+        {"GET /frame.png?scale=2&scale=2 HTTP/1.1\r\n" + host, 400, "scale is given twice"},
+        {"GET /frame.png?fail=0 HTTP/1.1\r\n" + host, 400, "fail: '0' is not a whole number"},
+        {"GET /frame.png?fail=none&fail=1 HTTP/1.1\r\n" + host, 400, "fail=none is given beside a failure code"},
+        {"GET /frame.png?152=%4 HTTP/1.1\r\n" + host, 400, "not followed by two hex digits"},
+        {"GET /state.json?x=1 HTTP/1.1\r\n" + host, 400, "state.json takes no parameters"},
+        {"GET /nothing HTTP/1.1\r\n" + host, 404, "no such page: /nothing"},
+        {"GET /..%2f..%2fwindows%2fwin.ini HTTP/1.1\r\n" + host, 404, "no such page"},
+        {"GET /C:/windows/win.ini HTTP/1.1\r\n" + host, 404, "no such page"},
+        {"GET /frame.png/ HTTP/1.1\r\n" + host, 404, "no such page"},
+        {"POST /frame.png?152=1 HTTP/1.1\r\n" + host + "\r\nContent-Length: 0", 405, "answers GET and HEAD"},
+        {"GET / HTTP/1.1\r\nHost: evil.example", 403, "Host 'evil.example' is not this viewer's address"},
+        {"GET /frame.png?152=1 HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + std::to_string(port), 403, "is not this viewer's address"},
+        {"GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port + 1), 403, "is not this viewer's address"},
+        {"GET /state.json HTTP/1.0", 403, "Host '' is not this viewer's address"},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer answer = SendRequest(port, c.head);
+        EXPECT_EQ(answer.status, c.status) << c.head;
+        EXPECT_NE(answer.body.find(c.reason), std::string::npos) << c.head << " -> " << answer.body;
+        EXPECT_EQ(answer.body.find('\n'), answer.body.size() - 1) << "not one line: " << answer.body;
+    }
+    EXPECT_NE(Member(Get(port, "/state.json").body, "variables").find("{\"id\":152,\"value\":\"45000\""),
+              std::string::npos)
+        << "a refused request changed a setting";
+}
+
+TEST(ViewRequests, LocalhostAndThePageAreServed) {
+    ViewProcess view(Quoted(VERRACK_PATH));
+    const unsigned port = view.port();
+    ASSERT_NE(port, 0u) << view.stderrText();
+    for (const std::string host : {"localhost", "LOCALHOST", "127.0.0.1"}) {
+        const HttpAnswer page = SendRequest(port, "GET / HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port));
+        EXPECT_EQ(page.status, 200) << host;
+        EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
+        EXPECT_NE(page.body.find("<img id=\"frame\""), std::string::npos);
+        EXPECT_EQ(page.body.find("http://"), std::string::npos) << "the page names an outside address";
+        EXPECT_EQ(page.body.find("https://"), std::string::npos) << "the page names an outside address";
+    }
+    const HttpAnswer head = SendRequest(port, "HEAD /frame.png?152=1 HTTP/1.1\r\nHost: localhost:" + std::to_string(port));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_NE(head.header("content-length"), "0");
+}
+
+TEST(ViewFirstLine, NamesTheModuleAndTheAddress) {
+    ViewProcess view(Quoted(OSTLIN_PATH) + " --host localhost");
+    ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
+    EXPECT_EQ(view.firstLine(), "panelsim: viewing Ostlin.gau at http://localhost:" + std::to_string(view.port()) + "/");
+    EXPECT_EQ(Get(view.port(), "/state.json").status, 200) << "the port did not take connections once announced";
+}
+
+TEST(ViewFirstLine, APortInUseIsAnErrorNamingIt) {
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    int length = sizeof address;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    ViewProcess view(Quoted(VERRACK_PATH) + " --port " + port);
+    EXPECT_EQ(view.wait(30000), 1u);
+    EXPECT_EQ(view.firstLine(), "");
+    EXPECT_NE(view.stderrText().find("port " + port + ": the port is in use"), std::string::npos) << view.stderrText();
+    closesocket(holder);
+}
+
+// A fault of the module's code while drawing: 500 with the message show prints; the viewer then
+// draws the next frame that asks for no fault.
+void ExpectFaultAnswered(const std::string& trigger) {
+    const std::string module = FAULT_ON_DRAW_PATH;
+    const CommandRun show = Panelsim({"show", module, "--set", "1=" + trigger, "-o", "unwritten.png"});
+    ViewProcess view(Quoted(FAULT_ON_DRAW_PATH));
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+
+    const HttpAnswer fault = Get(view.port(), "/frame.png?1=" + trigger);
+    EXPECT_EQ(fault.status, 500);
+    EXPECT_EQ(fault.body, show.err);
+    EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "fault"),
+              "\"" + show.err.substr(0, show.err.size() - 1) + "\"");
+
+    const HttpAnswer next = Get(view.port(), "/frame.png?1=0");
+    EXPECT_EQ(next.status, 200) << next.body;
+    EXPECT_TRUE(next.body == Show(FAULT_ON_DRAW_PATH, {"--set", "1=0"}));
+    EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "fault"), "null");
+    EXPECT_EQ(view.wait(0), STILL_ACTIVE);
+}
+
+TEST(ViewFault, APanelReportedFaultIsAnswered500) {
+    const CommandRun show = Panelsim({"show", FAULT_ON_DRAW_PATH, "--set", "1=2", "-o", "unwritten.png"});
+    ASSERT_EQ(show.code, 1);
+    ASSERT_NE(show.err.find("FaultOnDraw.gau: onDraw: PrepareVariable was given a variable record outside the module"),
+              std::string::npos) << show.err;
+    ExpectFaultAnswered("2");
+}
+
+// The module's code reading an unmapped page ends the process it runs in; the viewer answers
+// 500 and serves on through a new worker process.
+TEST(ViewFault, AModuleThatEndsItsProcessIsAnswered500) {
+#ifndef PANELSIM_WORKER_PROCESS
+    GTEST_SKIP() << "modules run inside panelsim's own process in this build";
+#endif
+    ExpectFaultAnswered("1");
+}
+
+// Requests from many connections at once: each frame is drawn from its own request's settings.
+TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
+    const std::vector<std::string> values{"10000", "30000", "45000", "60000"};
+    std::vector<std::string> expected;
+    for (const std::string& value : values) expected.push_back(Show(VERRACK_PATH, {"--set", "152=" + value}));
+    ViewProcess view(Quoted(VERRACK_PATH));
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+
+    constexpr int Threads = 8, Rounds = 6;
+    std::vector<int> wrong(Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < Rounds; ++r) {
+                const size_t k = static_cast<size_t>(t + r) % values.size();
+                const HttpAnswer answer = Get(view.port(), "/frame.png?152=" + values[k]);
+                if (answer.status != 200 || answer.body != expected[k]) ++wrong[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+}  // namespace
