@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when it is missing: the i686 mingw-w64 cross
-# compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb, and Python's pefile.
+# compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb, and Python's pefile; for
+# panelsim view Boost (Beast), and chromium with Node and puppeteer-core for its browser test.
 # Runs as root or through sudo; does nothing when everything is already there.
 set -euo pipefail
 
@@ -17,8 +18,20 @@ have zip || need+=(zip)
 /usr/bin/python3 -c 'import pefile' 2>/dev/null || need+=(python3-pefile)
 have wine || need+=(wine)
 pkg_installed wine32:i386 || need+=(wine32:i386)
+[ -f /usr/include/boost/beast.hpp ] || need+=(libboost1.81-dev)
+have chromium || need+=(chromium)
+have node || need+=(nodejs)
+have npm || need+=(npm)
 
-[ ${#need[@]} -eq 0 ] && exit 0
+# The viewer's browser test drives chromium through puppeteer-core, at the version its lockfile pins.
+view_test=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/view" && pwd)
+npm_ci_if_missing() {
+    [ -d "$view_test/node_modules/puppeteer-core" ] && return 0
+    echo "bootstrap: npm ci in tests/view" >&2
+    (cd "$view_test" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}
+
+[ ${#need[@]} -eq 0 ] && { npm_ci_if_missing; exit 0; }
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 echo "bootstrap: installing ${need[*]}" >&2
@@ -28,3 +41,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+npm_ci_if_missing

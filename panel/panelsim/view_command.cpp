@@ -27,10 +27,13 @@ const char* const Help =
     "                       in the starting and script values)\n"
     "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
     "  --port N             the port to listen on (default 0: a free one)\n"
-    "  --host ADDR          the address to listen on (default 127.0.0.1)\n"
+    "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
+    "                       or localhost, in their Host header\n"
     "\n"
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
+    "and the last, once interrupted and the gauge released:\n"
+    "  panelsim: stopped; NAME released\n"
     "\n"
     "Besides the page, for curl and scripts:\n"
     "  GET /frame.png?VAR=VALUE&...&fail=CODE&...&scale=N   one update and draw, as PNG; variables\n"
@@ -107,17 +110,20 @@ int ViewCommand(const Words& args, std::ostream& out, std::ostream& err) {
     const ViewOptions& options = request.options;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
-    ViewRoutes routes(session, options.host, server.port());
+    // An IPv6 address stands in brackets in a URL and in a Host header.
+    const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+    ViewRoutes routes(session, urlHost, server.port());
 
     Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningServer = &server;
     SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << session.state().module << " at http://" << options.host << ":" << server.port()
+    out << "panelsim: viewing " << session.state().module << " at http://" << urlHost << ":" << server.port()
         << "/\n" << std::flush;
     server.run([&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); });
 
     RunningServer = nullptr;
     session.release();
+    out << "panelsim: stopped; " << session.state().module << " released\n" << std::flush;
     SetEvent(Released);
     SetConsoleCtrlHandler(StopOnSignal, FALSE);
     return 0;

@@ -240,6 +240,37 @@ TEST(ViewRequests, LocalhostAndThePageAreServed) {
     EXPECT_NE(head.header("content-length"), "0");
 }
 
+// A wrong command line exits 2, work that cannot be done 1, each before serving and naming why.
+TEST(ViewCommandLine, ErrorsNameTheirCause) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{}, 2, "panelsim view: no module given"},
+        {{VERRACK_PATH, "--range", "152=0"}, 2, "'152=0' is not VAR=LOW:HIGH"},
+        {{VERRACK_PATH, "--range", "152=5:1"}, 2, "LOW and HIGH must be numbers with LOW below HIGH"},
+        {{VERRACK_PATH, "--range", "152=0:inf"}, 2, "LOW and HIGH must be numbers with LOW below HIGH"},
+        {{VERRACK_PATH, "--range", "152=x:1"}, 2, "--range 152=x:1: 'x' is not a number"},
+        {{VERRACK_PATH, "--range", "152=0:1", "--range", "152=0:2"}, 2, "--range for variable 152 given twice"},
+        {{VERRACK_PATH, "--range", "349=0:1"}, 2, "Verrack.gau reads no variable 349"},
+        {{VERRACK_PATH, "--set", "152=45k"}, 2, "--set 152=45k: '45k' is not a number"},
+        {{VERRACK_PATH, "--port", "65536"}, 2, "--port: '65536' is not a whole number from 0 to 65535"},
+        {{VERRACK_PATH, "--host", "example.com"}, 2, "--host example.com is not an IP address"},
+        {{VERRACK_PATH, "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"no_such_module.gau"}, 1, "no_such_module.gau"},
+        {{VERRACK_PATH, "--script", "no_such_script.txt"}, 1, "no_such_script.txt: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"view"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = Panelsim(args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "announced a viewer that does not serve";
+    }
+}
+
 TEST(ViewFirstLine, NamesTheModuleAndTheAddress) {
     ViewProcess view(Quoted(OSTLIN_PATH) + " --host localhost");
     ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
