@@ -60,7 +60,13 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
         }
         state_.ranges.push_back(range);
     }
-    drawLocked(FrameSettings{});
+    // A first frame that faults is no reason not to serve: the page shows the fault, and the
+    // user can change what caused it.
+    try {
+        drawLocked(FrameSettings{});
+    } catch (const GaugeFault& fault) {
+        warningsOut_ << "panelsim: the first frame failed: " << fault.what() << "\n" << std::flush;
+    }
 }
 
 ViewSession::~ViewSession() = default;

@@ -51,7 +51,7 @@ public:
 class ViewSession {
 public:
     // Loads the module, sets the starting values and failures, installs the gauge and runs a
-    // first update and draw. Throws PanelError (or UsageError for a range of a variable the
+    // first update and draw (a fault there is kept in the state, not thrown). Throws PanelError (or UsageError for a range of a variable the
     // gauge does not read) as the other commands do. Warnings go to `warnings` as they come.
     ViewSession(const ViewOptions& options, std::ostream& warnings);
     ~ViewSession();

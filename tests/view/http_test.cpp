@@ -323,6 +323,13 @@ TEST(ViewFault, APanelReportedFaultIsAnswered500) {
     ASSERT_NE(show.err.find("FaultOnDraw.gau: onDraw: PrepareVariable was given a variable record outside the module"),
               std::string::npos) << show.err;
     ExpectFaultAnswered("2");
+
+    // Started on a faulting setting, the viewer serves all the same and tells the fault.
+    ViewProcess view(Quoted(FAULT_ON_DRAW_PATH) + " --set 1=2");
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "fault"),
+              "\"" + show.err.substr(0, show.err.size() - 1) + "\"");
+    EXPECT_EQ(Get(view.port(), "/frame.png?1=0").status, 200);
 }
 
 // The module's code reading an unmapped page ends the process it runs in; the viewer answers
