@@ -243,6 +243,10 @@ async function ostlinSession(browser) {
   await stopViewer(viewer);
 }
 
+// Ended from outside (a test timeout): end the viewers too, which would otherwise serve on.
+for (const signal of ["SIGINT", "SIGTERM"])
+  process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
+
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,

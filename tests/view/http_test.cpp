@@ -335,9 +335,6 @@ TEST(ViewFault, APanelReportedFaultIsAnswered500) {
 // The module's code reading an unmapped page ends the process it runs in; the viewer answers
 // 500 and serves on through a new worker process.
 TEST(ViewFault, AModuleThatEndsItsProcessIsAnswered500) {
-#ifndef PANELSIM_WORKER_PROCESS
-    GTEST_SKIP() << "modules run inside panelsim's own process in this build";
-#endif
     ExpectFaultAnswered("1");
 }
 

@@ -80,11 +80,17 @@ ViewProcess::ViewProcess(const std::string& arguments) {
     startup.hStdOutput = outWrite;
     startup.hStdError = err;
     std::string command = "\"" PANELSIM_EXE "\" view " + arguments;
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                                        nullptr, nullptr, &startup, &process_);
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process_);
     CloseHandle(outWrite);
     CloseHandle(err);
     if (!started) throw std::runtime_error("cannot start " + command);
+    AssignProcessToJobObject(job_, process_.hProcess);
+    ResumeThread(process_.hThread);
 
     // The first line; a reader thread would do no better, since the line is what the test waits on.
     const DWORD deadline = GetTickCount() + 60000;
@@ -116,6 +122,7 @@ ViewProcess::~ViewProcess() {
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+    CloseHandle(job_);
     CloseHandle(out_);
     DeleteFileA(errPath_.c_str());
 }

@@ -42,6 +42,7 @@ public:
 
 private:
     PROCESS_INFORMATION process_{};
+    HANDLE job_ = nullptr;  // ends the viewer, and its worker, should the test itself be ended
     HANDLE out_ = nullptr;
     std::string errPath_;
     std::string firstLine_, pending_;
