@@ -17,12 +17,16 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+// Shared with each connection's thread, which may outlive the server: a connection waiting for
+// its next request is left to the end of the process, since nothing wakes a blocked read under
+// every Windows (Wine's shutdown() does not), but one being answered is waited for.
 struct HttpServer::Listener {
     asio::io_context context;
     tcp::acceptor acceptor{context};
-    // Connections being served, so that stopping can end them and wait until none runs.
     std::mutex mutex;
     std::condition_variable idle;
+    bool stopping = false;  // no request is handed on once set
+    int answering = 0;      // requests being handled or written
     std::set<tcp::socket::native_handle_type> open;
 };
 
@@ -44,7 +48,9 @@ http::response<http::string_body> Answer(const HttpResponse& response, unsigned 
     return answer;
 }
 
-void Serve(tcp::socket socket, const HttpHandler& handler) {
+// Reads requests from one connection and answers each, until the client closes it or the server
+// stops; `handler` is called only while the server runs.
+void Serve(tcp::socket socket, const HttpHandler& handler, HttpServer::Listener& listener) {
     boost::beast::flat_buffer buffer;
     boost::beast::error_code error;
     socket.set_option(tcp::no_delay(true), error);
@@ -52,27 +58,35 @@ void Serve(tcp::socket socket, const HttpHandler& handler) {
         http::request_parser<http::empty_body> parser;
         parser.header_limit(MaxHeaderBytes);
         http::read(socket, buffer, parser, error);
-        if (error == http::error::end_of_stream || error) {
-            if (error && error != http::error::end_of_stream && error != asio::error::connection_reset &&
-                error != asio::error::eof) {
+        if (error) {
+            if (error != http::error::end_of_stream && error != asio::error::connection_reset && error != asio::error::eof) {
                 // Not HTTP, or too large: say so once and close.
                 const HttpResponse bad{400, "text/plain; charset=utf-8", "bad request: " + error.message() + "\n", {}};
                 http::write(socket, Answer(bad, 11, false), error);
             }
             break;
         }
+        {
+            std::lock_guard lock(listener.mutex);
+            if (listener.stopping) break;
+            ++listener.answering;
+        }
         const auto& request = parser.get();
         HttpRequest plain{std::string(request.method_string()), std::string(request.target()), std::nullopt};
         if (const auto host = request.find(http::field::host); host != request.end())
             plain.host = std::string(host->value());
-        HttpResponse response = handler(plain);
-        auto answer = Answer(response, request.version(), request.keep_alive());
+        auto answer = Answer(handler(plain), request.version(), request.keep_alive());
         if (request.method() == http::verb::head) {
             http::response_serializer<http::string_body> head{answer};
             http::write_header(socket, head, error);
         } else {
             http::write(socket, answer, error);
         }
+        {
+            std::lock_guard lock(listener.mutex);
+            --listener.answering;
+        }
+        listener.idle.notify_all();
         if (error || !answer.keep_alive()) break;
     }
     socket.shutdown(tcp::socket::shutdown_send, error);
@@ -80,7 +94,7 @@ void Serve(tcp::socket socket, const HttpHandler& handler) {
 
 }  // namespace
 
-HttpServer::HttpServer(const std::string& host, unsigned port) : listener_(std::make_unique<Listener>()) {
+HttpServer::HttpServer(const std::string& host, unsigned port) : listener_(std::make_shared<Listener>()) {
     const std::string where = host + " port " + std::to_string(port);
     boost::system::error_code error;
     const asio::ip::address address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
@@ -105,23 +119,24 @@ void HttpServer::run(const HttpHandler& handler) {
         listener.acceptor.async_accept([&](boost::system::error_code error, tcp::socket socket) {
             if (error) return;  // the acceptor was closed: the server is stopping
             const auto handle = socket.native_handle();
-            std::lock_guard lock(listener.mutex);
-            listener.open.insert(handle);
-            std::thread([&listener, &handler, handle](tcp::socket connection) {
-                Serve(std::move(connection), handler);
-                std::lock_guard done(listener.mutex);
-                listener.open.erase(handle);
-                listener.idle.notify_all();
+            {
+                std::lock_guard lock(listener.mutex);
+                listener.open.insert(handle);
+            }
+            std::thread([shared = listener_, &handler, handle](tcp::socket connection) {
+                Serve(std::move(connection), handler, *shared);
+                std::lock_guard lock(shared->mutex);
+                shared->open.erase(handle);
             }, std::move(socket)).detach();
             acceptNext();
         });
     };
     acceptNext();
     listener.context.run();
-    // Ends each connection's wait for its next request, and lets a request being answered finish.
     std::unique_lock lock(listener.mutex);
-    for (const auto handle : listener.open) ::shutdown(handle, SD_BOTH);
-    listener.idle.wait(lock, [&] { return listener.open.empty(); });
+    listener.stopping = true;
+    for (const auto handle : listener.open) ::shutdown(handle, SD_BOTH);  // where that wakes a read, it ends
+    listener.idle.wait(lock, [&] { return listener.answering == 0; });
 }
 
 void HttpServer::stop() {

@@ -19,7 +19,8 @@ public:
     void run(const HttpHandler& handler);  // serves until stop()
     void stop();                           // from any thread; run() returns soon after
 
+    struct Listener;  // the listening socket and the connections being served
+
 private:
-    struct Listener;
-    std::unique_ptr<Listener> listener_;
+    std::shared_ptr<Listener> listener_;
 };

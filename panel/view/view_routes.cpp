@@ -58,8 +58,9 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
         if (path == "/frame.png") {
             const DrawnFrame frame = session_.frame(ParseFrameQuery(query));
             HttpResponse png{200, "image/png", frame.png, {}};
-            char timing[64];
-            std::snprintf(timing, sizeof timing, "frame;dur=%.3f", frame.milliseconds);
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "frame;dur=%.3f, draw;dur=%.3f, png;dur=%.3f", frame.milliseconds,
+                          frame.drawMilliseconds, frame.milliseconds - frame.drawMilliseconds);
             png.headers.emplace_back("Server-Timing", timing);
             return png;
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "arguments.h"
 #include "png_output.h"
@@ -27,6 +28,32 @@ void Widen(SliderRange& range, double value) {
     range.high = std::max(range.high, value);
 }
 
+// One slider per variable the gauge reads: as --range gives it, else the default widened.
+std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ViewOptions& options,
+                                      const ValueScript& script, const std::string& module) {
+    for (const SliderRange& given : options.ranges)
+        if (std::find(variables.begin(), variables.end(), given.variable) == variables.end())
+            throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
+                             " reads no variable " + std::to_string(given.variable));
+    std::vector<SliderRange> ranges;
+    for (uint32_t id : variables) {
+        SliderRange range{id, DefaultLow, DefaultHigh};
+        auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
+                                  [&](const SliderRange& r) { return r.variable == id; });
+        if (given != options.ranges.end()) {
+            range = *given;
+        } else {
+            for (const auto& [var, value] : options.sets)
+                if (var == id) Widen(range, value);
+            for (const ScriptStep& step : script.steps())
+                for (const auto& [var, value] : step.values)
+                    if (var == id) Widen(range, value);
+        }
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
 }  // namespace
 
 ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
@@ -41,25 +68,7 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     std::lock_guard lock(mutex_);
     startWorker();
     state_.outline = worker_->outline();
-    for (const SliderRange& given : options.ranges)
-        if (std::find(state_.outline.variables.begin(), state_.outline.variables.end(), given.variable) ==
-            state_.outline.variables.end())
-            throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + state_.module +
-                             " reads no variable " + std::to_string(given.variable));
-    for (uint32_t id : state_.outline.variables) {
-        SliderRange range{id, DefaultLow, DefaultHigh};
-        auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
-                                  [&](const SliderRange& r) { return r.variable == id; });
-        if (given != options.ranges.end()) {
-            range = *given;
-        } else {
-            if (values_.count(id)) Widen(range, values_[id]);
-            for (const ScriptStep& step : script_.steps())
-                for (const auto& [var, value] : step.values)
-                    if (var == id) Widen(range, value);
-        }
-        state_.ranges.push_back(range);
-    }
+    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module);
     // A first frame that faults is no reason not to serve: the page shows the fault, and the
     // user can change what caused it.
     try {
@@ -96,26 +105,35 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
 DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
+    // Only what changes goes to the worker: each request to it is a round trip to its process.
+    std::vector<std::pair<uint32_t, double>> changed;
+    for (const auto& [id, value] : settings.sets) {
+        const auto held = values_.find(id);
+        if (held == values_.end() || std::memcmp(&held->second, &value, sizeof value) != 0) changed.emplace_back(id, value);
+        values_[id] = value;
+    }
     const std::set<uint32_t> previousFailures = failures_;
-    for (const auto& [id, value] : settings.sets) values_[id] = value;
     if (settings.failures) failures_ = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
     const std::string phase = "update " + std::to_string(state_.updates++);
     state_.trace.clear();
     try {
         if (!worker_) startWorker();
-        for (const auto& [id, value] : settings.sets) worker_->set(id, value);
+        for (const auto& [id, value] : changed) worker_->set(id, value);
         for (uint32_t code : previousFailures)
             if (!failures_.count(code)) worker_->fail(code, false);
-        for (uint32_t code : failures_) worker_->fail(code, true);
+        for (uint32_t code : failures_)
+            if (!previousFailures.count(code)) worker_->fail(code, true);
         worker_->update();
-        record(phase);
         const RgbImage image = worker_->draw();
         record(phase);
         state_.readings = worker_->readings();
         state_.fault.clear();
-        DrawnFrame drawn{EncodePng(image, settings.scale), 0.0};
-        drawn.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        return drawn;
+        const auto since = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        const double drawn = since();
+        std::string png = EncodePng(image, settings.scale);
+        return {std::move(png), since(), drawn};
     } catch (const WorkerLost& lost) {
         // The process that ran the module is gone: a new one, given the settings in force,
         // serves the next request. Should that fail too, the next request tries again.

@@ -40,6 +40,7 @@ struct ViewState {
 struct DrawnFrame {
     std::string png;
     double milliseconds = 0.0;                // settings, update, draw and encoding, on the server
+    double drawMilliseconds = 0.0;            // of which settings, update and draw
 };
 
 // A fault of the module's code while drawing: the message `show` would print.

@@ -37,10 +37,12 @@ function startViewer(args, cwd) {
   });
 }
 
-// Ctrl-C, as a user ends it; resolves with what it printed.
+// Ctrl-C, as a user ends it; resolves with what it printed, or with code null if it has not
+// ended within 10 s (as when a connection the browser holds open keeps it waiting).
 function stopViewer(viewer) {
   return new Promise((resolve) => {
-    viewer.child.on("exit", (code) => resolve({ code, output: viewer.output() }));
+    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 10000);
+    viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
     viewer.child.kill("SIGINT");
   });
 }
@@ -173,16 +175,17 @@ async function verrackSession(browser) {
       await new Promise((resolve) => requestAnimationFrame(() => resolve()));
       latencies.push(performance.now() - start);
     }
-    const server = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"))
-        .flatMap((e) => e.serverTiming.filter((t) => t.name === "frame").map((t) => t.duration));
-    return { latencies, server };
+    const frames = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"));
+    const server = (name) => frames.flatMap((e) => e.serverTiming.filter((t) => t.name === name).map((t) => t.duration));
+    return { latencies, server: server("frame"), draw: server("draw"), png: server("png") };
   });
   const latencies = timings.latencies.sort((a, b) => a - b);
-  const server = timings.server.sort((a, b) => a - b);
+  const [server, draw, png] = [timings.server, timings.draw, timings.png].map((list) => list.sort((a, b) => a - b));
   console.log(`report: change to frame on screen over ${latencies.length} changes: median ${quantile(latencies, 0.5).toFixed(1)} ms, ` +
               `95th percentile ${quantile(latencies, 0.95).toFixed(1)} ms (aim: 30 ms, 60 ms)`);
   console.log(`report: server time per /frame.png at scale 1, Verrack, over ${server.length} frames: median ` +
-              `${quantile(server, 0.5).toFixed(2)} ms, 95th percentile ${quantile(server, 0.95).toFixed(2)} ms (aim: median 3 ms)`);
+              `${quantile(server, 0.5).toFixed(2)} ms, 95th percentile ${quantile(server, 0.95).toFixed(2)} ms (aim: median 3 ms); ` +
+              `of which update and draw ${quantile(draw, 0.5).toFixed(2)} ms, PNG encoding ${quantile(png, 0.5).toFixed(2)} ms (medians)`);
   check(latencies.length === 200, "200 changes each reached the screen");
 
   await page.click(field("152"), { clickCount: 3 });
@@ -239,8 +242,12 @@ async function ostlinSession(browser) {
   check((await valueOf(page, field("349"))) === "26000" && (await valueOf(page, field("60"))) === "1",
         "played to its end, the script has set its last values");
   await expectFrameIsShow(page, viewer, "script played to its end", ["--set 349=26000", "--set 60=1"]);
+
+  // Stopped while the page is still open, holding its connections.
+  const stopped = await stopViewer(viewer);
+  check(stopped.code === 0 && stopped.output.includes("panelsim: stopped; Ostlin.gau released"),
+        `Ctrl-C with the page open releases the gauge and ends the viewer (exit ${stopped.code})`);
   await page.close();
-  await stopViewer(viewer);
 }
 
 // Ended from outside (a test timeout): end the viewers too, which would otherwise serve on.
