@@ -231,9 +231,9 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     std::vector<BenchModule> modules;
     for (const std::string& path : given) modules.push_back({path, path, nullptr});
     if (modules.empty()) modules = DefaultModules();
-    // Every module is loaded and installed before any is timed, so a bad one is refused at once.
-    for (BenchModule& bench : modules) {
-        RequireReadable(bench.path);
+    // Every module is loaded and installed once before any is timed, so a bad one is refused at
+    // once. Only one panel is live at a time: each is timed in a session of its own afterwards.
+    auto open = [](BenchModule& bench) {
         bench.session = std::make_unique<GaugeSession>(bench.path);
         Panel& panel = bench.session->panel();
         // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
@@ -241,11 +241,20 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
         panel.variables().set(331, 1.0);
         bench.session->install();
         panel.rethrowFault();
-    }
+    };
     long done = 0, total = 2;
-    for (BenchModule& bench : modules) total += 1 + static_cast<long>(bench.session->panel().elementStates().size());
+    for (BenchModule& bench : modules) {
+        RequireReadable(bench.path);
+        open(bench);
+        total += 1 + static_cast<long>(bench.session->panel().elementStates().size());
+        bench.session.reset();
+    }
     Progress progress(context, "measurement", total);
-    for (BenchModule& bench : modules) TimeModule(bench, context, progress, done);
+    for (BenchModule& bench : modules) {
+        open(bench);
+        TimeModule(bench, context, progress, done);
+        bench.session.reset();
+    }
 
     const BenchModule& first = modules.front();
     const double show = CommandSeconds({"show", first.path, "--set", "152=45000", "--scale", "16", "-o", "-"});

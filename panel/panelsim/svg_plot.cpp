@@ -61,12 +61,15 @@ std::vector<double> NiceTicks(double low, double high, int wanted) {
 std::string TickLabel(double value, double step) {
     if (!(step > 0) || !std::isfinite(value)) return "0";
     if (std::fabs(value) < step * 1e-6) return "0";
-    // Significant digits down to the step's first digit.
+    // Digits down to the step's first digit: fixed-point where that reads well, else exponent.
     const int stepDigit = static_cast<int>(std::floor(std::log10(step) + 1e-9));
-    const int valueDigit = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    const int digits = std::clamp(valueDigit - stepDigit + 1, 1, 17);
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    char text[48];
+    if (std::fabs(value) < 1e15 && stepDigit >= -12) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, -stepDigit), value);
+    } else {
+        const int valueDigit = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+        std::snprintf(text, sizeof text, "%.*g", std::clamp(valueDigit - stepDigit + 1, 1, 17), value);
+    }
     return text;
 }
 
