@@ -103,7 +103,7 @@ std::string CommandLine::usage() const {
 
 int CommandLine::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
     if (args.empty()) {
-        err << "panelsim: no command given\n" << usage();
+        err << "panelsim: no command given (see panelsim --help)\n";
         return 2;
     }
     const std::string& first = args[0];

@@ -1,0 +1,51 @@
+// The strict reading of values on the command line and in scripts, and the plot's tick numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "arguments.h"
+#include "svg_plot.h"
+
+namespace {
+
+TEST(ReadValue, TakesDecimalNumbersAndNanInfInAnyCase) {
+    struct Case { const char* text; double value; } cases[] = {
+        {"45000", 45000}, {"-12.5", -12.5}, {"+3", 3}, {".5", 0.5}, {"5.", 5}, {"1e3", 1000}, {"2.5E-2", 0.025},
+        {"inf", INFINITY}, {"Inf", INFINITY}, {"INF", INFINITY}, {"+inf", INFINITY}, {"-inf", -INFINITY}, {"-INF", -INFINITY},
+        {"1e-400", 0}};
+    for (const Case& c : cases) EXPECT_EQ(ReadValue(c.text), c.value) << c.text;
+    for (const char* text : {"nan", "NaN", "NAN", "-nan", "+nan"}) EXPECT_TRUE(std::isnan(ReadValue(text))) << text;
+}
+
+TEST(ReadValue, RefusesAnythingElseSayingWhy) {
+    struct Case { const char* text; const char* why; } cases[] = {
+        {"", "empty"}, {"0x7530", "not a number"}, {"0x1p4", "not a number"}, {"45k", "not a number"},
+        {" 3", "not a number"}, {"3 ", "not a number"}, {".", "not a number"}, {"-", "not a number"}, {"1e", "not a number"},
+        {"1.2.3", "not a number"}, {"1e5.0", "not a number"}, {"infinity", "not a number"}, {"nan(1)", "not a number"},
+        {"1e999", "out of range"}, {"-1e999", "out of range"}};
+    for (const Case& c : cases) {
+        try {
+            ReadValue(c.text);
+            ADD_FAILURE() << "'" << c.text << "' was taken";
+        } catch (const ValueProblem& problem) {
+            EXPECT_NE(std::string(problem.what()).find(c.why), std::string::npos) << c.text << ": " << problem.what();
+        }
+    }
+}
+
+TEST(ReadWhole, TakesDigitsWithinTheRangeOnly) {
+    EXPECT_EQ(ReadWhole("16", 1, 16), 16);
+    EXPECT_EQ(ReadWhole("0001", 1, 16), 1);
+    for (const char* text : {"0", "17", "-1", "+2", "2.0", "1e1", "", "99999999999"})
+        EXPECT_THROW(ReadWhole(text, 1, 16), ValueProblem) << text;
+}
+
+TEST(TickLabel, ShowsAsManyDigitsAsTellTicksApart) {
+    struct Case { double value, step; const char* text; } cases[] = {
+        {30000.0015, 0.0005, "30000.0015"}, {30000.001, 0.0005, "30000.0010"}, {20000, 2000, "20000"},
+        {0.0010000000000000002, 0.0002, "0.0010"}, {-5, 5, "-5"}, {1e-17, 0.5, "0"}, {2.5, 0.5, "2.5"},
+        {3e20, 1e20, "3e+20"}};
+    for (const Case& c : cases) EXPECT_EQ(TickLabel(c.value, c.step), c.text) << c.value << " by " << c.step;
+}
+
+}  // namespace
