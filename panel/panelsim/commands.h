@@ -53,6 +53,10 @@ std::string ReadWholeFile(const std::string& path);
 // Throws that PanelError unless `path` is a plain file that can be read.
 void RequireReadable(const std::string& path);
 
+// The script --script names (an empty one when the option is not given).
+class ValueScript;
+ValueScript LoadScript(const CLI::Option* option, const std::string& path);
+
 // The last part of a path ("Verrack.gau").
 std::string BaseName(const std::string& path);
 

@@ -37,6 +37,7 @@ constexpr double MaxSheetPixels = 8192.0 * 8192.0;
 struct SweepOptions {
     std::string module, var, from, to, steps, script, scale = "1", sheet, plot;
     GaugeOptions gauge;
+    CLI::Option* scriptOption = nullptr;
     CLI::Option* plotOption = nullptr;
 };
 
@@ -110,7 +111,7 @@ int Sweep(const SweepOptions& options, CommandContext& context) {
     const bool plotting = options.plotOption->count() > 0;
     if (plotting) outputs.plan("--plot", options.plot);
     RequireReadable(options.module);
-    const ValueScript script = options.script.empty() ? ValueScript() : ValueScript::Load(options.script);
+    const ValueScript script = LoadScript(options.scriptOption, options.script);
     WarnIfScriptSets(script, var, context);
     if (script.length() > static_cast<uint32_t>(steps))
         Warn(context, script.name() + " runs to frame " + std::to_string(script.length() - 1) + ", but the sweep has " +
@@ -200,7 +201,7 @@ void DeclareSweepCommand(CommandLine& line) {
     Value(sweep, "--from", options->from, "A, a finite number")->required();
     Value(sweep, "--to", options->to, "B, a finite number")->required();
     Value(sweep, "--steps", options->steps, "K, 1 to 400")->required();
-    Value(sweep, "--script", options->script, "a script file");
+    options->scriptOption = Value(sweep, "--script", options->script, "a script file");
     Value(sweep, "--scale", options->scale, "N, 1 to 16");
     Value(sweep, "-o", options->sheet, "SHEET.png, or - for standard output")->required();
     options->plotOption = Value(sweep, "--plot", options->plot, "PLOT.svg, or - for standard output");

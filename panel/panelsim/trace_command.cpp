@@ -25,13 +25,14 @@ const char* const Help =
 struct TraceOptions {
     std::string module, updates, script;
     GaugeOptions gauge;
+    CLI::Option* scriptOption = nullptr;
 };
 
 int Trace(const TraceOptions& options, CommandContext& context) {
     const GaugeSettings settings = ReadGaugeOptions(options.gauge);
     const long asked = options.updates.empty() ? -1 : ParseWhole(options.updates, 0, MaxUpdates, "--updates");
     RequireReadable(options.module);
-    const ValueScript script = options.script.empty() ? ValueScript() : ValueScript::Load(options.script);
+    const ValueScript script = LoadScript(options.scriptOption, options.script);
     const long updates = asked >= 0 ? asked : std::max<long>(1, script.length());
     if (updates < static_cast<long>(script.length()))
         Warn(context, options.script + " runs to update " + std::to_string(script.length() - 1) + ", but --updates " +
@@ -72,5 +73,5 @@ void DeclareTraceCommand(CommandLine& line) {
     trace.add_option("MODULE.gau", options->module, "the module")->required();
     DeclareGaugeOptions(trace, options->gauge);
     Value(trace, "--updates", options->updates, "K, 0 to 1000000");
-    Value(trace, "--script", options->script, "a script file");
+    options->scriptOption = Value(trace, "--script", options->script, "a script file");
 }

@@ -9,6 +9,12 @@
 
 ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
 
+ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
+    if (!option->count()) return ValueScript();
+    if (path.empty()) throw UsageError("--script: the file name is empty");
+    return ValueScript::Load(path);
+}
+
 ValueScript ValueScript::Parse(const std::string& text, const std::string& name) {
     ValueScript script;
     script.name_ = name;

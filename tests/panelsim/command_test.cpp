@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"panelsim sweep: no/such/Gauge.gau: No such file or directory"}},
         CliCase{"benchRejectsABadModuleFirst", {"bench", V, "{text.gau}"}, 1, {"panelsim bench: {text.gau}: ", "not a Windows module"}},
         CliCase{"notAModule", {"show", "{text.gau}", "-o", "{OLD}"}, 1, {"panelsim show: {text.gau}: ", "not a Windows module"}},
+        CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the file name is empty"}},
         CliCase{"missingScript", {"trace", V, "--script", "no/such.txt"}, 1, {"panelsim trace: no/such.txt: No such file or directory"}},
         // Outputs: an empty name is a wrong command line; '-' is standard output; a read-only
         // file, a folder or a missing folder is refused before any work.
