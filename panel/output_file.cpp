@@ -28,6 +28,29 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes) {
     return temporary;
 }
 
+// A target that is a device (/dev/null, NUL) is written into as it is: renaming a file over it
+// would replace the device.
+bool IsDevice(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool device = GetFileType(file) != FILE_TYPE_DISK;
+    CloseHandle(file);
+    return device;
+}
+
+void WriteDevice(const std::string& path, std::string_view bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    const std::string why = ok ? "" : LastProblem();
+    CloseHandle(file);
+    if (!ok) throw PanelError(path + ": " + why);
+}
+
 }  // namespace
 
 std::string FileProblemWords(unsigned long errorCode) {
@@ -52,6 +75,7 @@ std::string FileProblemWords(unsigned long errorCode) {
 }
 
 void CheckWritable(const std::string& path) {
+    if (IsDevice(path)) return;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
@@ -68,24 +92,28 @@ void CheckWritable(const std::string& path) {
 void WriteFileAtomically(const std::string& path, std::string_view bytes) { WriteFilesAtomically({{path, bytes}}); }
 
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files) {
-    std::vector<std::string> temporaries;
+    std::vector<std::string> temporaries;  // "" for a device, written last
     auto removeTemporaries = [&] {
-        for (const std::string& temporary : temporaries) DeleteFileA(temporary.c_str());
+        for (const std::string& temporary : temporaries)
+            if (!temporary.empty()) DeleteFileA(temporary.c_str());
     };
     try {
         for (const auto& [path, bytes] : files) {
             if (path.empty()) throw PanelError("(empty path): no output file named");
-            temporaries.push_back(WriteTemporary(path, bytes));
+            temporaries.push_back(IsDevice(path) ? "" : WriteTemporary(path, bytes));
         }
     } catch (...) {
         removeTemporaries();
         throw;
     }
     for (size_t i = 0; i < files.size(); ++i) {
+        if (temporaries[i].empty()) continue;
         if (MoveFileExA(temporaries[i].c_str(), files[i].first.c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
         const std::string why = LastProblem();
         temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
         removeTemporaries();
         throw PanelError(files[i].first + ": " + why);
     }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (temporaries[i].empty()) WriteDevice(files[i].first, files[i].second);
 }

@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"pngToStandardOutput", {"show", V, "-o", "-"}, 0, {}, {}, "", "\x89PNG\r\n"},
         CliCase{"plotToStandardOutput", Sweep(V, {"-o", "{OUT}", "--plot", "-"}), 0, {}, {"OUT"}, "", "<svg"},
         CliCase{"bothToStandardOutput", Sweep(V, {"-o", "-", "--plot", "-"}), 2, {"only one output can go to standard output"}},
+        CliCase{"deviceOutputWrittenIntoNotReplaced", {"show", V, "-o", "NUL"}, 0, {}},
         CliCase{"readOnlyOutput", {"show", V, "-o", "{RO}"}, 1, {"panelsim show: {RO}: Permission denied"}},
         CliCase{"folderOutput", {"show", V, "-o", "{DIR}"}, 1, {"panelsim show: {DIR}: Is a directory"}},
         CliCase{"outputInMissingFolder", {"show", V, "-o", "{NODIR}"}, 1, {"panelsim show: {NODIR}: No such file or directory"},
