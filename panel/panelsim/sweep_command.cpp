@@ -98,6 +98,17 @@ std::vector<StepEdge> FindEdges(GaugeWorker& worker, uint32_t var, const std::st
     return edges;
 }
 
+// Every variable that --set or the script gives, as it was for frame `k`: a variable the script
+// names only later holds its --set value, or 0.
+std::map<uint32_t, double> VariablesDuring(const ValueScript& script, const GaugeSettings& settings, size_t k) {
+    std::map<uint32_t, double> values;
+    for (const ScriptStep& step : script.steps())
+        for (const auto& [id, value] : step.values) values[id] = 0.0;
+    for (const auto& [id, value] : settings.sets) values[id] = value;
+    for (const auto& [id, value] : script.stateDuring(static_cast<uint32_t>(k))) values[id] = value;
+    return values;
+}
+
 int Sweep(const SweepOptions& options, CommandContext& context) {
     const GaugeSettings settings = ReadGaugeOptions(options.gauge);
     const uint32_t var = ParseVariableNumber(options.var, "--var");
@@ -166,9 +177,7 @@ int Sweep(const SweepOptions& options, CommandContext& context) {
             for (size_t i = 1; i < s.y.size(); ++i) {
                 if (s.y[i] == s.y[i - 1] || !std::isfinite(s.y[i]) || !std::isfinite(s.y[i - 1])) continue;
                 StopIfInterrupted();
-                // The other variables as they were for frame i.
-                for (const auto& [id, value] : settings.sets) worker->set(id, value);
-                for (const auto& [id, value] : script.stateDuring(static_cast<uint32_t>(i))) worker->set(id, value);
+                for (const auto& [id, value] : VariablesDuring(script, settings, i)) worker->set(id, value);
                 s.edges[i] = FindEdges(*worker, var, s.name, xs[i - 1], s.y[i - 1], xs[i], s.y[i], tolerance);
             }
         }

@@ -284,6 +284,20 @@ TEST(PanelsimSweep, PlotMarksEachThresholdWhereTheModuleChangesWhateverTheSteps)
     }
 }
 
+// A change that the script makes (lamps enabled at frame 2) is no edge of the swept variable: it
+// is drawn halfway and gets no mark, while the thresholds after it are still found.
+TEST(PanelsimSweep, ChangesFromTheScriptAreNotMarkedAsEdges) {
+    const std::string script = Write(Temp("enable.txt"), "2 331=1\n");
+    const Outcome run = Panelsim({"sweep", OSTLIN_PATH, "--var", "349", "--from", "16000", "--to", "28000", "--steps", "13",
+                                  "--script", script, "-o", Temp("sheet.png"), "--plot", "-"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    size_t marks = 0;
+    for (size_t at = 0; (at = run.out.find("font-size=\"10\"", at)) != std::string::npos; ++at) ++marks;
+    EXPECT_EQ(marks, 4u) << run.out;
+    EXPECT_NE(run.out.find(">19152<"), std::string::npos);
+    DeleteFileA(Temp("sheet.png").c_str());
+}
+
 TEST(PanelsimSweep, NarrowRangeTicksTellThemselvesApart) {
     const Outcome run = Panelsim({"sweep", VERRACK_PATH, "--var", "152", "--from", "30000.001", "--to", "30000.003",
                                   "--steps", "3", "-o", Temp("sheet.png"), "--plot", "-"});
