@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +27,8 @@ bool InterruptRequested() { return InterruptFlag; }
 void StopIfInterrupted() {
     if (InterruptFlag) throw Interrupted();
 }
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)); }
 
 void CheckStandardOutput(std::ostream& out) {
     if (!out) throw PanelError("standard output: cannot write to it (closed, or the disk is full)");

@@ -20,5 +20,8 @@ void CatchInterrupt();
 bool InterruptRequested();
 void StopIfInterrupted();
 
+// Standard output is a terminal: progress lines would break up what a command prints there.
+bool StandardOutputIsTerminal();
+
 // Throws PanelError("standard output: ...") when writing to `out` has failed.
 void CheckStandardOutput(std::ostream& out);

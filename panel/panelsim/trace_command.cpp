@@ -46,7 +46,9 @@ int Trace(const TraceOptions& options, CommandContext& context) {
     };
     InstallGauge(*worker, settings, context);
     print("install");
-    Progress progress(context, "update", updates);
+    // Progress only when the trace itself goes elsewhere (trace ... > trace.txt).
+    CommandContext quiet{context.name, context.out, context.err, context.progress && !StandardOutputIsTerminal()};
+    Progress progress(quiet, "update", updates);
     for (long k = 0; k < updates; ++k) {
         StopIfInterrupted();
         for (const auto& [id, value] : script.valuesBefore(static_cast<uint32_t>(k))) worker->set(id, value);
