@@ -1,5 +1,6 @@
 // sweep_command.cpp - `panelsim sweep`: a gauge over a range of one variable, as a contact sheet
 // of labelled frames and, with --plot, a plot of each value routine's result against it.
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -135,7 +136,9 @@ int Sweep(const SweepOptions& options, CommandContext& context) {
         const bool last = k == steps - 1 && steps > 1;
         const double x = k == 0 ? from : last ? to : from + (to - from) * static_cast<double>(k) / static_cast<double>(steps - 1);
         xs.push_back(x);
-        labels.push_back(std::to_string(var) + "=" + (k == 0 ? options.from : last ? options.to : FormatValue(x)));
+        std::string text = k == 0 ? options.from : last ? options.to : FormatValue(x);
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // the font's letters
+        labels.push_back(std::to_string(var) + "=" + text);
     }
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
