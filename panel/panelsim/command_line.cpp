@@ -179,5 +179,3 @@ CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into
 CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what) {
     return command.add_option(name, into, what)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
-
-CLI::Option* Flag(CLI::App& command, const std::string& name, bool& into) { return command.add_flag(name, into); }

@@ -31,7 +31,7 @@ public:
     CommandLine();
 
     // A command; `help` is printed for --help and begins "usage: panelsim NAME". Declare its
-    // options on the returned App with Value, Values and Flag below.
+    // options on the returned App with Value and Values below (flags with add_flag).
     CLI::App& add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run);
     // A command that reads its own words after its name (the older Arguments style).
     void addWords(const std::string& name, const std::string& usageLine, WordsCommand run);
@@ -56,7 +56,6 @@ private:
     std::vector<std::string> order_;
 };
 
-// Options of a command: one text value, a repeatable text value, a flag.
+// Options of a command: one text value, or a repeatable one.
 CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into, const std::string& what);
 CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what);
-CLI::Option* Flag(CLI::App& command, const std::string& name, bool& into);
