@@ -48,9 +48,9 @@ TEST(PanelsimFault, ModuleCodeThatFaultsIsReportedWithoutOutput) {
     const ChildRun run = RunPanelsim("show \"" FAULTING_GAUGE_PATH "\" -o \"" + out + "\"", stem + ".txt");
 
     EXPECT_EQ(run.exitCode, 1u) << run.stderrText;
-    // Named by the path as given, not as Windows holds it.
-    EXPECT_NE(run.stderrText.find("panelsim show: " FAULTING_GAUGE_PATH ": the run stopped on exception 0xc0000005 in "
-                                  "the module's code at +0x"),
+    // Named by the path as given, not as Windows holds it, with the routine it faulted in.
+    EXPECT_NE(run.stderrText.find("panelsim show: " FAULTING_GAUGE_PATH ": onInstall: the run stopped on exception "
+                                  "0xc0000005 (access violation) in the code of FaultingGauge.gau at +0x"),
               std::string::npos)
         << run.stderrText;
     EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "an output file was left";
