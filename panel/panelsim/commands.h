@@ -18,6 +18,7 @@ int SweepCommand(const Words& args, std::ostream& out, std::ostream& err);
 int TraceCommand(const Words& args, std::ostream& out, std::ostream& err);
 int InfoCommand(const Words& args, std::ostream& out, std::ostream& err);
 int BenchCommand(const Words& args, std::ostream& out, std::ostream& err);
+int PanelCommand(const Words& args, std::ostream& out, std::ostream& err);
 
 // --set VAR=VALUE and --fail CODE, shared by the commands that drive a gauge.
 extern const OptionSpec SetOption;

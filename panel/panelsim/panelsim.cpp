@@ -21,6 +21,7 @@ const char* const Usage =
     "  info   MODULE.gau\n"
     "  check  MODULE.gau\n"
     "  bench  [MODULE.gau]...\n"
+    "  panel  PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]... [--check] [-o OUT.png]\n"
     "\n"
     "panelsim COMMAND --help tells more about each.\n";
 
@@ -68,6 +69,7 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
         if (command == "trace") return TraceCommand(rest, out, err);
         if (command == "info") return InfoCommand(rest, out, err);
         if (command == "bench") return BenchCommand(rest, out, err);
+        if (command == "panel") return PanelCommand(rest, out, err);
         if (command == "check") {
             return RunCheckCommand(rest, out, err);
         }

@@ -1,0 +1,72 @@
+// gauge_finder.cpp - folder listings, searched without regard to case.
+#include "gauge_finder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "nearest_name.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool EndsWithGau(const std::string& name) {
+    return name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".gau");
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + name;
+}
+
+GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs)
+    : folders_(gaugeDirs), panelFolder_(FolderOf(cfgPath)) {
+    const fs::path simulator = (fs::path(panelFolder_.empty() ? "." : panelFolder_) / ".." / ".." / ".." / "Gauges");
+    folders_.push_back(simulator.lexically_normal().generic_string());
+}
+
+const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {
+    const auto known = listings_.find(folder);
+    if (known != listings_.end()) return known->second;
+    std::vector<std::string>& files = listings_[folder];
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error)) files.push_back(it->path().filename().string());
+    return files;
+}
+
+FoundGauge GaugeFinder::find(const std::string& file) {
+    FoundGauge found;
+    const std::string wanted = file + ".gau";
+    std::vector<std::string> searched = folders_;
+    searched.push_back(panelFolder_);
+    std::vector<std::string> modules;  // every .gau file seen, without ".gau"
+    for (size_t i = 0; i < searched.size(); ++i) {
+        const std::string& folder = searched[i];
+        found.looked.push_back(folder.empty() ? "." : folder);
+        for (const std::string& name : filesIn(folder)) {
+            if (SameIgnoringCase(name, wanted)) {
+                found.path = JoinPath(folder, name);
+                found.inPanelFolder = i + 1 == searched.size();
+                return found;
+            }
+            if (EndsWithGau(name)) modules.push_back(name.substr(0, name.size() - 4));
+        }
+    }
+    // "Verrack.gau" for "Verrack" is the likeliest slip of all; the distance rule would miss it.
+    for (const std::string& module : modules)
+        if (EndsWithGau(file) && SameIgnoringCase(module, file.substr(0, file.size() - 4))) {
+            found.nearest = module + ".gau";
+            return found;
+        }
+    if (const auto nearest = NearestName(file, modules)) found.nearest = *nearest + ".gau";
+    return found;
+}

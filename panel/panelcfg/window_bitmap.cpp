@@ -1,0 +1,41 @@
+// window_bitmap.cpp - BMP reading through stb_image, limited to the depths panels use.
+#include "window_bitmap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "panel_error.h"
+
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
+    // BITMAPFILEHEADER (14 bytes), then the info header, whose bit count is at offset 14 + 14.
+    if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
+    const unsigned bits = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29]) << 8;
+    if (bits != 8 && bits != 24)
+        throw PanelError(path + ": a " + std::to_string(bits) + "-bit BMP; a panel bitmap has 8 or 24 bits per pixel");
+    int width = 0, height = 0, channels = 0;
+    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
+                              &height, &channels, 3),
+        stbi_image_free);
+    if (!pixels) throw PanelError(path + ": damaged BMP (" + stbi_failure_reason() + ")");
+    RgbImage image(width, height);
+    std::memcpy(image.pixels.data(), pixels.get(), image.pixels.size());
+    return image;
+}
+
+RgbImage ReadWindowBitmap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PanelError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    return DecodeWindowBitmap(path, std::string{std::istreambuf_iterator<char>(in), {}});
+}
