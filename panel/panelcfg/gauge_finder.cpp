@@ -1,6 +1,7 @@
 // gauge_finder.cpp - folder listings, searched without regard to case.
 #include "gauge_finder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -48,7 +49,7 @@ FoundGauge GaugeFinder::find(const std::string& file) {
     const std::string wanted = file + ".gau";
     std::vector<std::string> searched = folders_;
     searched.push_back(panelFolder_);
-    std::vector<std::string> modules;  // every .gau file seen, without ".gau"
+    std::vector<std::string> stems, files;  // every .gau file seen, without ".gau" and as stored
     for (size_t i = 0; i < searched.size(); ++i) {
         const std::string& folder = searched[i];
         found.looked.push_back(folder.empty() ? "." : folder);
@@ -58,15 +59,19 @@ FoundGauge GaugeFinder::find(const std::string& file) {
                 found.inPanelFolder = i + 1 == searched.size();
                 return found;
             }
-            if (EndsWithGau(name)) modules.push_back(name.substr(0, name.size() - 4));
+            if (EndsWithGau(name)) {
+                stems.push_back(name.substr(0, name.size() - 4));
+                files.push_back(name);
+            }
         }
     }
     // "Verrack.gau" for "Verrack" is the likeliest slip of all; the distance rule would miss it.
-    for (const std::string& module : modules)
-        if (EndsWithGau(file) && SameIgnoringCase(module, file.substr(0, file.size() - 4))) {
-            found.nearest = module + ".gau";
+    for (size_t i = 0; i < stems.size(); ++i)
+        if (EndsWithGau(file) && SameIgnoringCase(stems[i], file.substr(0, file.size() - 4))) {
+            found.nearest = files[i];
             return found;
         }
-    if (const auto nearest = NearestName(file, modules)) found.nearest = *nearest + ".gau";
+    if (const auto nearest = NearestName(file, stems))
+        found.nearest = files[std::find(stems.begin(), stems.end(), *nearest) - stems.begin()];
     return found;
 }

@@ -111,9 +111,11 @@ private:
         }
         const size_t equals = line.find('=');
         if (equals == std::string::npos) {
+            // One that looks like a gauge line keeps that gauge off the panel.
             if (section_ == Section::Window)
                 finding(number, "[" + window().section + "]",
-                        "'" + line + "' is no KEY=VALUE line; the simulator passes it over");
+                        "'" + line + "' is no KEY=VALUE line; the simulator passes it over",
+                        Lower(line).compare(0, 5, "gauge") == 0);
             return;
         }
         const std::string key = Trim(line.substr(0, equals));
@@ -211,7 +213,10 @@ private:
         for (size_t i = 1; i < fields.size(); ++i) {
             numbers[i] = WholeNumber(fields[i]);
             if (!numbers[i]) {
-                finding(number, key, std::string(names[i]) + " '" + fields[i] + "' is not a whole number");
+                const bool digits = AllDigits(fields[i].substr(fields[i][0] == '-' || fields[i][0] == '+'));
+                finding(number, key, std::string(names[i]) + " '" + fields[i] + "' " +
+                                         (digits ? "lies beyond the " + std::to_string(MaxCoordinate) + " pixels a panel can span"
+                                                 : "is not a whole number"));
                 usable = false;
             } else if (i >= 3 && *numbers[i] < 1) {
                 finding(number, key, std::string(names[i]) + " " + fields[i] + " is no size; a gauge is at least 1 pixel");

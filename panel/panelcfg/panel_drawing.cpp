@@ -96,13 +96,14 @@ private:
             if (found.inPanelFolder)
                 warning(line, found.path + " lies beside panel.cfg, where only later simulators look; "
                               "Flight Simulator 98 loads gauges from its Gauges folder");
-            if (const auto chosen = chooseGauge(line, found.path)) {
+            ModuleGauge size;
+            if (const auto chosen = chooseGauge(line, found.path, size)) {
                 gauge.label = line.file + "!" + chosen->name;
-                nativeWidth = chosen->width;
-                nativeHeight = chosen->height;
-                gauge.drawable = nativeWidth > 0 && nativeHeight > 0;
+                gauge.drawable = chosen->width > 0 && chosen->height > 0;
                 if (!gauge.drawable) error(line, found.path + ": its gauge's background bitmap cannot be read");
             }
+            nativeWidth = size.width;
+            nativeHeight = size.height;
         }
         gauge.rect = {line.x, line.y, UnknownSize, UnknownSize};
         if (line.width) {
@@ -117,8 +118,9 @@ private:
         return gauge;
     }
 
-    // The module's gauge the line means: the one named after '!', else the file's first.
-    std::optional<ModuleGauge> chooseGauge(const GaugeLine& line, const std::string& path) {
+    // The module's gauge the line means: the one named after '!', else the file's first. `size`
+    // gets the size its box takes: that gauge's, or the file's first when the name is not there.
+    std::optional<ModuleGauge> chooseGauge(const GaugeLine& line, const std::string& path, ModuleGauge& size) {
         std::vector<ModuleGauge> gauges;
         try {
             gauges = ReadModuleGauges(path);
@@ -126,10 +128,14 @@ private:
             error(line, problem.what());
             return std::nullopt;
         }
+        size = gauges.front();
         if (!line.namesGauge) return gauges.front();
         std::vector<std::string> names;
         for (const ModuleGauge& gauge : gauges) {
-            if (gauge.name == line.gaugeName) return gauge;
+            if (gauge.name == line.gaugeName) {
+                size = gauge;
+                return gauge;
+            }
             names.push_back(gauge.name);
         }
         std::vector<std::string> quoted;

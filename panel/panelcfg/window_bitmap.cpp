@@ -2,6 +2,8 @@
 #include "window_bitmap.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,18 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
     const unsigned bits = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29]) << 8;
     if (bits != 8 && bits != 24)
         throw PanelError(path + ": a " + std::to_string(bits) + "-bit BMP; a panel bitmap has 8 or 24 bits per pixel");
+    // stb_image fills rows missing from a cut-off file with black rather than fail.
+    const auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    if (bytes.size() >= 54 && u32(30) == 0) {  // BI_RGB: rows of whole pixels padded to 4 bytes
+        const uint64_t rows = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+        const uint64_t row = (uint64_t(u32(18)) * bits / 8 + 3) / 4 * 4;
+        if (uint64_t(u32(10)) + row * rows > bytes.size())
+            throw PanelError(path + ": damaged BMP (its pixel rows run past the end of the file)");
+    }
     int width = 0, height = 0, channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
