@@ -31,7 +31,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs)
     : folders_(gaugeDirs), panelFolder_(FolderOf(cfgPath)) {
     const fs::path simulator = (fs::path(panelFolder_.empty() ? "." : panelFolder_) / ".." / ".." / ".." / "Gauges");
-    folders_.push_back(simulator.lexically_normal().generic_string());
+    // Named in the separators the user wrote panel.cfg's path with.
+    std::string folder = simulator.lexically_normal().generic_string();
+    if (cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos)
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+    folders_.push_back(folder);
 }
 
 const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {
