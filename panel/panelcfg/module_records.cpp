@@ -2,14 +2,11 @@
 // base relocations as the checker follows them.
 #include "module_records.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "check_parts.h"
+#include "file_bytes.h"
 #include "gauge_records.h"
 #include "panel_error.h"
 
@@ -43,9 +40,8 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PanelError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = ReadFileBytes(path);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
 
     Findings findings(BaseName(path));
     PeImage pe;

@@ -3,13 +3,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <map>
 
-#include "panel_error.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -246,10 +243,4 @@ private:
 
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
-PanelConfig ReadPanelConfig(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PanelError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw PanelError(path + ": cannot be read");
-    return ParsePanelConfig(text);
-}
+PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadFileBytes(path)); }

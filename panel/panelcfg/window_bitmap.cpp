@@ -1,14 +1,12 @@
 // window_bitmap.cpp - BMP reading through stb_image, limited to the depths panels use.
 #include "window_bitmap.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "file_bytes.h"
 #include "panel_error.h"
 
 #define STBI_ONLY_BMP
@@ -48,8 +46,4 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
     return image;
 }
 
-RgbImage ReadWindowBitmap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PanelError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    return DecodeWindowBitmap(path, std::string{std::istreambuf_iterator<char>(in), {}});
-}
+RgbImage ReadWindowBitmap(const std::string& path) { return DecodeWindowBitmap(path, ReadFileBytes(path)); }

@@ -292,6 +292,9 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
     const Outcome missing = Panel({sim.tree.path("none/panel.cfg"), "--check"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("panel.cfg: cannot be read"), std::string::npos) << missing.err;
+    const Outcome folder = Panel({sim.tree.path("Gauges"), "--check"});
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_NE(folder.err.find("Gauges: cannot be read (Is a directory)"), std::string::npos) << folder.err;
     const std::string empty = sim.tree.write("empty.cfg", "[Default View]\nX=0\n");
     const Outcome none = Panel({empty, "--check"});
     EXPECT_EQ(none.code, 1);
