@@ -238,8 +238,8 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
 
 TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
     Simulator sim("[Window00]\nfile=panel.bmp\ngauge00=Verack, 10, 10\ngauge01=Ostlin!Nothing, 100, 10\n"
-                  "gauge02=Fuel, 150, 10, 30\n",
-                  200, 120);
+                  "gauge02=Fuel, 150, 10, 30\ngauge03=Ostlin!Ostlin, 150, 50\n",
+                  200, 140);
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "-o", png});
     EXPECT_EQ(run.code, 1);
@@ -255,6 +255,10 @@ TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
         EXPECT_EQ(panel.get(box.x + box.width - 1, box.y + box.height - 1), BoxColour);
         EXPECT_EQ(panel.get(box.x + box.width / 2, box.y + box.height - 1), BoxColour);
     }
+    // The later form with a name the module has is drawn, warned of but not boxed.
+    EXPECT_NE(run.err.find(":6: gauge03: warning: FILE!GAUGE NAME"), std::string::npos) << run.err;
+    EXPECT_EQ(Text(Extent(panel, {145, 45, 55, 95})), "42 x 84 at 150, 50");
+    EXPECT_NE(panel.get(150, 50), BoxColour);
 }
 
 struct ExitCase {
