@@ -9,6 +9,7 @@
 
 #include "panel.h"
 #include "panel_error.h"
+#include "routine_in_flight.h"
 
 namespace {
 
@@ -110,11 +111,13 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
 
     panel.attachModule(image_);
     serviceEntry_->tableAddress = panel.serviceTable();
+    EnterRoutine("moduleStart");
     linkage_->moduleStart();
 }
 
 GaugeModule::~GaugeModule() {
     if (!handle_) return;
+    EnterRoutine("moduleStop");
     linkage_->moduleStop();
     FreeLibrary(static_cast<HMODULE>(handle_));
 }

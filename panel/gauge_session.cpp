@@ -2,6 +2,7 @@
 #include "gauge_session.h"
 
 #include "panel_error.h"
+#include "routine_in_flight.h"
 
 namespace {
 
@@ -40,24 +41,29 @@ void GaugeSession::collect(const char* routine) {
 
 void GaugeSession::install() {
     installed_ = true;
+    EnterRoutine("onInstall");
     gauge_->onInstall(0);
     collect("onInstall");
+    EnterRoutine("onInitialize");
     gauge_->onInitialize();
     collect("onInitialize");
 }
 
 void GaugeSession::update() {
+    EnterRoutine("onUpdate");
     gauge_->onUpdate();
     collect("onUpdate");
 }
 
 void GaugeSession::draw() {
+    EnterRoutine("onDraw");
     gauge_->onDraw();
     collect("onDraw");
 }
 
 void GaugeSession::release() {
     installed_ = false;
+    EnterRoutine("onRelease");
     gauge_->onRelease();
     collect("onRelease");
 }

@@ -80,14 +80,22 @@ uint32_t GAUGE_CALL RefreshVariableService(HostVariable* variable) {
     return Serve(RefreshVariable, {Word(variable)}, [=](Panel& p) { p.refreshVariable(variable); });
 }
 
-// An entry no module of this interface calls. It cannot return (a __stdcall routine pops
-// arguments whose number it does not know), so it ends the process, naming itself.
-template <uint32_t Entry>
-uint32_t GAUGE_CALL UnprovidedService() {
+[[noreturn]] void PrintUnprovidedAndExit(uint32_t entry) {
     std::fprintf(stderr, "panel: the module called PanelServiceTable entry %u, which this panel does not provide\n",
-                 static_cast<unsigned>(Entry));
+                 static_cast<unsigned>(entry));
     std::fflush(stderr);
     std::_Exit(70);
+}
+
+void (*unprovidedHandler)(uint32_t) = PrintUnprovidedAndExit;
+
+// An entry no module of this interface calls. It cannot return (a __stdcall routine pops
+// arguments whose number it does not know), so it hands the entry to the handler, which ends
+// the process; the process is ended here should the handler return.
+template <uint32_t Entry>
+uint32_t GAUGE_CALL UnprovidedService() {
+    unprovidedHandler(Entry);
+    PrintUnprovidedAndExit(Entry);
 }
 
 template <uint32_t... Entries>
@@ -117,6 +125,10 @@ const ServiceEntry ProvidedServices[] = {
 };
 
 }  // namespace
+
+void SetUnprovidedServiceHandler(void (*handler)(uint32_t entry)) {
+    unprovidedHandler = handler ? handler : PrintUnprovidedAndExit;
+}
 
 const char* PanelServiceName(uint32_t entry) {
     for (const ServiceEntry& s : ProvidedServices)

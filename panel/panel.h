@@ -14,8 +14,9 @@
 // a service finds (a broken element tree, say) is kept, and the caller of the lifecycle routine
 // collects it with rethrowFault() once the module has returned.
 //
-// Entries that no module should call fail loudly: they print the entry's number and end the
-// process, since a __stdcall routine cannot return without knowing how many arguments to pop.
+// Entries that no module should call fail loudly: they end the process, since a __stdcall
+// routine cannot return without knowing how many arguments to pop. By default they print the
+// entry's number first; the worker process reports it to its parent instead.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +121,10 @@ private:
 
 // "needle element 0x10003040 (bitmap 300)": how faults and warnings name an element.
 std::string DescribeElement(const ElementBase* element);
+
+// What an unprovided entry does before the process ends: `handler(entry)`, which should not
+// return. Null restores the default (print the entry and exit with code 70).
+void SetUnprovidedServiceHandler(void (*handler)(uint32_t entry));
 
 // The name of a service entry, or null for an entry the panel does not provide.
 const char* PanelServiceName(uint32_t entry);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "panelsim.h"
+#include "worker_process.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (IsGaugeWorkerCommand(argc, argv)) return RunGaugeWorker(argc, argv);
     SetUnhandledExceptionFilter(ReportFault);
     // Plain \n line ends: the output is read on Linux through Wine as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);

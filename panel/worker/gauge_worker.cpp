@@ -1,23 +1,95 @@
-// gauge_worker.cpp - the GaugeWorker client.
+// gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by a
+// GaugeRun of this process's own when the options ask for no isolation.
 #include "gauge_worker.h"
 
 #include "gauge_run.h"
+#include "worker_client.h"
+
+namespace {
+
+WireWriter Request(WorkerRequest what) { return WireWriter(static_cast<uint8_t>(what)); }
+
+}  // namespace
 
 GaugeWorker::GaugeWorker(const std::string& path) : GaugeWorker(path, Options{}) {}
 
-GaugeWorker::GaugeWorker(const std::string& path, const Options& options)
-    : path_(path), options_(options), local_(std::make_unique<GaugeRun>(path)) {}
+GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path_(path), options_(options) {
+    if (!options.isolated) {
+        local_ = std::make_unique<GaugeRun>(path);
+        return;
+    }
+    const std::string program = options.workerProgram.empty() ? DefaultWorkerProgram() : options.workerProgram;
+    remote_ = std::make_unique<WorkerClient>(path, program, options.timeoutMs);
+}
 
 GaugeWorker::~GaugeWorker() = default;
 
-void GaugeWorker::set(uint32_t variable, double value) { local_->set(variable, value); }
-void GaugeWorker::fail(uint32_t code, bool active) { local_->fail(code, active); }
-void GaugeWorker::install() { local_->install(); }
-void GaugeWorker::update() { local_->update(); }
-RgbImage GaugeWorker::draw() { return local_->draw(); }
-void GaugeWorker::release() { local_->release(); }
-GaugeOutline GaugeWorker::outline() { return local_->outline(); }
-std::vector<ElementReading> GaugeWorker::readings() { return local_->readings(); }
-std::vector<TracedCall> GaugeWorker::takeTrace() { return local_->takeTrace(); }
-std::vector<std::string> GaugeWorker::takeWarnings() { return local_->takeWarnings(); }
-ModuleListing GaugeWorker::describe() { return local_->describe(); }
+void GaugeWorker::set(uint32_t variable, double value) {
+    if (local_) return local_->set(variable, value);
+    WireWriter request = Request(WorkerRequest::Set);
+    request.u32(variable);
+    request.f64(value);
+    remote_->call(request);
+}
+
+void GaugeWorker::fail(uint32_t code, bool active) {
+    if (local_) return local_->fail(code, active);
+    WireWriter request = Request(WorkerRequest::Fail);
+    request.u32(code);
+    request.u32(active);
+    remote_->call(request);
+}
+
+void GaugeWorker::install() {
+    if (local_) return local_->install();
+    remote_->call(Request(WorkerRequest::Install));
+}
+
+void GaugeWorker::update() {
+    if (local_) return local_->update();
+    remote_->call(Request(WorkerRequest::Update));
+}
+
+RgbImage GaugeWorker::draw() {
+    if (local_) return local_->draw();
+    WireReader reply = remote_->call(Request(WorkerRequest::Draw));
+    return GetImage(reply);
+}
+
+void GaugeWorker::release() {
+    if (local_) return local_->release();
+    remote_->call(Request(WorkerRequest::Release));
+}
+
+GaugeOutline GaugeWorker::outline() {
+    if (local_) return local_->outline();
+    WireReader reply = remote_->call(Request(WorkerRequest::Outline));
+    return GetOutline(reply);
+}
+
+std::vector<ElementReading> GaugeWorker::readings() {
+    if (local_) return local_->readings();
+    WireReader reply = remote_->call(Request(WorkerRequest::Readings));
+    return GetReadings(reply);
+}
+
+std::vector<TracedCall> GaugeWorker::takeTrace() {
+    if (local_) return local_->takeTrace();
+    WireReader reply = remote_->call(Request(WorkerRequest::TakeTrace));
+    return GetTrace(reply);
+}
+
+std::vector<std::string> GaugeWorker::takeWarnings() {
+    if (local_) return local_->takeWarnings();
+    WireReader reply = remote_->call(Request(WorkerRequest::TakeWarnings));
+    return GetTexts(reply);
+}
+
+ModuleListing GaugeWorker::describe() {
+    if (local_) return local_->describe();
+    WireReader reply = remote_->call(Request(WorkerRequest::Describe));
+    ModuleListing listing;
+    listing.text = reply.text();
+    listing.fault = reply.text();
+    return listing;
+}

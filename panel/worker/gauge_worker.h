@@ -58,13 +58,15 @@ public:
     using PanelError::PanelError;
 };
 
-class GaugeRun;  // the gauge itself, in whichever process runs it
+class GaugeRun;      // the gauge itself, in whichever process runs it
+class WorkerClient;  // the worker process serving this one
 
 class GaugeWorker {
 public:
     struct Options {
         bool isolated = true;        // run in a child process; false runs it in this one
-        std::string workerProgram;   // the program that serves as worker; empty: this one
+        std::string workerProgram;   // the program that serves as worker; empty: $PANELSIM_EXE,
+                                     // else this one (a test program sets PANELSIM_EXE)
         unsigned timeoutMs = 10000;  // a routine that takes longer is taken as hung
     };
 
@@ -93,5 +95,6 @@ public:
 private:
     std::string path_;
     Options options_;
-    std::unique_ptr<GaugeRun> local_;
+    std::unique_ptr<GaugeRun> local_;       // when not isolated
+    std::unique_ptr<WorkerClient> remote_;  // when isolated
 };

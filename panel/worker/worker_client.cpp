@@ -1,0 +1,175 @@
+// worker_client.cpp - starting, asking and burying a worker process.
+#include "worker_client.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "panel_error.h"
+#include "worker_process.h"
+
+namespace {
+
+// Handles are made inheritable only while a worker is being started, one worker at a time, so
+// that no worker holds another's pipe ends (which would keep a dead worker's pipe open).
+std::mutex startingWorker;
+
+std::string HandleWord(HANDLE handle) {
+    return std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
+}
+
+VOID CALLBACK TimeUp(PVOID client, BOOLEAN) { static_cast<WorkerClient*>(client)->timeUp(); }
+
+std::string RequestRoutine(WorkerRequest request) {
+    switch (request) {
+    case WorkerRequest::Open: return "loading";
+    case WorkerRequest::Install: return "onInstall";
+    case WorkerRequest::Update: return "onUpdate";
+    case WorkerRequest::Draw: return "onDraw";
+    case WorkerRequest::Release: return "onRelease";
+    case WorkerRequest::Quit: return "moduleStop";
+    default: return "the panel";
+    }
+}
+
+}  // namespace
+
+std::string DefaultWorkerProgram() {
+    char buffer[MAX_PATH * 2];
+    const DWORD length = GetEnvironmentVariableA("PANELSIM_EXE", buffer, sizeof buffer);
+    if (length > 0 && length < sizeof buffer) return buffer;
+    const DWORD own = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, own < sizeof buffer ? own : 0);
+}
+
+WorkerClient::WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs)
+    : path_(path), timeoutMs_(timeoutMs) {
+    HANDLE childRequests = nullptr, childReplies = nullptr, requests = nullptr, replies = nullptr;
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RoutineBlockSize, nullptr);
+    if (!map || !CreatePipe(&childRequests, &requests, nullptr, 0) || !CreatePipe(&replies, &childReplies, nullptr, 0))
+        throw PanelError(path + ": cannot make the pipes to a worker process (error " +
+                         std::to_string(GetLastError()) + ")");
+    requests_ = requests;
+    replies_ = replies;
+    routineMap_ = map;
+    routineBlock_ = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, RoutineBlockSize));
+
+    std::string command = "\"" + program + "\" --worker " + HandleWord(childRequests) + " " +
+                          HandleWord(childReplies) + " " + HandleWord(map);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // no standard handles: the worker speaks only on its pipes
+    // DETACHED_PROCESS: no console, whose making costs Wine another process at every start.
+    PROCESS_INFORMATION process{};
+    BOOL started;
+    DWORD error;
+    {
+        std::lock_guard<std::mutex> lock(startingWorker);
+        for (HANDLE h : {childRequests, childReplies, map}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr,
+                                 &startup, &process);
+        error = GetLastError();
+        SetHandleInformation(map, HANDLE_FLAG_INHERIT, 0);
+        CloseHandle(childRequests);
+        CloseHandle(childReplies);
+    }
+    if (!started) {
+        end(0);
+        throw PanelError(path + ": cannot start the worker process " + program + " (error " + std::to_string(error) +
+                         ")");
+    }
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+
+    WireWriter open(static_cast<uint8_t>(WorkerRequest::Open));
+    open.text(path);
+    try {
+        call(open);
+    } catch (...) {
+        end(timeoutMs_);
+        throw;
+    }
+}
+
+WorkerClient::~WorkerClient() {
+    if (lostReport_.empty()) {
+        try {
+            call(WireWriter(static_cast<uint8_t>(WorkerRequest::Quit)));
+        } catch (const std::exception&) {
+            // A module that faults on its way out has nothing left to spoil.
+        }
+    }
+    end(timeoutMs_);
+}
+
+void WorkerClient::end(unsigned waitMs) {
+    if (requests_) CloseHandle(requests_);
+    if (replies_) CloseHandle(replies_);
+    requests_ = replies_ = nullptr;
+    if (process_) {
+        if (WaitForSingleObject(process_, waitMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, INFINITE);
+        }
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+    if (routineBlock_) UnmapViewOfFile(routineBlock_);
+    if (routineMap_) CloseHandle(routineMap_);
+    routineBlock_ = nullptr;
+    routineMap_ = nullptr;
+}
+
+void WorkerClient::timeUp() {
+    InterlockedExchange(&timedOut_, 1);
+    TerminateProcess(process_, 1);
+}
+
+std::string WorkerClient::routineInFlight() const {
+    if (!routineBlock_) return "loading";
+    char name[RoutineBlockSize];
+    std::memcpy(name, routineBlock_, RoutineBlockSize);
+    name[RoutineBlockSize - 1] = 0;
+    return name[0] ? name : "loading";
+}
+
+void WorkerClient::lost(const std::string& report) {
+    lostReport_ = path_ + ": " + report;
+    // The worker is gone, or going: collect its exit, so that nothing of it outlives the report.
+    if (process_ && WaitForSingleObject(process_, timeoutMs_) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+    throw WorkerLost(lostReport_);
+}
+
+WireReader WorkerClient::call(const WireWriter& request) {
+    if (!lostReport_.empty()) throw WorkerLost(lostReport_);
+    const auto what = static_cast<WorkerRequest>(request.bytes()[0]);
+
+    HANDLE timer = nullptr;
+    CreateTimerQueueTimer(&timer, nullptr, TimeUp, this, timeoutMs_, 0, WT_EXECUTEONLYONCE);
+    std::vector<uint8_t> message;
+    const bool answered = WriteMessage(requests_, request.bytes()) && ReadMessage(replies_, message);
+    if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+
+    const std::string routine = routineInFlight();
+    if (timedOut_)
+        lost(routine + ": the module's code did not return within " + std::to_string(timeoutMs_) +
+             " ms; its worker process was stopped");
+    if (!answered) {
+        DWORD code = 0;
+        WaitForSingleObject(process_, timeoutMs_);
+        GetExitCodeProcess(process_, &code);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+        lost(routine + ": the worker process running the module ended (exit code " + hex +
+             ") before it could report why; the module's code may have broken its stack");
+    }
+    WireReader reply(std::move(message));
+    switch (static_cast<WorkerReply>(reply.tag())) {
+    case WorkerReply::Done: return reply;
+    case WorkerReply::Error: throw PanelError(reply.text());
+    case WorkerReply::Lost: lost(reply.text());
+    }
+    lost(RequestRoutine(what) + ": the worker process sent a reply panelsim does not know");
+}

@@ -1,0 +1,45 @@
+// worker_client.h - the parent's side of a worker process: starts it, sends it requests, and
+// turns whatever becomes of it into one PanelError naming the module file and the routine.
+//
+// A request that comes back as an error is a PanelError, and the worker serves on. A worker that
+// dies is a WorkerLost: the fault it reported, or for a death with no report, its exit code;
+// one that takes longer than the time limit over a request is killed and reported as hung.
+#pragma once
+
+#include <string>
+
+#include "worker_wire.h"
+
+class WorkerClient {
+public:
+    // Starts `program` as a worker and has it open `path`.
+    WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs);
+    ~WorkerClient();  // asks the worker to quit (releasing its gauge); kills it if it does not
+    WorkerClient(const WorkerClient&) = delete;
+    WorkerClient& operator=(const WorkerClient&) = delete;
+
+    // Sends `request`; returns the reply's fields. Throws PanelError or WorkerLost.
+    WireReader call(const WireWriter& request);
+
+    // Called by the time limit's timer thread.
+    void timeUp();
+
+private:
+    [[noreturn]] void lost(const std::string& report);
+    std::string routineInFlight() const;
+    void end(unsigned waitMs);
+
+    std::string path_;
+    unsigned timeoutMs_;
+    void* process_ = nullptr;
+    void* requests_ = nullptr;  // our end of the pipe the worker reads
+    void* replies_ = nullptr;   // our end of the pipe the worker writes
+    void* routineMap_ = nullptr;
+    const char* routineBlock_ = nullptr;
+    volatile long timedOut_ = 0;
+    std::string lostReport_;  // set once the worker is gone: every later call repeats it
+};
+
+// The program that serves as worker when GaugeWorker's options name none: $PANELSIM_EXE when
+// set (test programs, which are not panelsim, set it), else the running program itself.
+std::string DefaultWorkerProgram();

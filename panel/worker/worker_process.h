@@ -1,0 +1,19 @@
+// worker_process.h - the worker's side: panelsim.exe started by a GaugeWorker as
+//   panelsim.exe --worker REQUESTS REPLIES ROUTINE
+// (three inherited handles, in decimal: the pipe it reads requests from, the pipe it answers
+// on, and a small shared block where it keeps the name of the module routine it is running).
+// It serves one module's requests until told to quit or its request pipe closes.
+//
+// Whatever takes it down is told to the parent before it goes, when anything can still run:
+// a fault (exception code, and the module and offset it happened at) from its exception
+// handler, an unprovided service entry from the panel's handler. A death too sudden for that
+// (a broken stack) leaves the routine's name in the shared block for the parent to report.
+#pragma once
+
+// True when panelsim.exe was started as a worker.
+bool IsGaugeWorkerCommand(int argc, char** argv);
+// Serves requests; returns the process's exit code.
+int RunGaugeWorker(int argc, char** argv);
+
+// The name in the shared block: a routine's name, at most this long.
+constexpr unsigned RoutineBlockSize = 64;

@@ -1,0 +1,187 @@
+// worker_wire.cpp - message fields and framing.
+#include "worker_wire.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "panel_error.h"
+
+namespace {
+
+// No message is larger than a frame of the largest bitmap; a longer length is a garbled pipe.
+constexpr uint32_t MaxMessage = 256u << 20;
+
+bool WriteAll(HANDLE pipe, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(pipe, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0) return false;
+        data += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+bool ReadAll(HANDLE pipe, uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(pipe, data, static_cast<DWORD>(size), &got, nullptr) || got == 0) return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+}  // namespace
+
+void WireWriter::u32(uint32_t value) { raw(&value, sizeof value); }
+void WireWriter::f64(double value) { raw(&value, sizeof value); }
+void WireWriter::text(const std::string& value) {
+    u32(static_cast<uint32_t>(value.size()));
+    raw(value.data(), value.size());
+}
+void WireWriter::raw(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+}
+
+const uint8_t* WireReader::take(size_t size) {
+    if (size > bytes_.size() - at_) throw PanelError("the worker process sent a garbled message");
+    const uint8_t* p = bytes_.data() + at_;
+    at_ += size;
+    return p;
+}
+uint8_t WireReader::tag() { return *take(1); }
+uint32_t WireReader::u32() {
+    uint32_t value;
+    std::memcpy(&value, take(sizeof value), sizeof value);
+    return value;
+}
+double WireReader::f64() {
+    double value;
+    std::memcpy(&value, take(sizeof value), sizeof value);
+    return value;
+}
+std::string WireReader::text() {
+    const uint32_t size = u32();
+    const uint8_t* p = take(size);
+    return std::string(reinterpret_cast<const char*>(p), size);
+}
+std::vector<uint8_t> WireReader::raw(size_t size) {
+    const uint8_t* p = take(size);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+void PutImage(WireWriter& w, const RgbImage& image) {
+    w.u32(static_cast<uint32_t>(image.width));
+    w.u32(static_cast<uint32_t>(image.height));
+    w.u32(static_cast<uint32_t>(image.pixels.size()));
+    w.raw(image.pixels.data(), image.pixels.size());
+}
+RgbImage GetImage(WireReader& r) {
+    RgbImage image;
+    image.width = static_cast<int>(r.u32());
+    image.height = static_cast<int>(r.u32());
+    image.pixels = r.raw(r.u32());
+    if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3)
+        throw PanelError("the worker process sent a frame whose size does not match its pixels");
+    return image;
+}
+
+void PutOutline(WireWriter& w, const GaugeOutline& outline) {
+    w.text(outline.name);
+    w.u32(static_cast<uint32_t>(outline.width));
+    w.u32(static_cast<uint32_t>(outline.height));
+    w.u32(static_cast<uint32_t>(outline.variables.size()));
+    for (uint32_t v : outline.variables) w.u32(v);
+    w.u32(static_cast<uint32_t>(outline.failureCodes.size()));
+    for (uint32_t c : outline.failureCodes) w.u32(c);
+    w.u32(outline.hasNeedle);
+}
+GaugeOutline GetOutline(WireReader& r) {
+    GaugeOutline outline;
+    outline.name = r.text();
+    outline.width = static_cast<int>(r.u32());
+    outline.height = static_cast<int>(r.u32());
+    for (uint32_t n = r.u32(); n > 0; --n) outline.variables.push_back(r.u32());
+    for (uint32_t n = r.u32(); n > 0; --n) outline.failureCodes.push_back(r.u32());
+    outline.hasNeedle = r.u32() != 0;
+    return outline;
+}
+
+void PutReadings(WireWriter& w, const std::vector<ElementReading>& readings) {
+    w.u32(static_cast<uint32_t>(readings.size()));
+    for (const ElementReading& e : readings) {
+        w.text(e.element);
+        w.u32(e.kind);
+        w.f64(e.value);
+        w.u32(e.failureAction);
+    }
+}
+std::vector<ElementReading> GetReadings(WireReader& r) {
+    std::vector<ElementReading> readings;
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        ElementReading e;
+        e.element = r.text();
+        e.kind = r.u32();
+        e.value = r.f64();
+        e.failureAction = r.u32();
+        readings.push_back(std::move(e));
+    }
+    return readings;
+}
+
+void PutTrace(WireWriter& w, const std::vector<TracedCall>& calls) {
+    w.u32(static_cast<uint32_t>(calls.size()));
+    for (const TracedCall& c : calls) {
+        w.u32(c.entry);
+        w.text(c.name);
+        w.u32(static_cast<uint32_t>(c.args.size()));
+        for (uint32_t a : c.args) w.u32(a);
+        w.u32(c.result);
+        w.u32(c.depth);
+        w.u32(c.variable.has_value());
+        w.u32(c.variable.value_or(0));
+    }
+}
+std::vector<TracedCall> GetTrace(WireReader& r) {
+    std::vector<TracedCall> calls;
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        TracedCall c;
+        c.entry = r.u32();
+        c.name = r.text();
+        for (uint32_t k = r.u32(); k > 0; --k) c.args.push_back(r.u32());
+        c.result = r.u32();
+        c.depth = r.u32();
+        const bool hasVariable = r.u32() != 0;
+        const uint32_t variable = r.u32();
+        if (hasVariable) c.variable = variable;
+        calls.push_back(std::move(c));
+    }
+    return calls;
+}
+
+void PutTexts(WireWriter& w, const std::vector<std::string>& texts) {
+    w.u32(static_cast<uint32_t>(texts.size()));
+    for (const std::string& t : texts) w.text(t);
+}
+std::vector<std::string> GetTexts(WireReader& r) {
+    std::vector<std::string> texts;
+    for (uint32_t n = r.u32(); n > 0; --n) texts.push_back(r.text());
+    return texts;
+}
+
+bool WriteMessage(void* pipe, const std::vector<uint8_t>& message) {
+    const uint32_t size = static_cast<uint32_t>(message.size());
+    std::vector<uint8_t> framed(reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size + 1));
+    framed.insert(framed.end(), message.begin(), message.end());
+    return WriteAll(static_cast<HANDLE>(pipe), framed.data(), framed.size());
+}
+
+bool ReadMessage(void* pipe, std::vector<uint8_t>& message) {
+    uint32_t size = 0;
+    if (!ReadAll(static_cast<HANDLE>(pipe), reinterpret_cast<uint8_t*>(&size), sizeof size)) return false;
+    if (size == 0 || size > MaxMessage) return false;
+    message.resize(size);
+    return ReadAll(static_cast<HANDLE>(pipe), message.data(), size);
+}

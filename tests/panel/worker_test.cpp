@@ -1,0 +1,207 @@
+// GaugeWorker run in a worker process: it answers exactly as the same gauge run in this process,
+// and whatever a module does to the process it runs in comes back as one error naming the file
+// and the routine, never as the end of this process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "gauge_worker.h"
+
+namespace {
+
+GaugeWorker::Options Isolated(unsigned timeoutMs = 10000) {
+    GaugeWorker::Options options;
+    options.timeoutMs = timeoutMs;
+    return options;
+}
+
+GaugeWorker::Options InProcess() {
+    GaugeWorker::Options options;
+    options.isolated = false;
+    return options;
+}
+
+// Everything a command can ask of a gauge, over two updates with a failure in between.
+struct Answers {
+    GaugeOutline outline;
+    std::vector<TracedCall> trace;
+    std::vector<ElementReading> readings;
+    RgbImage frame;
+    std::vector<std::string> warnings;
+    ModuleListing listing;
+};
+
+Answers AskEverything(const std::string& path, const GaugeWorker::Options& options,
+                      const std::vector<std::pair<uint32_t, double>>& values, uint32_t failure) {
+    Answers a;
+    {
+        GaugeWorker worker(path, options);
+        for (const auto& [id, value] : values) worker.set(id, value);
+        worker.install();
+        a.outline = worker.outline();
+        worker.update();
+        worker.fail(failure, true);
+        worker.update();
+        a.readings = worker.readings();
+        a.frame = worker.draw();
+        worker.release();
+        a.trace = worker.takeTrace();
+        a.warnings = worker.takeWarnings();
+    }
+    GaugeWorker worker(path, options);
+    a.listing = worker.describe();
+    return a;
+}
+
+TEST(GaugeWorkerProcess, AnswersAsTheSameGaugeRunInThisProcess) {
+    struct Case {
+        const char* path;
+        std::vector<std::pair<uint32_t, double>> values;
+        uint32_t failure;
+    } cases[] = {
+        {VERRACK_PATH, {{152, 45000}}, 1},
+        {OSTLIN_PATH, {{331, 1}, {349, 24000}, {60, 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Answers local = AskEverything(c.path, InProcess(), c.values, c.failure);
+        const Answers remote = AskEverything(c.path, Isolated(), c.values, c.failure);
+
+        EXPECT_EQ(remote.outline.name, local.outline.name);
+        EXPECT_EQ(remote.outline.width, local.outline.width);
+        EXPECT_EQ(remote.outline.height, local.outline.height);
+        EXPECT_EQ(remote.outline.variables, local.outline.variables);
+        EXPECT_EQ(remote.outline.failureCodes, local.outline.failureCodes);
+        EXPECT_EQ(remote.outline.hasNeedle, local.outline.hasNeedle);
+
+        ASSERT_EQ(remote.trace.size(), local.trace.size());
+        ASSERT_GT(local.trace.size(), 4u);
+        for (size_t i = 0; i < local.trace.size(); ++i) {
+            EXPECT_EQ(remote.trace[i].entry, local.trace[i].entry) << "call " << i;
+            EXPECT_EQ(remote.trace[i].name, local.trace[i].name) << "call " << i;
+            EXPECT_EQ(remote.trace[i].args.size(), local.trace[i].args.size()) << "call " << i;
+            EXPECT_EQ(remote.trace[i].result, local.trace[i].result) << "call " << i;
+            EXPECT_EQ(remote.trace[i].depth, local.trace[i].depth) << "call " << i;
+            EXPECT_EQ(remote.trace[i].variable, local.trace[i].variable) << "call " << i;
+        }
+
+        ASSERT_EQ(remote.readings.size(), local.readings.size());
+        ASSERT_FALSE(local.readings.empty());
+        for (size_t i = 0; i < local.readings.size(); ++i) {
+            EXPECT_EQ(remote.readings[i].kind, local.readings[i].kind);
+            EXPECT_EQ(remote.readings[i].value, local.readings[i].value);  // bit for bit: doubles travel as bytes
+            EXPECT_EQ(remote.readings[i].failureAction, local.readings[i].failureAction);
+        }
+
+        EXPECT_EQ(remote.frame.width, local.frame.width);
+        EXPECT_EQ(remote.frame.height, local.frame.height);
+        EXPECT_FALSE(local.frame.empty());
+        EXPECT_TRUE(remote.frame.pixels == local.frame.pixels) << "the frames differ";
+        EXPECT_EQ(remote.warnings, local.warnings);
+        EXPECT_EQ(remote.listing.fault, local.listing.fault);
+        EXPECT_GT(local.listing.text.size(), 200u);
+    }
+}
+
+// Element addresses in the listing are the module's own, the same in both processes only when
+// both load it at its preferred base; the listing is compared once that is so.
+TEST(GaugeWorkerProcess, ListsTheModuleAsThisProcessDoes) {
+    GaugeWorker local(VERRACK_PATH, InProcess());
+    GaugeWorker remote(VERRACK_PATH, Isolated());
+    EXPECT_EQ(remote.describe().text, local.describe().text);
+}
+
+struct DeathCase {
+    const char* label;
+    const char* path;
+    unsigned timeoutMs;
+    std::vector<const char*> report;  // each in the one message, after the file and the routine
+    const char* routine;
+};
+
+TEST(GaugeWorkerProcess, ReportsAModuleThatTakesItsProcessDown) {
+    const DeathCase cases[] = {
+        {"fault", FAULTING_GAUGE_PATH, 10000, {"exception 0xc0000005 (access violation)", "FaultingGauge.gau at +0x"},
+         "onInstall"},
+        {"hang", HANGING_GAUGE_PATH, 1500, {"did not return within 1500 ms", "stopped"}, "onUpdate"},
+        {"brokenStack", STACK_BREAKING_GAUGE_PATH, 10000, {"worker process running the module ended (exit code"},
+         "onUpdate"},
+        {"unprovidedEntry", UNPROVIDED_CALL_GAUGE_PATH, 10000, {"PanelServiceTable entry 45", "does not provide"},
+         "onUpdate"},
+    };
+    for (const DeathCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        GaugeWorker worker(c.path, Isolated(c.timeoutMs));
+        const auto start = std::chrono::steady_clock::now();
+        std::string message;
+        try {
+            worker.install();
+            worker.update();
+            ADD_FAILURE() << "the module's misdeed went unnoticed";
+        } catch (const WorkerLost& lost) {
+            message = lost.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, c.timeoutMs / 1000.0 + 5.0);
+        EXPECT_EQ(message.rfind(std::string(c.path) + ": " + c.routine + ": ", 0), 0u) << message;
+        for (const char* part : c.report) EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(message.find("panelsim's own code"), std::string::npos) << message;
+
+        // The worker is gone: every later request says so again rather than hang or crash.
+        try {
+            worker.draw();
+            ADD_FAILURE() << "a lost worker answered";
+        } catch (const WorkerLost& again) {
+            EXPECT_EQ(std::string(again.what()), message);
+        }
+    }
+}
+
+TEST(GaugeWorkerProcess, AnErrorOfOneRequestLeavesTheWorkerServing) {
+    GaugeWorker worker(VERRACK_PATH, Isolated());
+    try {
+        worker.draw();
+        ADD_FAILURE() << "a draw before install was taken";
+    } catch (const WorkerLost&) {
+        ADD_FAILURE() << "an error of the request was taken for the worker's death";
+    } catch (const PanelError& error) {
+        EXPECT_NE(std::string(error.what()).find("before InstallElements"), std::string::npos) << error.what();
+    }
+    worker.set(152, 45000);
+    worker.install();
+    worker.update();
+    EXPECT_FALSE(worker.draw().empty());
+}
+
+TEST(GaugeWorkerProcess, RefusesWhatCannotBeOpenedOrStarted) {
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string program;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"noSuchModule", "no_such_module.gau", "", {"no_such_module.gau: no such file"}},
+        {"noSuchWorkerProgram", VERRACK_PATH, "no_such_panelsim.exe",
+         {VERRACK_PATH, "cannot start the worker process no_such_panelsim.exe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GaugeWorker::Options options = Isolated();
+        options.workerProgram = c.program;
+        try {
+            GaugeWorker worker(c.path, options);
+            ADD_FAILURE() << "opened";
+        } catch (const WorkerLost& lost) {
+            ADD_FAILURE() << "taken for a lost worker: " << lost.what();
+        } catch (const PanelError& error) {
+            for (const std::string& part : c.parts)
+                EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace
