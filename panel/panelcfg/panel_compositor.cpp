@@ -39,17 +39,35 @@ void DrawLine(RgbImage& image, int left, int top, const std::string& text, int c
     }
 }
 
-// `label` cut into lines that fit `width` pixels, at least one character each.
+// `label` cut into lines that fit `width` pixels: after the '!' and at spaces where it can,
+// inside a word only where one word is wider than the box.
 std::vector<std::string> Wrap(const std::string& label, int width) {
+    const auto fits = [&](std::string text) {  // a space that ends a line takes no room
+        if (!text.empty() && text.back() == ' ') text.pop_back();
+        return stb_easy_font_width(text.data()) <= width;
+    };
+    std::vector<std::string> words;  // each ends with its '!' or space
+    std::string word;
+    for (char c : label) {
+        word += c;
+        if (c == '!' || c == ' ') words.push_back(std::move(word)), word.clear();
+    }
+    if (!word.empty()) words.push_back(word);
+
     std::vector<std::string> lines;
     std::string line;
-    for (char c : label) {
-        std::string longer = line + c;
-        if (!line.empty() && stb_easy_font_width(longer.data()) > width) {
+    for (const std::string& w : words) {
+        if (!line.empty() && !fits(line + w)) {
             lines.push_back(line);
-            longer = std::string(1, c);
+            line.clear();
         }
-        line = longer;
+        for (char c : w) {
+            if (!line.empty() && !fits(line + c)) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += c;
+        }
     }
     if (!line.empty()) lines.push_back(line);
     return lines;

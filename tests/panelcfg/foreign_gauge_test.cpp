@@ -40,8 +40,14 @@ TEST(ForeignGauge, IsDrawnAsABoxWithoutEndingTheCommand) {
     EXPECT_EQ(at(10, 8), BoxColour);
     EXPECT_EQ(at(10 + 41, 8 + 83), BoxColour);
     EXPECT_EQ(at(10 + 42, 8 + 83), (Rgb{40, 50, 60}));
-    const Rgb red = at(70 + 20, 8 + 70);
-    EXPECT_TRUE(red.r > 200 && red.g < 80) << int(red.r) << " " << int(red.g) << " " << int(red.b);
+    const auto redIn = [&](int top, int bottom) {  // lit red pixels in those rows of the indexer
+        int red = 0;
+        for (int y = 8 + top; y <= 8 + bottom; ++y)
+            for (int x = 70; x < 70 + 42; ++x) red += at(x, y).r > 200 && at(x, y).g < 80;
+        return red;
+    };
+    EXPECT_GT(redIn(60, 80), 20);
+    EXPECT_EQ(redIn(2, 56), 0);
     stbi_image_free(pixels);
 }
 
