@@ -19,6 +19,8 @@ namespace {
 
 // The box of a gauge whose size nothing tells: no file, or no readable bitmap.
 constexpr int UnknownSize = 64;
+// The largest window drawn without a bitmap, each way.
+constexpr int MaxBlankWindow = 4096;
 
 struct PlacedGauge {
     const GaugeLine* line = nullptr;
@@ -198,12 +200,13 @@ private:
         if (bitmap_) {
             image = *bitmap_;
         } else {
+            // No bitmap: black as far as the gauges reach, within reason.
             int width = 1, height = 1;
             for (const PlacedGauge& gauge : placed_) {
                 width = std::max(width, gauge.rect.x + gauge.rect.width);
                 height = std::max(height, gauge.rect.y + gauge.rect.height);
             }
-            image = RgbImage(width, height);
+            image = RgbImage(std::min(width, MaxBlankWindow), std::min(height, MaxBlankWindow));
         }
         for (const PlacedGauge& gauge : placed_) {
             if (gauge.frame) PlaceFrame(image, *gauge.frame, gauge.rect);

@@ -29,6 +29,8 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
         for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
         return v;
     };
+    if (bytes.size() >= 54 && (u32(30) == 1 || u32(30) == 2))
+        throw PanelError(path + ": a run-length compressed BMP; panelsim reads uncompressed ones");
     if (bytes.size() >= 54 && u32(30) == 0) {  // BI_RGB: rows of whole pixels padded to 4 bytes
         const uint64_t rows = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
         const uint64_t row = (uint64_t(u32(18)) * bits / 8 + 3) / 4 * 4;
@@ -40,7 +42,7 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
                               &height, &channels, 3),
         stbi_image_free);
-    if (!pixels) throw PanelError(path + ": damaged BMP (" + stbi_failure_reason() + ")");
+    if (!pixels) throw PanelError(path + ": cannot be decoded as a BMP (" + stbi_failure_reason() + ")");
     RgbImage image(width, height);
     std::memcpy(image.pixels.data(), pixels.get(), image.pixels.size());
     return image;

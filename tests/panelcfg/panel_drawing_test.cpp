@@ -155,6 +155,20 @@ TEST(PanelPlacement, AnEightBitWindowBitmapAndTheWindowChosenByIdent) {
     EXPECT_EQ(Text(Extent(panel, {0, 0, 60, 100})), "42 x 84 at 3, 4");
 }
 
+TEST(PanelPlacement, AGaugeScaledFarPastItsWindowIsDrawnClipped) {
+    Simulator sim("[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 10, 10, 1000000\n", 100, 100);
+    const std::string png = sim.tree.path("out.png");
+    const Outcome run = Panel({sim.cfg, "-o", png});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("1000000 x 2000000 at 10, 10 lies partly outside"), std::string::npos) << run.err;
+    const RgbImage panel = ReadPng(png);
+    ASSERT_EQ(panel.width, 100);
+    const RgbImage lamps = Frame(OSTLIN_PATH, {});
+    EXPECT_EQ(panel.get(9, 9), Background);
+    EXPECT_EQ(panel.get(10, 10), lamps.get(0, 0));
+    EXPECT_EQ(panel.get(99, 99), lamps.get(0, 0));  // still the frame's first pixel, that enlarged
+}
+
 TEST(ScaleFrame, BlackStaysClearAndShownPixelsAverageTheirColours) {
     const Rgb red{100, 0, 0}, green{0, 100, 0};
     RgbImage frame(4, 2);

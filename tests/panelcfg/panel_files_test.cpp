@@ -29,6 +29,8 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
     fourBit[28] = 4;
     std::string cut = SolidBmp(40, 40, {1, 2, 3});
     cut.resize(60);
+    std::string runLength = SolidBmp(4, 4, {1, 2, 3}, 8);
+    runLength[30] = 1;
     const struct {
         std::string bytes;
         const char* message;
@@ -37,6 +39,7 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {"\x89PNG\r\n\x1a\n and so on, well past thirty bytes", "p.bmp: not a BMP file"},
         {fourBit, "p.bmp: a 4-bit BMP; a panel bitmap has 8 or 24 bits per pixel"},
         {cut, "p.bmp: damaged BMP"},
+        {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
