@@ -75,10 +75,11 @@ private:
             findings_.push_back({window_.line, "[" + window_.section + "]", "names no bitmap (no file= line)", true});
             return;
         }
-        std::string file = window_.file;
-        std::replace(file.begin(), file.end(), '\\', '/');
+        // Windows takes either separator, so the name is used as written, relative to panel.cfg.
+        const std::string& file = window_.file;
+        const bool absolute = file.front() == '/' || file.front() == '\\' || (file.size() > 1 && file[1] == ':');
         try {
-            bitmap_ = ReadWindowBitmap(JoinPath(FolderOf(options_.cfgPath), file));
+            bitmap_ = ReadWindowBitmap(absolute ? file : JoinPath(FolderOf(options_.cfgPath), file));
         } catch (const PanelError& problem) {
             findings_.push_back({window_.fileLine, "file", std::string("the window's bitmap ") + problem.what(), true});
         }

@@ -143,9 +143,10 @@ TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
     EXPECT_EQ(Text(Extent(panel, {510, 210, 70, 70})), "42 x 42 at 520, 220");
 }
 
-TEST(PanelPlacement, AnEightBitWindowBitmapAndTheWindowChosenByIdent) {
-    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4\n", 50, 50);
-    sim.tree.write("Aircraft/Twin/Panel/radios.bmp", SolidBmp(60, 100, Background, 8));
+TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
+    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4\n",
+                  50, 50);
+    sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", SolidBmp(60, 100, Background, 8));
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "--window", "radio_stack", "-o", png});
     ASSERT_EQ(run.code, 0) << run.err;
