@@ -37,3 +37,5 @@ private:
 
 // `name` joined to `folder` ("" for the current folder).
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder part of `path`, either separator; "" when it has none.
+std::string FolderOf(const std::string& path);

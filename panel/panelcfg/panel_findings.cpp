@@ -12,7 +12,3 @@ void SortFindings(PanelFindings& findings) {
     std::stable_sort(findings.begin(), findings.end(),
                      [](const PanelFinding& a, const PanelFinding& b) { return a.line < b.line; });
 }
-
-bool AnyError(const PanelFindings& findings) {
-    return std::any_of(findings.begin(), findings.end(), [](const PanelFinding& f) { return f.error; });
-}

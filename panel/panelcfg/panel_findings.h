@@ -18,11 +18,8 @@ struct PanelFinding {
 
 using PanelFindings = std::vector<PanelFinding>;
 
-
 // The finding as printed, `cfgPath` as the user gave it.
 std::string FormatFinding(const std::string& cfgPath, const PanelFinding& finding);
 
 // Sorted by line, stable among the findings of one line.
 void SortFindings(PanelFindings& findings);
-
-bool AnyError(const PanelFindings& findings);
