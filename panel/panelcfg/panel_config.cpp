@@ -1,6 +1,7 @@
 // panel_config.cpp - the panel.cfg reader.
 #include "panel_config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -43,9 +44,9 @@ std::string Content(const std::string& raw) {
 }
 
 // NN of "windowNN", or -1.
-int WindowNumber(const std::string& lowerName, const std::string& prefix) {
-    if (lowerName.compare(0, prefix.size(), prefix) != 0) return -1;
-    const std::string digits = lowerName.substr(prefix.size());
+int WindowNumber(const std::string& lowerName) {
+    if (lowerName.compare(0, 6, "window") != 0) return -1;
+    const std::string digits = lowerName.substr(6);
     if (!AllDigits(digits) || digits.size() > 4) return -1;
     return std::stoi(digits);
 }
@@ -78,7 +79,8 @@ std::optional<int> WholeNumber(const std::string& text) {
 class Reader {
 public:
     PanelConfig read(const std::string& text) {
-        size_t start = 0;
+        // A UTF-8 mark that an editor put before the first line is no part of it.
+        size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         int number = 0;
         while (start <= text.size()) {
             const size_t end = text.find('\n', start);
@@ -119,7 +121,7 @@ private:
         const std::string value = Trim(line.substr(equals + 1));
         const std::string lowerKey = Lower(key);
         if (section_ == Section::Titles) {
-            const int window = WindowNumber(lowerKey, "window");
+            const int window = WindowNumber(lowerKey);
             if (window >= 0) titles_.emplace(window, value);
         } else if (section_ == Section::Window) {
             readWindowKey(number, key, lowerKey, value);
@@ -138,7 +140,7 @@ private:
             section_ = Section::Titles;
             return;
         }
-        const int window = WindowNumber(lower, "window");
+        const int window = WindowNumber(lower);
         if (window < 0) {
             section_ = Section::Other;
             return;

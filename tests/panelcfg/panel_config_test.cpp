@@ -136,6 +136,13 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
     EXPECT_TRUE(config.findings[0].error && config.findings[1].error);
 }
 
+TEST(PanelConfigFile, AUtf8MarkBeforeTheFirstSectionIsNoPartOfIt) {
+    const PanelConfig config = ParsePanelConfig("\xEF\xBB\xBF[Window00]\r\ngauge00=Verrack, 1, 2\r\n");
+    ASSERT_EQ(config.windows.size(), 1u);
+    EXPECT_EQ(config.windows[0].gauges.size(), 1u);
+    EXPECT_TRUE(config.findings.empty());
+}
+
 TEST(PanelConfigFile, AHeaderWithoutItsBracketEndsTheWindowItFollows) {
     const PanelConfig config = ParsePanelConfig("[Window00]\ngauge00=Verrack, 1, 2\n[Window01\ngauge01=Ostlin, 3, 4\n");
     ASSERT_EQ(config.windows.size(), 1u);
