@@ -164,20 +164,25 @@ private:
 
     PanelWindow& window() { return config_.windows.back(); }
 
+    // As with every profile file, the first of two equal keys is the one read. A repeated gauge
+    // key keeps a gauge off the panel; another repeated key only loses its value.
     void readWindowKey(int number, const std::string& key, const std::string& lowerKey, const std::string& value) {
+        const bool gaugeKey = IsGaugeKey(lowerKey);
+        const auto [first, isNew] = keys_.emplace(lowerKey, number);
+        if (!isNew) {
+            if (gaugeKey || lowerKey == "file" || lowerKey == "ident")
+                finding(number, key,
+                        "the key appears again (first on line " + std::to_string(first->second) +
+                            "); the simulator reads the first and passes this one over",
+                        gaugeKey);
+            return;
+        }
         if (lowerKey == "file") {
             window().file = value;
             window().fileLine = number;
         } else if (lowerKey == "ident") {
             window().ident = value;
-        } else if (IsGaugeKey(lowerKey)) {
-            const auto [first, isNew] = keys_.emplace(lowerKey, number);
-            if (!isNew) {
-                finding(number, key,
-                        "the key appears again (first on line " + std::to_string(first->second) +
-                            "); the simulator reads the first and passes this one over");
-                return;
-            }
+        } else if (gaugeKey) {
             readGauge(number, key, value);
         }
     }
@@ -238,7 +243,7 @@ private:
     PanelConfig config_;
     Section section_ = Section::Other;
     std::map<int, std::string> titles_;
-    std::map<std::string, int> keys_;  // the current window's gauge keys, lower case, and their lines
+    std::map<std::string, int> keys_;  // the current window's keys, lower case, and their lines
 };
 
 }  // namespace

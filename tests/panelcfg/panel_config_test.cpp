@@ -116,24 +116,36 @@ TEST(PanelConfigFile, SectionsAndKeysAreReadWithoutRegardToCaseAcrossCrLfAndComm
 TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
     const PanelConfig config = ParsePanelConfig(
         "[Window00]\n"
+        "file=first.bmp\n"
         "gauge01=Verrack, 1, 2\n"
         "GAUGE01=Ostlin, 3, 4\n"
+        "File=second.bmp\n"
         "[Window01]\n"
         "gauge01=Ostlin, 5, 6\n"  // another window's key: no repeat
         "[Window00]\n"
         "gauge02=Ostlin, 7, 8\n");
     ASSERT_EQ(config.windows.size(), 2u);
+    EXPECT_EQ(config.windows[0].file, "first.bmp");
     ASSERT_EQ(config.windows[0].gauges.size(), 1u);
     EXPECT_EQ(Summary(config.windows[0].gauges[0]), "Verrack 1,2");
     ASSERT_EQ(config.windows[1].gauges.size(), 1u);
-    ASSERT_EQ(config.findings.size(), 2u);
-    EXPECT_EQ(config.findings[0].line, 3);
-    EXPECT_EQ(config.findings[0].key, "GAUGE01");
-    EXPECT_NE(config.findings[0].text.find("first on line 2"), std::string::npos);
-    EXPECT_EQ(config.findings[1].line, 6);
-    EXPECT_EQ(config.findings[1].key, "[Window00]");
-    EXPECT_NE(config.findings[1].text.find("first on line 1"), std::string::npos);
-    EXPECT_TRUE(config.findings[0].error && config.findings[1].error);
+    const struct {
+        int line;
+        const char* key;
+        const char* text;
+        bool error;
+    } expected[] = {
+        {4, "GAUGE01", "the key appears again (first on line 3)", true},
+        {5, "File", "the key appears again (first on line 2)", false},
+        {8, "[Window00]", "the window's section appears again (first on line 1)", true},
+    };
+    ASSERT_EQ(config.findings.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(config.findings[i].line, expected[i].line);
+        EXPECT_EQ(config.findings[i].key, expected[i].key);
+        EXPECT_EQ(config.findings[i].text.rfind(expected[i].text, 0), 0u) << config.findings[i].text;
+        EXPECT_EQ(config.findings[i].error, expected[i].error);
+    }
 }
 
 TEST(PanelConfigFile, AUtf8MarkBeforeTheFirstSectionIsNoPartOfIt) {
