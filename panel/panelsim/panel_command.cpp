@@ -85,7 +85,7 @@ int PanelCommand(const Words& args, std::ostream& out, std::ostream& err) {
     if (!drawn)
         throw UsageError("panelsim panel: --window " + options.window + ": " + options.cfgPath +
                          " has no such window; it has " + WindowNames(config));
-    if (options.check && options.window.empty() && options.output.empty())
+    if (options.check && options.window.empty())
         for (const PanelWindow& window : config.windows) windows.push_back(&window);
     else
         windows.push_back(drawn);
