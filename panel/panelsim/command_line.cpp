@@ -39,7 +39,7 @@ void ScanWords(CLI::App& command, const std::vector<std::string>& words) {
         const std::string name = word.substr(0, equals);
         const CLI::Option* option = command.get_option_no_throw(name);
         if (!option || option->get_positional()) throw UsageError("unknown option '" + name + "'");
-        const bool takesValue = option->get_type_size_max() > 0;
+        const bool takesValue = option->get_expected_max() > 0;
         const bool repeatable = option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
         if (!repeatable && std::count(seen.begin(), seen.end(), option)) throw UsageError(name + " given twice");
         seen.push_back(option);

@@ -25,7 +25,7 @@ void DeclareTraceCommand(CommandLine& line);
 void DeclareInfoCommand(CommandLine& line);
 void DeclareCheckCommand(CommandLine& line);
 void DeclareBenchCommand(CommandLine& line);
-int PanelCommand(const Words& args, std::ostream& out, std::ostream& err);
+void DeclarePanelCommand(CommandLine& line);
 
 // --set VAR=VALUE and --fail CODE, for the commands that drive a gauge: declared as text, read
 // strictly before any work starts.

@@ -1,5 +1,6 @@
 // panel_command.cpp - `panelsim panel`: a window of an aircraft's panel.cfg drawn with its
 // gauges, and what is wrong with its gauge lines.
+#include "command_outputs.h"
 #include "commands.h"
 #include "panel_drawing.h"
 #include "png_output.h"
@@ -22,35 +23,40 @@ const char* const Help =
     "  --set VAR=VALUE   simulator variable VAR reads VALUE (any number, nan, inf, -inf)\n"
     "  --fail CODE       failure CODE is active\n"
     "  --scale N         enlarge each pixel of the picture to N x N (1 to 16; default 1)\n"
-    "  -o OUT.png        the picture to write; its findings go to stderr\n"
+    "  -o OUT.png        the picture to write (- for standard output); its findings go to stderr\n"
     "  --check           print the findings on stdout, and no picture unless -o is given\n"
     "\n"
     "Exit status: 0 drawn, with warnings at most; 1 a finding that keeps a gauge (or the\n"
     "window) off the panel, or an unreadable panel.cfg; 2 a wrong command line.\n";
 
-// Reads the command line into PanelOptions; throws UsageError.
-PanelOptions ReadPanelOptions(const Arguments& arguments) {
+// What the command line gives, as text until it is read strictly.
+struct PanelWords {
+    std::string cfg, window, scale = "1", output;
+    std::vector<std::string> gaugeDirs;
+    GaugeOptions gauge;
+    bool check = false;
+    const CLI::Option* outputOption = nullptr;  // given at all, even as an empty name
+};
+
+// Reads the command line's words into PanelOptions; throws UsageError.
+PanelOptions ReadPanelOptions(const PanelWords& words) {
     PanelOptions options;
-    if (arguments.positionals().empty()) throw UsageError("panelsim panel: no panel.cfg given (see panelsim panel --help)");
-    options.cfgPath = arguments.positionals()[0];
-    if (arguments.has("--window")) {
-        options.window = arguments.value("--window");
-        if (options.window.empty()) throw UsageError("panelsim panel: --window: empty; give a number or an ident");
-    }
-    options.gaugeDirs = arguments.values("--gauges");
+    options.cfgPath = words.cfg;
+    options.window = words.window;
+    options.gaugeDirs = words.gaugeDirs;
     for (const std::string& dir : options.gaugeDirs)
-        if (dir.empty()) throw UsageError("panelsim panel: --gauges: empty folder name");
-    for (const std::string& text : arguments.values("--set")) options.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : arguments.values("--fail"))
-        options.failures.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
-    if (arguments.has("--scale")) options.scale = static_cast<int>(ParseWhole(arguments.value("--scale"), 1, 16, "--scale"));
-    if (arguments.has("-o")) {
-        options.output = arguments.value("-o");
-        if (options.output.empty()) throw UsageError("panelsim panel: -o: empty file name");
-    }
-    options.check = arguments.has("--check");
+        if (dir.empty()) throw UsageError("--gauges: empty folder name");
+    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    options.sets = settings.sets;
+    options.failures = settings.fails;
+    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    options.output = words.output;
+    options.check = words.check;
+    if (words.outputOption->count() && options.output.empty()) throw UsageError("-o: the file name is empty");
     if (!options.check && options.output.empty())
-        throw UsageError("panelsim panel: give -o OUT.png for the picture, or --check for the findings alone");
+        throw UsageError("give -o OUT.png for the picture, or --check for the findings alone");
+    if (options.check && (options.output == "-" || options.output == "/dev/stdout"))
+        throw UsageError("--check prints its findings on standard output; -o - would mix the picture into them");
     return options;
 }
 
@@ -65,25 +71,19 @@ std::string WindowNames(const PanelConfig& config) {
 
 std::string Count(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
-}  // namespace
-
-int PanelCommand(const Words& args, std::ostream& out, std::ostream& err) {
-    const Arguments arguments("panel", args,
-                              {{"--window", true, false}, {"--gauges", true, true}, SetOption, FailOption,
-                               {"--scale", true, false}, {"-o", true, false}, {"--check", false, false}},
-                              0, 1);
-    if (arguments.help()) {
-        out << Help;
-        return 0;
-    }
-    const PanelOptions options = ReadPanelOptions(arguments);
+int RunPanel(const PanelWords& words, CommandContext& context) {
+    const PanelOptions options = ReadPanelOptions(words);
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
+    CommandOutputs outputs(context);
+    if (!options.output.empty()) outputs.plan("-o", options.output);
     const PanelConfig config = ReadPanelConfig(options.cfgPath);
     if (config.windows.empty()) throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
 
     std::vector<const PanelWindow*> windows;
     const PanelWindow* drawn = ChooseWindow(config, options.window);
     if (!drawn)
-        throw UsageError("panelsim panel: --window " + options.window + ": " + options.cfgPath +
+        throw UsageError("--window " + options.window + ": " + options.cfgPath +
                          " has no such window; it has " + WindowNames(config));
     if (options.check && options.window.empty())
         for (const PanelWindow& window : config.windows) windows.push_back(&window);
@@ -113,6 +113,23 @@ int PanelCommand(const Words& args, std::ostream& out, std::ostream& err) {
         out << options.cfgPath << ": " << which << ": " << Count(gauges, "gauge") << ", " << Count(errors, "error")
             << ", " << Count(findings.size() - errors, "warning") << "\n";
     }
-    if (!options.output.empty()) WritePng(options.output, picture, options.scale);
+    if (!options.output.empty()) outputs.write({EncodePng(picture, options.scale)});
     return errors ? 1 : 0;
+}
+
+}  // namespace
+
+void DeclarePanelCommand(CommandLine& line) {
+    auto words = std::make_shared<PanelWords>();
+    CLI::App& panel = line.add("panel",
+                               "panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]... "
+                               "[--fail CODE]... [--scale N] [-o OUT.png] [--check]",
+                               Help, [words](CommandContext& context) { return RunPanel(*words, context); });
+    panel.add_option("PANEL.CFG", words->cfg, "the aircraft's panel.cfg")->required();
+    Value(panel, "--window", words->window, "N or IDENT, the window to draw");
+    Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
+    DeclareGaugeOptions(panel, words->gauge);
+    Value(panel, "--scale", words->scale, "N, 1 to 16");
+    words->outputOption = Value(panel, "-o", words->output, "OUT.png, or - for standard output");
+    panel.add_flag("--check", words->check, "print the findings only");
 }

@@ -18,6 +18,6 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
     DeclareInfoCommand(line);
     DeclareCheckCommand(line);
     DeclareBenchCommand(line);
-    line.addWords("panel", "panel  PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]... [--fail CODE]... [--scale N] [--check] [-o OUT.png]", PanelCommand);
+    DeclarePanelCommand(line);
     return line.run(args, out, err, progress);
 }

@@ -296,7 +296,7 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
         {"unknown window", {"--window", "7", "-o", "OUT"}, 2, "has no such window; it has Window00 (MAIN), Window01", false},
         {"scale out of range", {"--scale", "0", "-o", "OUT"}, 2, "--scale", false},
         {"a --set without a number", {"--set", "152=fast", "-o", "OUT"}, 2, "--set", false},
-        {"empty output name", {"-o", ""}, 2, "-o: empty file name", false},
+        {"empty output name", {"-o", ""}, 2, "-o: the file name is empty", false},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
