@@ -78,6 +78,10 @@ slowest() {
 }
 
 echo "make, summed over both cores:"; kinds "$work/make.calls"
+echo "compiling and linking by folder:"
+awk '$1 == "compile" || $1 == "windres" { w = $3; sub(/^link:/, "", w); n = split(w, p, "/")
+        f = p[1] == "" ? "googletest" : n > 2 ? p[1] "/" p[2] : p[1]; sum[f] += $2; c[f]++ }
+     END { for (f in sum) printf "  %6.1f s %4d  %s\n", sum[f], c[f], f }' "$work/make.calls" | sort -rn
 echo "slowest compiler, linker and windres runs:"; slowest "$work/make.calls" compile windres
 echo "Windows programs run under Wine during make:"; slowest "$work/make.calls" wine
 echo "make check, summed:"; kinds "$work/check.calls"
