@@ -60,13 +60,14 @@ timed() {
     touch "$work/$step.calls"
     echo "$(date +%s.%N) - $s" | bc
 }
+t_configure=$(timed configure taskset -c "$cores" make configure)
 t_make=$(timed make taskset -c "$cores" make)
 t_check=$(timed check taskset -c "$cores" make check)
 
 printf 'cores %s, commit %s\n' "$cores" "$(git rev-parse --short HEAD)"
-printf 'make        %6.1f s\n' "$t_make"
+printf 'make        %6.1f s  (configure %.1f s, build %.1f s)\n' "$(echo "$t_configure + $t_make" | bc)" "$t_configure" "$t_make"
 printf 'make check  %6.1f s\n' "$t_check"
-printf 'total       %6.1f s\n\n' "$(echo "$t_make + $t_check" | bc)"
+printf 'total       %6.1f s\n\n' "$(echo "$t_configure + $t_make + $t_check" | bc)"
 
 # kinds LOG - summed seconds and calls per kind (summed over cores, so more than wall time).
 kinds() { awk '{ sum[$1] += $2; n[$1]++ } END { for (k in sum) printf "  %-8s %4d calls %7.1f s\n", k, n[k], sum[k] }' "$1" | sort; }
@@ -79,8 +80,12 @@ slowest() {
 
 echo "make, summed over both cores:"; kinds "$work/make.calls"
 echo "compiling and linking by folder:"
-awk '$1 == "compile" || $1 == "windres" { w = $3; sub(/^link:/, "", w); n = split(w, p, "/")
-        f = p[1] == "" ? "googletest" : n > 2 ? p[1] "/" p[2] : p[1]; sum[f] += $2; c[f]++ }
+awk '$1 == "compile" || $1 == "windres" { w = $3; n = split(w, p, "/")
+        if (w ~ /\.gch$/) f = "precompiled test headers"
+        else if (w ~ /^link:/) f = "linking"
+        else if (w ~ /^-|CMakeC|cmTC_/) f = "configure checks"
+        else f = p[1] == "" ? "googletest" : n > 2 ? p[1] "/" p[2] : p[1]
+        sum[f] += $2; c[f]++ }
      END { for (f in sum) printf "  %6.1f s %4d  %s\n", sum[f], c[f], f }' "$work/make.calls" | sort -rn
 echo "slowest compiler, linker and windres runs:"; slowest "$work/make.calls" compile windres
 echo "Windows programs run under Wine during make:"; slowest "$work/make.calls" wine
