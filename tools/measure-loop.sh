@@ -95,4 +95,7 @@ echo "slowest tests:"
 grep -E 'Test +#[0-9]+:' "$work/check.log" |
     awk '{ for (i = 1; i <= NF; i++) { if ($i ~ /^#[0-9]+:$/) name = $(i+1); if ($i == "sec") t = $(i-1) }
            printf "  %6.1f s  %s\n", t, name }' | sort -rn | head -10
+grep -E 'Test +#[0-9]+:' "$work/check.log" |
+    awk '{ for (i = 1; i <= NF; i++) if ($i == "sec") print $(i-1) }' | sort -n |
+    awk '{ sum += last; last = $1 } END { printf "  all tests but the slowest: %.1f s summed\n", sum }'
 grep -E 'tests passed|Total Test time' "$work/check.log" | sed 's/^/  /'
