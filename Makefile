@@ -1,6 +1,9 @@
 # The two commands: `make` builds everything into dist/, `make check` runs every test.
 # Both install what they lack first (mingw-w64, Wine; see tools/bootstrap.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# cmake --build runs make again below this one; without this, each of those prints its
+# "Entering/Leaving directory" lines.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all check bootstrap configure clean
 

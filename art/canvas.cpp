@@ -12,22 +12,27 @@ constexpr int kGrid = 8;  // samples per pixel along each axis
 
 double sampleOffset(int k) { return (k + 0.5) / kGrid - 0.5; }
 
+// Length of (dx, dy). Not std::hypot: under Wine's msvcrt, where the build runs these programs,
+// hypot made the dial face take 13 s instead of 3. These lengths are a few hundred pixels at
+// most, far from where squaring could overflow or lose precision.
+double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
 double segmentDistance(Point p, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    return length(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 }  // namespace
 
-double Disc::distance(double x, double y) const { return std::hypot(x - c_.x, y - c_.y) - r_; }
+double Disc::distance(double x, double y) const { return length(x - c_.x, y - c_.y) - r_; }
 
 Box Disc::bounds() const { return {c_.x - r_, c_.y - r_, c_.x + r_, c_.y + r_}; }
 
 double Annulus::distance(double x, double y) const {
-    const double d = std::hypot(x - c_.x, y - c_.y);
+    const double d = length(x - c_.x, y - c_.y);
     return std::max(d - ro_, ri_ - d);
 }
 
@@ -99,7 +104,7 @@ void Strokes::translate(double dx, double dy) {
 }
 
 Polygon thickSegment(Point a, Point b, double width) {
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double len = length(b.x - a.x, b.y - a.y);
     const double nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
     return Polygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
 }

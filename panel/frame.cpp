@@ -34,8 +34,18 @@ void Blit(RgbImage& target, const RgbImage& source, int left, int top, bool blac
 
 RgbImage Enlarge(const RgbImage& source, int factor) {
     if (factor <= 1) return source;
-    RgbImage out(source.width * factor, source.height * factor);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) std::memcpy(out.at(x, y), source.at(x / factor, y / factor), 3);
+    RgbImage out;
+    out.width = source.width * factor;
+    out.height = source.height * factor;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+    const size_t rowBytes = static_cast<size_t>(out.width) * 3;
+    // Each source row is widened once into the first of its output rows, then copied down.
+    for (int y = 0; y < source.height; ++y) {
+        uint8_t* first = out.at(0, y * factor);
+        const uint8_t* from = source.at(0, y);
+        for (int x = 0; x < source.width; ++x, from += 3)
+            for (int i = 0; i < factor; ++i, first += 3) std::memcpy(first, from, 3);
+        for (int i = 1; i < factor; ++i) std::memcpy(out.at(0, y * factor + i), out.at(0, y * factor), rowBytes);
+    }
     return out;
 }

@@ -1,39 +1,119 @@
-// output_file.cpp - write to a temporary file, then rename.
+// output_file.cpp - write to temporary files, then rename.
 #include "output_file.h"
 
 #include <windows.h>
-
-#include <cstdio>
 
 #include "panel_error.h"
 
 namespace {
 
-std::string LastError() {
-    const DWORD code = GetLastError();
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    std::string message(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : message;
+std::string LastProblem() { return FileProblemWords(GetLastError()); }
+
+std::string TemporaryFor(const std::string& path) { return path + ".tmp" + std::to_string(GetCurrentProcessId()); }
+
+// Writes `bytes` to `path`'s temporary file and returns that file's name; throws on failure.
+std::string WriteTemporary(const std::string& path, std::string_view bytes) {
+    const std::string temporary = TemporaryFor(path);
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    const std::string why = ok ? "" : LastProblem();
+    CloseHandle(file);
+    if (!ok) {
+        DeleteFileA(temporary.c_str());
+        throw PanelError(path + ": " + why);
+    }
+    return temporary;
+}
+
+// A target that is a device (/dev/null, NUL) is written into as it is: renaming a file over it
+// would replace the device.
+bool IsDevice(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool device = GetFileType(file) != FILE_TYPE_DISK;
+    CloseHandle(file);
+    return device;
+}
+
+void WriteDevice(const std::string& path, std::string_view bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    const std::string why = ok ? "" : LastProblem();
+    CloseHandle(file);
+    if (!ok) throw PanelError(path + ": " + why);
 }
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty()) throw PanelError("(empty path): cannot write: no output file named");
-    const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": cannot write: " + LastError());
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    std::string why = ok ? "" : LastError();
+std::string FileProblemWords(unsigned long errorCode) {
+    switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE: return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return "Permission denied";
+    case ERROR_DIRECTORY: return "Is a directory";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
+    default: return "Input/output error (Windows error " + std::to_string(errorCode) + ")";
+    }
+}
+
+void CheckWritable(const std::string& path) {
+    if (IsDevice(path)) return;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
+        if (attributes & FILE_ATTRIBUTE_READONLY) throw PanelError(path + ": Permission denied");
+    }
+    // The folder takes a new file: make the temporary file, then remove it again.
+    const std::string temporary = TemporaryFor(path);
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
     CloseHandle(file);
-    if (ok && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) why = LastError();
-    else if (ok) return;
     DeleteFileA(temporary.c_str());
-    throw PanelError(path + ": cannot write: " + why);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) { WriteFilesAtomically({{path, bytes}}); }
+
+void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    std::vector<std::string> temporaries;  // "" for a device, written last
+    auto removeTemporaries = [&] {
+        for (const std::string& temporary : temporaries)
+            if (!temporary.empty()) DeleteFileA(temporary.c_str());
+    };
+    try {
+        for (const auto& [path, bytes] : files) {
+            if (path.empty()) throw PanelError("(empty path): no output file named");
+            temporaries.push_back(IsDevice(path) ? "" : WriteTemporary(path, bytes));
+        }
+    } catch (...) {
+        removeTemporaries();
+        throw;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (temporaries[i].empty()) continue;
+        if (MoveFileExA(temporaries[i].c_str(), files[i].first.c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
+        const std::string why = LastProblem();
+        temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
+        removeTemporaries();
+        throw PanelError(files[i].first + ": " + why);
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (temporaries[i].empty()) WriteDevice(files[i].first, files[i].second);
 }

@@ -1,9 +1,24 @@
-// output_file.h - writes a whole file or nothing: the bytes go to a temporary file beside the
-// target, which is renamed over it only once everything is written. A failure removes the
-// temporary file and throws PanelError("<path>: cannot write: <why>").
+// output_file.h - files written whole or not at all, and file problems in the words people know.
+//
+// Bytes go to a temporary file beside the target, which is renamed over it only once everything
+// is written; a failure removes the temporary file and throws PanelError("<path>: <problem>").
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// "No such file or directory", "Permission denied", "Is a directory", ... for a Windows error code.
+std::string FileProblemWords(unsigned long errorCode);
+
+// Throws PanelError("<path>: <problem>") unless `path` can be written as WriteFileAtomically
+// writes it: its folder exists and takes a new file, and the file, if there, is a writable plain
+// file. A read-only file is refused, as cp refuses it. Leaves nothing behind.
+void CheckWritable(const std::string& path);
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Several files, all or none: each is written to its temporary file first, and only when all of
+// them are written are they renamed into place.
+void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);

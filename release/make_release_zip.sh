@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# make_release_zip.sh ZIP STAGE README LICENSE VERRACK OSTLIN [PREVIEW_DIR]
+# make_release_zip.sh ZIP STAGE README LICENSE VERRACK OSTLIN PANELSIM [PREVIEW_DIR]
 # Packs the release a pilot installs:
 #   README.txt, LICENSE.txt     text, with CR LF line ends for Windows' Notepad
 #   Gauges/Verrack.gau, Gauges/Ostlin.gau
+#   panelsim.exe                the panel simulator, to check a panel.cfg before flying
 #   Previews/*.png              whatever PREVIEW_DIR holds, in name order
 # The same inputs give the same bytes on any machine, at any time: every file is staged with
 # mode 644 and one fixed date, entries go in in a fixed order, and zip -X leaves out owners and
 # extra timestamps. STAGE is emptied and refilled.
 set -euo pipefail
-zip_out=$1 stage=$2 readme=$3 licence=$4 verrack=$5 ostlin=$6 previews=${7:-}
+zip_out=$1 stage=$2 readme=$3 licence=$4 verrack=$5 ostlin=$6 panelsim=$7 previews=${8:-}
 export TZ=UTC LC_ALL=C
 fixed_date='2026-01-01 00:00:00'
 
@@ -18,6 +19,7 @@ install -m 644 "$readme" "$stage/README.txt"
 install -m 644 "$licence" "$stage/LICENSE.txt"
 install -m 644 "$verrack" "$stage/Gauges/Verrack.gau"
 install -m 644 "$ostlin" "$stage/Gauges/Ostlin.gau"
+install -m 644 "$panelsim" "$stage/panelsim.exe"
 pictures=()
 if [ -n "$previews" ] && compgen -G "$previews/*.png" >/dev/null; then
     mkdir -p "$stage/Previews"
@@ -33,5 +35,5 @@ out=$(cd "$(dirname "$zip_out")" && pwd)/$(basename "$zip_out")
 rm -f "$out" "$out.tmp"
 cd "$stage"
 zip -X -D -q -l "$out.tmp" README.txt LICENSE.txt
-zip -X -D -q "$out.tmp" Gauges/Verrack.gau Gauges/Ostlin.gau ${pictures[@]+"${pictures[@]}"}
+zip -X -D -q "$out.tmp" Gauges/Verrack.gau Gauges/Ostlin.gau panelsim.exe ${pictures[@]+"${pictures[@]}"}
 mv "$out.tmp" "$out"

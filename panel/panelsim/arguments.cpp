@@ -52,45 +52,111 @@ const std::string& Arguments::required(const std::string& option) const {
     return value(option);
 }
 
-double ParseValue(const std::string& text, const std::string& what) {
-    if (text == "nan") return NAN;
-    if (text == "inf" || text == "+inf") return INFINITY;
-    if (text == "-inf") return -INFINITY;
-    const auto bad = [&](const char* why) {
-        return UsageError(what + ": '" + text + "' " + why + " (want a number, nan, inf or -inf)");
-    };
-    if (text.empty()) throw bad("is empty");
-    const char first = text[0];
-    if (!std::isdigit(static_cast<unsigned char>(first)) && first != '-' && first != '+' && first != '.')
-        throw bad("is not a number");
+namespace {
+
+bool SameLetters(const std::string& text, const char* word) {
+    size_t i = 0;
+    for (; word[i]; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return i == text.size();
+}
+
+bool AllDigits(const std::string& text, size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
+bool IsDecimal(const std::string& text) {
+    size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    size_t mantissaEnd = text.find_first_of("eE", i);
+    if (mantissaEnd == std::string::npos) mantissaEnd = text.size();
+    const size_t point = text.find('.', i);
+    bool digits = false;
+    if (point != std::string::npos && point < mantissaEnd) {
+        if (point > i && !AllDigits(text, i, point)) return false;
+        if (point + 1 < mantissaEnd && !AllDigits(text, point + 1, mantissaEnd)) return false;
+        digits = point > i || point + 1 < mantissaEnd;
+    } else {
+        digits = AllDigits(text, i, mantissaEnd);
+    }
+    if (!digits) return false;
+    if (mantissaEnd == text.size()) return true;
+    size_t e = mantissaEnd + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    return AllDigits(text, e, text.size());
+}
+
+const char* const WantValue = " (want a decimal number, nan, inf or -inf)";
+
+}  // namespace
+
+double ReadValue(const std::string& text) {
+    const std::string unsigned_ = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    if (SameLetters(unsigned_, "nan")) return NAN;
+    if (SameLetters(unsigned_, "inf")) return text[0] == '-' ? -INFINITY : INFINITY;
+    if (text.empty()) throw ValueProblem("the value is empty" + std::string(WantValue));
+    if (!IsDecimal(text)) throw ValueProblem("'" + text + "' is not a number" + WantValue);
     errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || end == text.c_str()) throw bad("is not a number");
-    if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1.0)) throw bad("is out of range");
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1.0))
+        throw ValueProblem("'" + text + "' is out of range" + WantValue);
     return value;
 }
 
-uint32_t ParseVariableNumber(const std::string& text, const std::string& what) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError(what + ": '" + text + "' is not a variable number (want 0 to 4294967295)");
+uint32_t ReadVariableNumber(const std::string& text) {
+    if (text.size() > 10 || !AllDigits(text, 0, text.size()))
+        throw ValueProblem("'" + text + "' is not a variable number (want 0 to 4294967295)");
     const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
-    if (number > 0xFFFFFFFFull) throw UsageError(what + ": variable number " + text + " is above 4294967295");
+    if (number > 0xFFFFFFFFull) throw ValueProblem("variable number " + text + " is above 4294967295");
     return static_cast<uint32_t>(number);
 }
 
+long ReadWhole(const std::string& text, long low, long high) {
+    const bool digits = text.size() <= 10 && AllDigits(text, 0, text.size());
+    const long long number = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
+    if (!digits || number < low || number > high)
+        throw ValueProblem("'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high));
+    return static_cast<long>(number);
+}
+
+std::pair<uint32_t, double> ReadAssignment(const std::string& text) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) throw ValueProblem("'" + text + "' is not VAR=VALUE");
+    return {ReadVariableNumber(text.substr(0, equals)), ReadValue(text.substr(equals + 1))};
+}
+
+double ParseValue(const std::string& text, const std::string& what) {
+    try {
+        return ReadValue(text);
+    } catch (const ValueProblem& problem) {
+        throw UsageError(what + ": " + problem.what());
+    }
+}
+
+uint32_t ParseVariableNumber(const std::string& text, const std::string& what) {
+    try {
+        return ReadVariableNumber(text);
+    } catch (const ValueProblem& problem) {
+        throw UsageError(what + ": " + problem.what());
+    }
+}
+
 long ParseWhole(const std::string& text, long low, long high, const std::string& what) {
-    const auto bad = UsageError(what + ": '" + text + "' is not a whole number from " + std::to_string(low) +
-                                " to " + std::to_string(high));
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) throw bad;
-    const long number = std::strtol(text.c_str(), nullptr, 10);
-    if (number < low || number > high) throw bad;
-    return number;
+    try {
+        return ReadWhole(text, low, high);
+    } catch (const ValueProblem& problem) {
+        throw UsageError(what + ": " + problem.what());
+    }
 }
 
 std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::string& what) {
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos) throw UsageError(what + ": '" + text + "' is not VAR=VALUE");
-    const std::string where = what + " " + text;
-    return {ParseVariableNumber(text.substr(0, equals), where), ParseValue(text.substr(equals + 1), where)};
+    try {
+        return ReadAssignment(text);
+    } catch (const ValueProblem& problem) {
+        throw UsageError(what + (text.find('=') == std::string::npos ? "" : " " + text) + ": " + problem.what());
+    }
 }

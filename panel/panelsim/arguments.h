@@ -1,8 +1,8 @@
-// arguments.h - panelsim's command-line reading: options of a command, and strict values.
+// arguments.h - strict reading of the values panelsim takes, and the older option-list reader.
 //
-// Every value is read whole: "45000x", " 3", "" or "1e999" is an error naming the argument,
-// never a number that happens to parse. A UsageError means the command line is wrong (exit 2);
-// any other PanelError means the work failed (exit 1).
+// Every value is read whole: "45000x", " 3", "", "0x10" or "1e999" is an error naming the
+// argument, never a number that happens to parse. A UsageError means the command line is wrong
+// (exit 2); any other PanelError means the work failed (exit 1).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,31 @@ public:
     using PanelError::PanelError;
 };
 
+// What is wrong with a value, without naming where it came from; the caller adds that.
+class ValueProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A double: decimal digits with an optional sign, point and exponent, or nan, inf, -inf in any
+// case (a sign on nan is allowed and dropped). Throws ValueProblem.
+double ReadValue(const std::string& text);
+// A simulator variable's number: decimal digits, 0 to 4294967295. Throws ValueProblem.
+uint32_t ReadVariableNumber(const std::string& text);
+// A whole number within [low, high], decimal digits only. Throws ValueProblem.
+long ReadWhole(const std::string& text, long low, long high);
+// "VAR=VALUE". Throws ValueProblem.
+std::pair<uint32_t, double> ReadAssignment(const std::string& text);
+
+// The same, throwing UsageError("<what>: <problem>"); an assignment's problem names it too
+// ("--set 152=45k: '45k' is not a number ...").
+double ParseValue(const std::string& text, const std::string& what);
+uint32_t ParseVariableNumber(const std::string& text, const std::string& what);
+long ParseWhole(const std::string& text, long low, long high, const std::string& what);
+std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::string& what);
+
+// The hand-written option reader that commands used before the command line moved to CLI11;
+// kept for commands not yet declared through command_line.h.
 struct OptionSpec {
     const char* name;   // "--set"
     bool takesValue;
@@ -46,13 +71,3 @@ private:
     std::multimap<std::string, std::string> values_;
     std::vector<std::string> positionals_;
 };
-
-// A double as panelsim takes it: a decimal (or C hexadecimal) number, "nan", "inf", "+inf" or
-// "-inf". `what` names the argument in the error ("--from", "--set 152=...").
-double ParseValue(const std::string& text, const std::string& what);
-// A simulator variable's number: decimal digits, 0 to 4294967295.
-uint32_t ParseVariableNumber(const std::string& text, const std::string& what);
-// A whole number within [low, high].
-long ParseWhole(const std::string& text, long low, long high, const std::string& what);
-// "VAR=VALUE".
-std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::string& what);

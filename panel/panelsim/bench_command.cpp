@@ -1,19 +1,26 @@
-// bench_command.cpp - `panelsim bench`: what a frame and a value routine call cost, each beside
-// the floor it is measured against in the same run.
+// bench_command.cpp - `panelsim bench`: what a frame, a value routine call and the two heaviest
+// commands cost, each frame and routine figure beside the floor it is measured against.
 //
-// Frames (µs): update-and-draw with the anti-aliased needle; the same with a nearest-neighbour
-// needle; a bare copy of the background, the least any frame costs. Value routines (ns): each
-// element's routine called with its source, beside a baseline routine of panelsim's own that
-// makes the same RefreshVariable calls through the same service table and computes nothing.
+// Frames and value routines are timed in this process through GaugeSession: the figures are the
+// routines' own cost, not that of carrying frames between processes. The command figures run
+// `show` and `sweep` as a user does, whole, output included.
+//
+// A figure is the median of several rounds, each round timing the measured work and its floor one
+// after the other, so that a slow moment of the machine falls on both; the ratio is the median of
+// the rounds' ratios, with the lowest and highest beside it.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "commands.h"
 #include "gauge_session.h"
 #include "panel_services.h"
+#include "panelsim.h"
+#include "progress.h"
+#include "run_control.h"
 
 namespace {
 
@@ -22,11 +29,15 @@ const char* const Help =
     "\n"
     "Times each module (by default Verrack.gau and Ostlin.gau beside panelsim.exe) and prints:\n"
     "  frame     µs per onUpdate + onDraw, anti-aliased needle\n"
-    "  nearest   µs per onUpdate + onDraw, nearest-neighbour needle\n"
+    "  nearest   µs per onUpdate + onDraw, nearest-neighbour needle (gauges with a needle)\n"
     "  copy      µs per bare copy of the background bitmap\n"
     "  value     ns per value routine call, beside a baseline that makes the same\n"
     "            RefreshVariable calls and nothing else\n"
-    "Each figure is the best of five runs of at least 50 ms.\n";
+    "and, on the first module, the seconds that `show --scale 16` and `sweep --steps 400` take.\n"
+    "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
+    "Frames and value routines run in this process: the figures are the routines' own cost.\n";
+
+constexpr int Rounds = 9;
 
 double Now() {
     LARGE_INTEGER count, frequency;
@@ -35,24 +46,60 @@ double Now() {
     return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Seconds per call of `work`: best of five runs, each long enough to time.
-double SecondsPerCall(const std::function<void()>& work, const std::function<void()>& between = {}) {
+// How many calls of `work` take about 20 ms.
+long CallsFor(const std::function<void()>& work) {
     long calls = 1;
     for (;;) {
         const double start = Now();
         for (long i = 0; i < calls; ++i) work();
-        if (Now() - start > 0.05 || calls > (1L << 26)) break;
-        calls *= 4;
-        if (between) between();
+        if (Now() - start > 0.02 || calls > (1L << 26)) return calls;
+        calls *= 2;
     }
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        if (between) between();
-        const double start = Now();
-        for (long i = 0; i < calls; ++i) work();
-        best = std::min(best, (Now() - start) / static_cast<double>(calls));
+}
+
+double SecondsPerCall(const std::function<void()>& work, long calls) {
+    const double start = Now();
+    for (long i = 0; i < calls; ++i) work();
+    return (Now() - start) / static_cast<double>(calls);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median time of `measured` and of each floor, and the median and spread of measured/floor.
+struct Comparison {
+    double measured;
+    std::vector<double> floors, ratio, ratioLow, ratioHigh;
+};
+
+Comparison Compare(const std::function<void()>& measured, const std::vector<std::function<void()>>& floors,
+                   const std::function<void()>& between) {
+    const long calls = CallsFor(measured);
+    std::vector<long> floorCalls;
+    for (const auto& floor : floors) floorCalls.push_back(CallsFor(floor));
+    std::vector<double> times;
+    std::vector<std::vector<double>> floorTimes(floors.size()), ratios(floors.size());
+    for (int round = 0; round < Rounds; ++round) {
+        StopIfInterrupted();
+        between();
+        times.push_back(SecondsPerCall(measured, calls));
+        for (size_t f = 0; f < floors.size(); ++f) {
+            between();
+            floorTimes[f].push_back(SecondsPerCall(floors[f], floorCalls[f]));
+            ratios[f].push_back(times.back() / floorTimes[f].back());
+        }
     }
-    return best;
+    Comparison result{Median(times), {}, {}, {}, {}};
+    for (size_t f = 0; f < floors.size(); ++f) {
+        result.floors.push_back(Median(floorTimes[f]));
+        result.ratio.push_back(Median(ratios[f]));
+        result.ratioLow.push_back(*std::min_element(ratios[f].begin(), ratios[f].end()));
+        result.ratioHigh.push_back(*std::max_element(ratios[f].begin(), ratios[f].end()));
+    }
+    return result;
 }
 
 // The baseline value routine: reads its source, refreshes the same variables the real routine
@@ -69,47 +116,66 @@ double GAUGE_CALL BaselineValueRoutine(HostVariable* source) {
     return value * 0.0;
 }
 
-std::vector<std::string> DefaultModules() {
+struct BenchModule {
+    std::string path;   // as opened
+    std::string label;  // as printed: the path given, or the file name of a default module
+    std::unique_ptr<GaugeSession> session;
+};
+
+std::vector<BenchModule> DefaultModules() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string dir(path, length);
     dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-    return {dir + "Verrack.gau", dir + "Ostlin.gau"};
+    std::vector<BenchModule> modules;
+    for (const char* name : {"Verrack.gau", "Ostlin.gau"}) modules.push_back({dir + name, name, nullptr});
+    return modules;
 }
 
-void Print(std::ostream& out, const char* format, double a, double b = 0) {
-    char line[160];
-    std::snprintf(line, sizeof line, format, a, b);
-    out << line;
+void Line(std::ostream& out, const char* format, double a, double b = 0, double c = 0, double d = 0, double e = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c, d, e);
+    out << text << std::flush;
 }
 
-void BenchModule(const std::string& path, std::ostream& out) {
-    GaugeSession session(path);
+void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress, long& done) {
+    std::ostream& out = context.out;
+    GaugeSession& session = *bench.session;
     Panel& panel = session.panel();
-    // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
-    for (uint32_t id : {152u, 349u}) panel.variables().set(id, 24000.0);
-    panel.variables().set(331, 1.0);
-    session.install();
     GaugeRecord* gauge = session.gauge();
     auto keepTraceSmall = [&] { panel.clearTrace(); };
+    bool hasNeedle = false;
+    for (const auto& [element, state] : panel.elementStates()) hasNeedle |= element->kind == NeedleKind;
 
-    out << path << "\n";
+    out << bench.label << "\n" << std::flush;
     auto frame = [&] {
         gauge->onUpdate();
         gauge->onDraw();
         if (panel.trace().size() > 4096) panel.clearTrace();
     };
-    const double aa = SecondsPerCall(frame, keepTraceSmall);
-    panel.setNeedleSampling(NeedleSampling::Nearest);
-    const double nearest = SecondsPerCall(frame, keepTraceSmall);
-    panel.setNeedleSampling(NeedleSampling::Bilinear);
-    session.panel().rethrowFault();
-    const RgbImage& background = panel.stateOf(session.root())->images.front();
+    auto nearest = [&] {
+        panel.setNeedleSampling(NeedleSampling::Nearest);
+        frame();
+        panel.setNeedleSampling(NeedleSampling::Bilinear);
+    };
+    const RgbImage background = panel.stateOf(session.root())->images.front();
     RgbImage sink;
-    const double copy = SecondsPerCall([&] { sink = background; });
-    Print(out, "  frame    %9.2f us  (anti-aliased)\n", aa * 1e6);
-    Print(out, "  nearest  %9.2f us  (nearest-neighbour needle)   frame / nearest = %.2f\n", nearest * 1e6, aa / nearest);
-    Print(out, "  copy     %9.2f us  (bare copy of the background) frame / copy    = %.2f\n", copy * 1e6, aa / copy);
+    auto copy = [&] { sink = background; };
+    std::vector<std::function<void()>> floors;
+    if (hasNeedle) floors.push_back(nearest);
+    floors.push_back(copy);
+    const Comparison frames = Compare(frame, floors, keepTraceSmall);
+    session.panel().rethrowFault();
+    progress.done(++done);
+    Line(out, "  frame    %9.2f µs  (anti-aliased)\n", frames.measured * 1e6);
+    size_t f = 0;
+    if (hasNeedle) {
+        Line(out, "  nearest  %9.2f µs  (nearest-neighbour needle)    frame / nearest = %.2f (%.2f to %.2f)\n",
+             frames.floors[f] * 1e6, frames.ratio[f], frames.ratioLow[f], frames.ratioHigh[f]);
+        ++f;
+    }
+    Line(out, "  copy     %9.2f µs  (bare copy of the background)  frame / copy    = %.2f (%.2f to %.2f)\n",
+         frames.floors[f] * 1e6, frames.ratio[f], frames.ratioLow[f], frames.ratioHigh[f]);
 
     for (const auto& [element, state] : panel.elementStates()) {
         HostVariable* source;
@@ -139,24 +205,74 @@ void BenchModule(const std::string& path, std::ostream& out) {
                 if (panel.trace().size() > 4096) panel.clearTrace();
             };
         };
-        const double real = SecondsPerCall(step(routine), keepTraceSmall);
-        const double floor = SecondsPerCall(step(baseline), keepTraceSmall);
+        const Comparison value = Compare(step(routine), {step(baseline)}, keepTraceSmall);
+        progress.done(++done);
         out << "  value of " << DescribeElement(element) << ", " << BaselineRefreshes.size() << " RefreshVariable calls\n";
-        Print(out, "  value    %9.1f ns  beside baseline %.1f ns", real * 1e9, floor * 1e9);
-        Print(out, "   value / baseline = %.2f\n", real / floor);
+        Line(out, "  value    %9.1f ns  beside baseline %.1f ns   value / baseline = %.2f (%.2f to %.2f)\n",
+             value.measured * 1e9, value.floors[0] * 1e9, value.ratio[0], value.ratioLow[0], value.ratioHigh[0]);
     }
     session.panel().rethrowFault();
 }
 
+// Seconds a whole panelsim command takes, warm: the median of three runs after one more.
+double CommandSeconds(const std::vector<std::string>& args) {
+    std::vector<double> times;
+    for (int run = 0; run < 4; ++run) {
+        StopIfInterrupted();
+        std::ostringstream out, err;
+        const double start = Now();
+        if (RunPanelsim(args, out, err) != 0) throw PanelError("panelsim " + args[0] + " failed: " + err.str());
+        if (run > 0) times.push_back(Now() - start);
+    }
+    return Median(times);
+}
+
+int Bench(const std::vector<std::string>& given, CommandContext& context) {
+    std::vector<BenchModule> modules;
+    for (const std::string& path : given) modules.push_back({path, path, nullptr});
+    if (modules.empty()) modules = DefaultModules();
+    // Every module is loaded and installed once before any is timed, so a bad one is refused at
+    // once. Only one panel is live at a time: each is timed in a session of its own afterwards.
+    auto open = [](BenchModule& bench) {
+        bench.session = std::make_unique<GaugeSession>(bench.path);
+        Panel& panel = bench.session->panel();
+        // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
+        for (uint32_t id : {152u, 349u}) panel.variables().set(id, 24000.0);
+        panel.variables().set(331, 1.0);
+        bench.session->install();
+        panel.rethrowFault();
+    };
+    long done = 0, total = 2;
+    for (BenchModule& bench : modules) {
+        RequireReadable(bench.path);
+        open(bench);
+        total += 1 + static_cast<long>(bench.session->panel().elementStates().size());
+        bench.session.reset();
+    }
+    Progress progress(context, "measurement", total);
+    for (BenchModule& bench : modules) {
+        open(bench);
+        TimeModule(bench, context, progress, done);
+        bench.session.reset();
+    }
+
+    const BenchModule& first = modules.front();
+    const double show = CommandSeconds({"show", first.path, "--set", "152=45000", "--scale", "16", "-o", "-"});
+    progress.done(++done);
+    const double sweep =
+        CommandSeconds({"sweep", first.path, "--var", "152", "--from", "0", "--to", "70000", "--steps", "400", "-o", "-"});
+    progress.done(total);
+    context.out << "commands on " << first.label << "\n";
+    Line(context.out, "  show --scale 16    %6.2f s  (one frame enlarged 16 times, PNG on standard output)\n", show);
+    Line(context.out, "  sweep --steps 400  %6.2f s  (400 frames on a contact sheet, PNG on standard output)\n", sweep);
+    return 0;
+}
+
 }  // namespace
 
-int BenchCommand(const Words& args, std::ostream& out, std::ostream&) {
-    const Arguments arguments("bench", args, {}, 0, 64);
-    if (arguments.help()) {
-        out << Help;
-        return 0;
-    }
-    const std::vector<std::string> modules = arguments.positionals().empty() ? DefaultModules() : arguments.positionals();
-    for (const std::string& path : modules) BenchModule(path, out);
-    return 0;
+void DeclareBenchCommand(CommandLine& line) {
+    auto modules = std::make_shared<std::vector<std::string>>();
+    CLI::App& bench = line.add("bench", "bench [MODULE.gau]...", Help,
+                               [modules](CommandContext& context) { return Bench(*modules, context); });
+    bench.add_option("MODULE.gau", *modules, "the modules to time");
 }

@@ -1,31 +1,70 @@
-// commands.h - panelsim's commands, one file each, and what they share. Each takes the words
-// after its name and returns an exit code; errors are thrown (UsageError, PanelError).
+// commands.h - panelsim's commands, one file each, and what they share.
+//
+// Each command file has one Declare...Command(CommandLine&) that declares its subcommand, its
+// options and the routine that runs it (see command_line.h). Errors are thrown: UsageError for
+// the command line (exit 2), PanelError for the work (exit 1), Interrupted for Ctrl-C (130).
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
+#include "command_line.h"
 #include "gauge_worker.h"
 #include "panel.h"
 #include "trace_lines.h"
 
 using Words = std::vector<std::string>;
 
-int ShowCommand(const Words& args, std::ostream& out, std::ostream& err);
-int SweepCommand(const Words& args, std::ostream& out, std::ostream& err);
-int TraceCommand(const Words& args, std::ostream& out, std::ostream& err);
-int InfoCommand(const Words& args, std::ostream& out, std::ostream& err);
-int BenchCommand(const Words& args, std::ostream& out, std::ostream& err);
+void DeclareShowCommand(CommandLine& line);
+void DeclareSweepCommand(CommandLine& line);
+void DeclareTraceCommand(CommandLine& line);
+void DeclareInfoCommand(CommandLine& line);
+void DeclareCheckCommand(CommandLine& line);
+void DeclareBenchCommand(CommandLine& line);
+void DeclarePanelCommand(CommandLine& line);
+// `view` reads its own words (arguments.h).
 int ViewCommand(const Words& args, std::ostream& out, std::ostream& err);
 
-// --set VAR=VALUE and --fail CODE, shared by the commands that drive a gauge.
+// --set VAR=VALUE and --fail CODE, for the commands that drive a gauge: declared as text, read
+// strictly before any work starts.
+struct GaugeOptions {
+    std::vector<std::string> sets, fails;
+};
+struct GaugeSettings {
+    std::vector<std::pair<uint32_t, double>> sets;
+    std::vector<uint32_t> fails;
+};
+void DeclareGaugeOptions(CLI::App& command, GaugeOptions& options);
+GaugeSettings ReadGaugeOptions(const GaugeOptions& options);
+
+// The module at `path`, loaded for running: a file that cannot be read is refused first, in the
+// usual words ("Verrack.gau: No such file or directory").
+std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path);
+// Sets the variables and failures, installs the gauge, and warns of each --fail code that no
+// failure list of the gauge names (it would change nothing).
+GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context);
+// The gauge's warnings, one line each: "panelsim show: warning: ...".
+void ReportWarnings(GaugeWorker& worker, CommandContext& context);
+void Warn(CommandContext& context, const std::string& warning);
+
+// A file's whole contents; PanelError("<path>: No such file or directory") and the like.
+std::string ReadWholeFile(const std::string& path);
+// Throws that PanelError unless `path` is a plain file that can be read.
+void RequireReadable(const std::string& path);
+
+// The script --script names (an empty one when the option is not given).
+class ValueScript;
+ValueScript LoadScript(const CLI::Option* option, const std::string& path);
+
+// The last part of a path ("Verrack.gau").
+std::string BaseName(const std::string& path);
+
+// Kept for commands still on the older Arguments reader.
 extern const OptionSpec SetOption;
 extern const OptionSpec FailOption;
-void ApplySetsAndFailures(const Arguments& arguments, Panel& panel);
 void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker);
-
-// The panel's warnings, one line each on `err`.
-void ReportWarnings(const Panel& panel, std::ostream& err);
 void ReportWarnings(GaugeWorker& worker, std::ostream& err);

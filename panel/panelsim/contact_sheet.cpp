@@ -12,25 +12,33 @@ constexpr Rgb SheetColour{48, 48, 52};
 constexpr Rgb LabelColour{235, 235, 225};
 }  // namespace
 
-RgbImage ComposeContactSheet(const std::vector<LabelledFrame>& frames) {
-    if (frames.empty()) return {};
-    int frameW = 0, frameH = 0;
-    for (const LabelledFrame& f : frames) frameW = std::max(frameW, f.frame.width), frameH = std::max(frameH, f.frame.height);
+ContactSheet::ContactSheet(int frameWidth, int frameHeight, std::vector<std::string> labels)
+    : frameW_(frameWidth), frameH_(frameHeight), labels_(std::move(labels)) {
     // Labels are legible at twice the font's size beside a large gauge.
-    const int scale = frameW >= 150 ? 2 : 1;
+    labelScale_ = frameW_ >= 150 ? 2 : 1;
     int labelW = 0;
-    for (const LabelledFrame& f : frames) labelW = std::max(labelW, TextWidth(f.label, scale));
-    const int cellW = std::max(frameW, labelW), cellH = frameH + Gap / 2 + GlyphHeight * scale;
-    const int n = static_cast<int>(frames.size());
-    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
-    const int rows = (n + columns - 1) / columns;
+    for (const std::string& label : labels_) labelW = std::max(labelW, TextWidth(label, labelScale_));
+    cellW_ = std::max(frameW_, labelW);
+    cellH_ = frameH_ + Gap / 2 + GlyphHeight * labelScale_;
+    const int n = static_cast<int>(labels_.size());
+    columns_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+    const int rows = std::max(1, (n + columns_ - 1) / columns_);
+    width_ = Gap + columns_ * (cellW_ + Gap);
+    height_ = Gap + rows * (cellH_ + Gap);
+}
 
-    RgbImage sheet(Gap + columns * (cellW + Gap), Gap + rows * (cellH + Gap), SheetColour);
-    for (int i = 0; i < n; ++i) {
-        const int left = Gap + (i % columns) * (cellW + Gap), top = Gap + (i / columns) * (cellH + Gap);
-        const LabelledFrame& f = frames[i];
-        Blit(sheet, f.frame, left + (cellW - f.frame.width) / 2, top, false);
-        DrawText(sheet, left + (cellW - TextWidth(f.label, scale)) / 2, top + frameH + Gap / 2, f.label, LabelColour, scale);
+void ContactSheet::start() {
+    sheet_ = RgbImage(width_, height_, SheetColour);
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        const int left = Gap + static_cast<int>(i % columns_) * (cellW_ + Gap);
+        const int top = Gap + static_cast<int>(i / columns_) * (cellH_ + Gap);
+        DrawText(sheet_, left + (cellW_ - TextWidth(labels_[i], labelScale_)) / 2, top + frameH_ + Gap / 2, labels_[i],
+                 LabelColour, labelScale_);
     }
-    return sheet;
+}
+
+void ContactSheet::place(size_t index, const RgbImage& frame) {
+    const int left = Gap + static_cast<int>(index % columns_) * (cellW_ + Gap);
+    const int top = Gap + static_cast<int>(index / columns_) * (cellH_ + Gap);
+    Blit(sheet_, frame, left + (cellW_ - frame.width) / 2, top, false);
 }

@@ -1,6 +1,5 @@
 // info_command.cpp - `panelsim info`: what a module holds, read through the panel.
 #include "commands.h"
-#include "gauge_worker.h"
 
 namespace {
 
@@ -11,19 +10,20 @@ const char* const Help =
     "default size), each gauge's element tree with scale tables, sources and failure lists, the\n"
     "module-level variables and mouse areas its onInstall hands the panel, and its bitmaps.\n";
 
+int Info(const std::string& module, CommandContext& context) {
+    const std::unique_ptr<GaugeWorker> worker = OpenGauge(module);
+    const ModuleListing listing = worker->describe();
+    context.out << listing.text;
+    if (listing.fault.empty()) return 0;
+    context.err << "panelsim info: " << listing.fault << "\n";
+    return 1;
+}
+
 }  // namespace
 
-int InfoCommand(const Words& args, std::ostream& out, std::ostream& err) {
-    const Arguments arguments("info", args, {}, 0, 1);
-    if (arguments.help()) {
-        out << Help;
-        return 0;
-    }
-    if (arguments.positionals().empty()) throw UsageError("panelsim info: no module given (see panelsim info --help)");
-    GaugeWorker worker(arguments.positionals()[0]);
-    const ModuleListing listing = worker.describe();
-    out << listing.text;
-    if (listing.fault.empty()) return 0;
-    err << listing.fault << "\n";
-    return 1;
+void DeclareInfoCommand(CommandLine& line) {
+    auto module = std::make_shared<std::string>();
+    CLI::App& info = line.add("info", "info  MODULE.gau", Help,
+                              [module](CommandContext& context) { return Info(*module, context); });
+    info.add_option("MODULE.gau", *module, "the module")->required();
 }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "panelsim.h"
+#include "run_control.h"
 #include "worker_process.h"
 
 namespace {
@@ -18,19 +19,21 @@ namespace {
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
     const EXCEPTION_RECORD* record = fault->ExceptionRecord;
     const auto address = reinterpret_cast<uintptr_t>(record->ExceptionAddress);
-    char where[MAX_PATH + 32] = "panelsim itself";
+    const std::string command = RunningCommand().empty() ? "panelsim" : "panelsim " + RunningCommand();
     HMODULE module = nullptr;
+    std::fflush(stdout);
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(record->ExceptionAddress), &module) &&
         module != GetModuleHandleA(nullptr)) {
         char path[MAX_PATH] = "";
         GetModuleFileNameA(module, path, sizeof path);
-        std::snprintf(where, sizeof where, "%s at +0x%lx", path,
-                      static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(module)));
+        std::fprintf(stderr, "%s: %s: the run stopped on exception 0x%08lx in the module's code at +0x%lx\n",
+                     command.c_str(), GivenModulePath(path).c_str(), static_cast<unsigned long>(record->ExceptionCode),
+                     static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(module)));
+    } else {
+        std::fprintf(stderr, "%s: the run stopped on exception 0x%08lx in panelsim itself at 0x%lx\n", command.c_str(),
+                     static_cast<unsigned long>(record->ExceptionCode), static_cast<unsigned long>(address));
     }
-    std::fflush(stdout);
-    std::fprintf(stderr, "panelsim: the run stopped on exception 0x%08lx in the code of %s\n",
-                 static_cast<unsigned long>(record->ExceptionCode), where);
     std::fflush(stderr);
     ExitProcess(1);
 }
@@ -40,10 +43,13 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 int main(int argc, char** argv) {
     if (IsGaugeWorkerCommand(argc, argv)) return RunGaugeWorker(argc, argv);
     SetUnhandledExceptionFilter(ReportFault);
+    CatchInterrupt();
     // Plain \n line ends: the output is read on Linux through Wine as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    const int code = RunPanelsim(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    // Progress lines only where a person watches: stderr on a terminal.
+    const bool progress = _isatty(_fileno(stderr));
+    const int code = RunPanelsim(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, progress);
     std::cout.flush();
     std::cerr.flush();
     return code;

@@ -1,4 +1,5 @@
 // show_command.cpp - `panelsim show`: one frame of a gauge as a PNG.
+#include "command_outputs.h"
 #include "commands.h"
 #include "png_output.h"
 
@@ -10,31 +11,41 @@ const char* const Help =
     "Loads the module, installs and initializes its gauge, runs one update and draws one frame,\n"
     "written as a 24-bit PNG the size of the gauge's background bitmap (times N with --scale).\n"
     "\n"
-    "  --set VAR=VALUE  simulator variable VAR (a number) reads VALUE: any number, nan, inf, -inf;\n"
-    "                   variables not set read 0\n"
+    "  --set VAR=VALUE  simulator variable VAR (a number) reads VALUE: a decimal number, nan, inf\n"
+    "                   or -inf; variables not set read 0\n"
     "  --fail CODE      failure CODE is active (elements whose failure lists name it react)\n"
     "  --scale N        enlarge each pixel to N x N (1 to 16; default 1)\n"
-    "  -o OUT.png       the picture to write (written whole or not at all)\n";
+    "  -o OUT.png       the picture to write, whole or not at all; - writes it to standard output\n";
+
+struct ShowOptions {
+    std::string module, scale = "1", output;
+    GaugeOptions gauge;
+};
+
+int Show(const ShowOptions& options, CommandContext& context) {
+    const GaugeSettings settings = ReadGaugeOptions(options.gauge);
+    const int scale = static_cast<int>(ParseWhole(options.scale, 1, 16, "--scale"));
+    CommandOutputs outputs(context);
+    outputs.plan("-o", options.output);
+
+    const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
+    InstallGauge(*worker, settings, context);
+    worker->update();
+    const RgbImage frame = worker->draw();
+    worker->release();
+    ReportWarnings(*worker, context);
+    outputs.write({EncodePng(frame, scale)});
+    return 0;
+}
 
 }  // namespace
 
-int ShowCommand(const Words& args, std::ostream& out, std::ostream& err) {
-    const Arguments arguments("show", args, {SetOption, FailOption, {"--scale", true, false}, {"-o", true, false}}, 0, 1);
-    if (arguments.help()) {
-        out << Help;
-        return 0;
-    }
-    if (arguments.positionals().empty()) throw UsageError("panelsim show: no module given (see panelsim show --help)");
-    const std::string& output = arguments.required("-o");
-    const int scale = arguments.has("--scale") ? static_cast<int>(ParseWhole(arguments.value("--scale"), 1, 16, "--scale")) : 1;
-
-    GaugeWorker worker(arguments.positionals()[0]);
-    ApplySetsAndFailures(arguments, worker);
-    worker.install();
-    worker.update();
-    const RgbImage frame = worker.draw();
-    worker.release();
-    ReportWarnings(worker, err);
-    WritePng(output, frame, scale);
-    return 0;
+void DeclareShowCommand(CommandLine& line) {
+    auto options = std::make_shared<ShowOptions>();
+    CLI::App& show = line.add("show", "show  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png",
+                              Help, [options](CommandContext& context) { return Show(*options, context); });
+    show.add_option("MODULE.gau", options->module, "the module")->required();
+    DeclareGaugeOptions(show, options->gauge);
+    Value(show, "--scale", options->scale, "N, 1 to 16");
+    Value(show, "-o", options->output, "OUT.png, or - for standard output")->required();
 }

@@ -25,11 +25,6 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", std::fabs(v) < 1e-12 ? 0.0 : v);
-    return text;
-}
 
 std::string Coord(double v) {
     char text[32];
@@ -63,6 +58,21 @@ std::vector<double> NiceTicks(double low, double high, int wanted) {
     return ticks;
 }
 
+std::string TickLabel(double value, double step) {
+    if (!(step > 0) || !std::isfinite(value)) return "0";
+    if (std::fabs(value) < step * 1e-6) return "0";
+    // Digits down to the step's first digit: fixed-point where that reads well, else exponent.
+    const int stepDigit = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    char text[48];
+    if (std::fabs(value) < 1e15 && stepDigit >= -12) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, -stepDigit), value);
+    } else {
+        const int valueDigit = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+        std::snprintf(text, sizeof text, "%.*g", std::clamp(valueDigit - stepDigit + 1, 1, 17), value);
+    }
+    return text;
+}
+
 std::string RenderSvgPlot(const PlotSpec& plot) {
     double xLow = 0, xHigh = 0, yLow = INFINITY, yHigh = -INFINITY;
     if (!plot.x.empty()) {
@@ -91,23 +101,26 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
     svg << "<text x=\"" << Width / 2 << "\" y=\"26\" text-anchor=\"middle\" font-size=\"15\">" << Escape(plot.title)
         << "</text>\n";
     // Grid, ticks and their numbers.
-    for (double t : NiceTicks(xLow, xHigh, 8)) {
+    const std::vector<double> xTicks = NiceTicks(xLow, xHigh, 8), yTicks = NiceTicks(yLow, yHigh, 6);
+    const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : xHigh - xLow;
+    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : yHigh - yLow;
+    for (double t : xTicks) {
         const std::string x = Coord(px(t));
         svg << "<line x1=\"" << x << "\" y1=\"" << Top << "\" x2=\"" << x << "\" y2=\"" << Top + plotH
             << "\" stroke=\"#e4e4e4\"/>\n";
         svg << "<line x1=\"" << x << "\" y1=\"" << Top + plotH << "\" x2=\"" << x << "\" y2=\"" << Top + plotH + 5
             << "\" stroke=\"black\"/>\n";
-        svg << "<text x=\"" << x << "\" y=\"" << Top + plotH + 18 << "\" text-anchor=\"middle\">" << Number(t)
+        svg << "<text x=\"" << x << "\" y=\"" << Top + plotH + 18 << "\" text-anchor=\"middle\">" << TickLabel(t, xStep)
             << "</text>\n";
     }
-    for (double t : NiceTicks(yLow, yHigh, 6)) {
+    for (double t : yTicks) {
         const std::string y = Coord(py(t));
         svg << "<line x1=\"" << Left << "\" y1=\"" << y << "\" x2=\"" << Left + plotW << "\" y2=\"" << y
             << "\" stroke=\"#e4e4e4\"/>\n";
         svg << "<line x1=\"" << Left - 5 << "\" y1=\"" << y << "\" x2=\"" << Left << "\" y2=\"" << y
             << "\" stroke=\"black\"/>\n";
         svg << "<text x=\"" << Left - 8 << "\" y=\"" << y << "\" text-anchor=\"end\" dominant-baseline=\"middle\">"
-            << Number(t) << "</text>\n";
+            << TickLabel(t, yStep) << "</text>\n";
     }
     svg << "<rect x=\"" << Left << "\" y=\"" << Top << "\" width=\"" << plotW << "\" height=\"" << plotH
         << "\" fill=\"none\" stroke=\"black\"/>\n";
@@ -116,7 +129,8 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
     svg << "<text transform=\"translate(20 " << Top + plotH / 2 << ") rotate(-90)\" text-anchor=\"middle\">"
         << Escape(plot.yTitle) << "</text>\n";
 
-    // The series: polylines broken where y is not finite.
+    // The series: polylines broken where y is not finite; edge labels go over them.
+    std::ostringstream edges;
     for (size_t s = 0; s < plot.series.size(); ++s) {
         const PlotSeries& series = plot.series[s];
         const char* colour = Colours[s % 4];
@@ -136,9 +150,20 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
                 continue;
             }
             if (series.steps && !points.empty()) {
-                const double middle = (px(plot.x[i - 1]) + px(plot.x[i])) / 2;
-                points += Coord(middle) + "," + Coord(py(series.y[i - 1])) + " " + Coord(middle) + "," +
-                          Coord(py(series.y[i])) + " ";
+                const bool found = i < series.edges.size() && !series.edges[i].empty();
+                double level = series.y[i - 1];
+                if (!found) {
+                    const double middle = (px(plot.x[i - 1]) + px(plot.x[i])) / 2;
+                    points += Coord(middle) + "," + Coord(py(level)) + " " + Coord(middle) + "," +
+                              Coord(py(series.y[i])) + " ";
+                }
+                for (const StepEdge& edge : found ? series.edges[i] : std::vector<StepEdge>{}) {
+                    const double x = px(edge.x);
+                    points += Coord(x) + "," + Coord(py(level)) + " " + Coord(x) + "," + Coord(py(edge.after)) + " ";
+                    edges << "<text x=\"" << Coord(x + 3) << "\" y=\"" << Coord(py(std::max(level, edge.after)) - 6)
+                          << "\" font-size=\"10\" fill=\"" << colour << "\">" << Escape(edge.label) << "</text>\n";
+                    level = edge.after;
+                }
             }
             points += Coord(px(plot.x[i])) + "," + Coord(py(series.y[i])) + " ";
             svg << "<circle cx=\"" << Coord(px(plot.x[i])) << "\" cy=\"" << Coord(py(series.y[i]))
@@ -148,6 +173,6 @@ std::string RenderSvgPlot(const PlotSpec& plot) {
         svg << "<text x=\"" << Left << "\" y=\"" << Height + LegendLine * (s + 1) << "\" fill=\"" << colour << "\">"
             << Escape(series.name) << "</text>\n";
     }
-    svg << "</svg>\n";
+    svg << edges.str() << "</svg>\n";
     return svg.str();
 }

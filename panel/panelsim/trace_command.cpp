@@ -1,5 +1,7 @@
 // trace_command.cpp - `panelsim trace`: every service call of a gauge's life, one line each.
 #include "commands.h"
+#include "progress.h"
+#include "run_control.h"
 #include "value_script.h"
 
 namespace {
@@ -15,45 +17,63 @@ const char* const Help =
     "Arguments are 32-bit words in hex; a variable record is followed by its variable number.\n"
     "After each update, the value of each element with a value routine is printed.\n"
     "\n"
-    "  --updates K      how many updates (default: 1, or as many as the script spans)\n"
-    "  --script FILE    variables over time: lines 'UPDATE VAR=VALUE...', UPDATE counting from 0;\n"
-    "                   each line's values are set just before that update and hold after it\n"
+    "  --updates K      how many updates, 0 to 1000000 (default: 1, or as many as the script spans)\n"
+    "  --script FILE    variables over time: lines 'UPDATE VAR=VALUE...', UPDATE counting from 0 up\n"
+    "                   to 999999; each line's values are set just before that update and hold\n"
     "  --set, --fail    as for show; --set values are set before install\n";
+
+struct TraceOptions {
+    std::string module, updates, script;
+    GaugeOptions gauge;
+    CLI::Option* scriptOption = nullptr;
+};
+
+int Trace(const TraceOptions& options, CommandContext& context) {
+    const GaugeSettings settings = ReadGaugeOptions(options.gauge);
+    const long asked = options.updates.empty() ? -1 : ParseWhole(options.updates, 0, MaxUpdates, "--updates");
+    RequireReadable(options.module);
+    const ValueScript script = LoadScript(options.scriptOption, options.script);
+    const long updates = asked >= 0 ? asked : std::max<long>(1, script.length());
+    if (updates < static_cast<long>(script.length()))
+        Warn(context, options.script + " runs to update " + std::to_string(script.length() - 1) + ", but --updates " +
+                          std::to_string(updates) + " stops before it: its later lines are not used");
+
+    const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
+    std::ostream& out = context.out;
+    auto print = [&](const std::string& phase) {
+        for (const TracedCall& call : worker->takeTrace()) out << TraceLine(phase, call) << "\n";
+        CheckStandardOutput(out);
+    };
+    InstallGauge(*worker, settings, context);
+    print("install");
+    // Progress only when the trace itself goes elsewhere (trace ... > trace.txt).
+    CommandContext quiet{context.name, context.out, context.err, context.progress && !StandardOutputIsTerminal()};
+    Progress progress(quiet, "update", updates);
+    for (long k = 0; k < updates; ++k) {
+        StopIfInterrupted();
+        for (const auto& [id, value] : script.valuesBefore(static_cast<uint32_t>(k))) worker->set(id, value);
+        const std::string phase = "update " + std::to_string(k);
+        worker->update();
+        print(phase);
+        for (const ElementReading& reading : worker->readings()) out << ReadingLine(phase, reading) << "\n";
+        worker->draw();
+        print(phase);
+        progress.done(k + 1);
+    }
+    worker->release();
+    print("release");
+    ReportWarnings(*worker, context);
+    return 0;
+}
 
 }  // namespace
 
-int TraceCommand(const Words& args, std::ostream& out, std::ostream& err) {
-    const Arguments arguments("trace", args,
-                              {SetOption, FailOption, {"--updates", true, false}, {"--script", true, false}}, 0, 1);
-    if (arguments.help()) {
-        out << Help;
-        return 0;
-    }
-    if (arguments.positionals().empty()) throw UsageError("panelsim trace: no module given (see panelsim trace --help)");
-    const ValueScript script = arguments.has("--script") ? ValueScript::Load(arguments.value("--script")) : ValueScript();
-    const long updates = arguments.has("--updates") ? ParseWhole(arguments.value("--updates"), 0, 1000000, "--updates")
-                                                    : std::max<long>(1, script.length());
-
-    GaugeWorker worker(arguments.positionals()[0]);
-    ApplySetsAndFailures(arguments, worker);
-    auto flush = [&](const std::string& phase) {
-        for (const TracedCall& call : worker.takeTrace()) out << TraceLine(phase, call) << "\n";
-    };
-    worker.install();
-    flush("install");
-    for (long k = 0; k < updates; ++k) {
-        for (const ScriptStep& step : script.steps())
-            if (step.update == static_cast<uint32_t>(k))
-                for (const auto& [id, value] : step.values) worker.set(id, value);
-        const std::string phase = "update " + std::to_string(k);
-        worker.update();
-        flush(phase);
-        for (const ElementReading& reading : worker.readings()) out << ReadingLine(phase, reading) << "\n";
-        worker.draw();
-        flush(phase);
-    }
-    worker.release();
-    flush("release");
-    ReportWarnings(worker, err);
-    return 0;
+void DeclareTraceCommand(CommandLine& line) {
+    auto options = std::make_shared<TraceOptions>();
+    CLI::App& trace = line.add("trace", "trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]",
+                               Help, [options](CommandContext& context) { return Trace(*options, context); });
+    trace.add_option("MODULE.gau", options->module, "the module")->required();
+    DeclareGaugeOptions(trace, options->gauge);
+    Value(trace, "--updates", options->updates, "K, 0 to 1000000");
+    options->scriptOption = Value(trace, "--script", options->script, "a script file");
 }

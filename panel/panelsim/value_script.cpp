@@ -1,21 +1,23 @@
 // value_script.cpp - reading a script of values over time.
 #include "value_script.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "arguments.h"
+#include "commands.h"
 
-ValueScript ValueScript::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PanelError(path + ": cannot be read: no such file, or no permission");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path);
+ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
+
+ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
+    if (!option->count()) return ValueScript();
+    if (path.empty()) throw UsageError("--script: the file name is empty");
+    return ValueScript::Load(path);
 }
 
 ValueScript ValueScript::Parse(const std::string& text, const std::string& name) {
     ValueScript script;
+    script.name_ = name;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -23,20 +25,43 @@ ValueScript ValueScript::Parse(const std::string& text, const std::string& name)
         std::istringstream words(line);
         std::string word;
         if (!(words >> word)) continue;
-        const std::string where = name + ":" + std::to_string(number);
-        ScriptStep step{static_cast<uint32_t>(ParseWhole(word, 0, 100000000, where + ": update")), {}};
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        ScriptStep step{0, number, {}};
+        try {
+            step.update = static_cast<uint32_t>(ReadWhole(word, 0, MaxUpdates - 1));
+        } catch (const ValueProblem&) {
+            throw PanelError(where + "'" + word + "' is not an update number (want a whole number from 0 to " +
+                             std::to_string(MaxUpdates - 1) + ")");
+        }
         if (!script.steps_.empty() && step.update <= script.steps_.back().update)
-            throw PanelError(where + ": update " + word + " does not come after update " +
+            throw PanelError(where + "update " + word + " does not come after update " +
                              std::to_string(script.steps_.back().update));
-        while (words >> word) step.values.push_back(ParseAssignment(word, where + ":"));
-        if (step.values.empty()) throw PanelError(where + ": update " + word + " sets no variable");
+        while (words >> word) {
+            try {
+                step.values.push_back(ReadAssignment(word));
+            } catch (const ValueProblem& problem) {
+                const bool assignment = word.find('=') != std::string::npos;
+                throw PanelError(where + (assignment ? word + ": " : "") + problem.what());
+            }
+        }
+        if (step.values.empty()) throw PanelError(where + "update " + std::to_string(step.update) + " sets no variable");
         script.steps_.push_back(std::move(step));
     }
     return script;
 }
 
-void ValueScript::applyBefore(uint32_t update, VariableStore& variables) const {
-    for (const ScriptStep& step : steps_)
-        if (step.update == update)
-            for (const auto& [id, value] : step.values) variables.set(id, value);
+const std::vector<std::pair<uint32_t, double>>& ValueScript::valuesBefore(uint32_t update) const {
+    static const std::vector<std::pair<uint32_t, double>> none;
+    const auto step = std::lower_bound(steps_.begin(), steps_.end(), update,
+                                       [](const ScriptStep& s, uint32_t u) { return s.update < u; });
+    return step != steps_.end() && step->update == update ? step->values : none;
+}
+
+std::map<uint32_t, double> ValueScript::stateDuring(uint32_t update) const {
+    std::map<uint32_t, double> state;
+    for (const ScriptStep& step : steps_) {
+        if (step.update > update) break;
+        for (const auto& [id, value] : step.values) state[id] = value;
+    }
+    return state;
 }

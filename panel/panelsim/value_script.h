@@ -4,9 +4,9 @@
 //
 //     UPDATE VAR=VALUE [VAR=VALUE]...
 //
-// where UPDATE counts updates from 0 and rises strictly down the file, and each VAR=VALUE is
-// taken as --set takes it. The values of a line are set just before that update and hold until
-// a later line changes them. Blank lines and text after '#' are ignored. For example:
+// where UPDATE counts updates from 0 (up to MaxUpdates - 1) and rises strictly down the file, and
+// each VAR=VALUE is taken as --set takes it. The values of a line are set just before that update
+// and hold until a later line changes them. Blank lines and text after '#' are ignored:
 //
 //     # indexer: enable, then sweep the angle of attack up through the states
 //     0  331=1 60=0 349=18000
@@ -15,30 +15,39 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "variable_store.h"
+// The most updates a command runs, whether --updates or a script asks for them.
+constexpr uint32_t MaxUpdates = 1000000;
 
 struct ScriptStep {
     uint32_t update;
+    int line;  // in the file, from 1
     std::vector<std::pair<uint32_t, double>> values;
 };
 
 class ValueScript {
 public:
     ValueScript() = default;
-    // Reads a script file; throws PanelError("<path>:<line>: <problem>") or ("<path>: cannot be read").
+    // Reads a script file. Every problem in it is a PanelError (exit 1): "<path>: <problem>" for
+    // the file, "<path>:<line>: <problem>" for a line.
     static ValueScript Load(const std::string& path);
     static ValueScript Parse(const std::string& text, const std::string& name);
 
-    // Sets what the script gives for `update` (nothing when no line names it).
-    void applyBefore(uint32_t update, VariableStore& variables) const;
+    // The values the script sets just before `update`, none when no line names it.
+    const std::vector<std::pair<uint32_t, double>>& valuesBefore(uint32_t update) const;
+    // Every variable the script names, with the value it holds during `update` (its latest line
+    // at or before it); variables first named later are absent.
+    std::map<uint32_t, double> stateDuring(uint32_t update) const;
     // The number of updates the script spans: its last line's update + 1, or 0 when empty.
     uint32_t length() const { return steps_.empty() ? 0 : steps_.back().update + 1; }
     const std::vector<ScriptStep>& steps() const { return steps_; }
+    const std::string& name() const { return name_; }
 
 private:
+    std::string name_;
     std::vector<ScriptStep> steps_;
 };

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "http_server.h"
+#include "run_control.h"
 #include "view_routes.h"
 #include "view_session.h"
 
@@ -110,6 +111,7 @@ int ViewCommand(const Words& args, std::ostream& out, std::ostream& err) {
     const ViewOptions& options = request.options;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
+    StopIfInterrupted();  // Ctrl-C while the module loaded
     // An IPv6 address stands in brackets in a URL and in a Host header.
     const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
     ViewRoutes routes(session, urlHost, server.port());

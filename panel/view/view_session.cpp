@@ -54,6 +54,11 @@ std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, co
     return ranges;
 }
 
+// A fault as `show` reports the same frame's: "panelsim show: FILE: ROUTINE: problem".
+GaugeFault AsShowWouldSay(const std::string& message) {
+    return GaugeFault(message.rfind("panelsim", 0) == 0 ? message : "panelsim show: " + message);
+}
+
 }  // namespace
 
 ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
@@ -142,12 +147,14 @@ DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
         } catch (const PanelError&) {
             worker_.reset();
         }
-        state_.fault = lost.what();
-        throw GaugeFault(lost.what());
+        const GaugeFault fault = AsShowWouldSay(lost.what());
+        state_.fault = fault.what();
+        throw fault;
     } catch (const PanelError& error) {
         if (worker_) record(phase);
-        state_.fault = error.what();
-        throw GaugeFault(error.what());
+        const GaugeFault fault = AsShowWouldSay(error.what());
+        state_.fault = fault.what();
+        throw fault;
     }
 }
 

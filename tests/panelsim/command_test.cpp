@@ -1,10 +1,13 @@
-// The panelsim command run in-process: what it writes for good input, and for bad input a
-// message naming the file and the problem, a non-zero exit and no output file.
+// The panelsim command run in-process, as a user types it: for each case the exit code, what it
+// says on stderr, and which files exist afterwards. Wrong command lines exit 2, failed work 1;
+// a failing command leaves no output file and leaves an earlier one as it was.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "panelsim.h"
@@ -27,7 +30,7 @@ std::string Temp(const std::string& name) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(dir) + "panelsim_" + test->name() + "_" + name;
+    std::string path = std::string(dir) + "panelsim_" + test->test_suite_name() + "_" + test->name() + "_" + name;
     for (char& c : path)
         if (c == '/') c = '_';
     return path;
@@ -45,7 +48,8 @@ std::string Read(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Files in the output's folder whose names begin with the output's: a leftover temporary file.
+// Files in the output's folder whose names begin with the output's: the file and any leftover
+// temporary file beside it.
 int Leftovers(const std::string& path) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
@@ -65,106 +69,246 @@ std::pair<int, int> PngSize(const std::string& png) {
     return {be32(16), be32(20)};
 }
 
-TEST(PanelsimShow, WritesOneFrameAtTheBackgroundsSizeOrScaled) {
-    struct Case { const char* module; const char* scale; int w, h; } cases[] = {
-        {VERRACK_PATH, "1", 311, 311}, {OSTLIN_PATH, "3", 126, 252}};
-    for (const Case& c : cases) {
-        const std::string png = Temp("frame.png");
-        const Outcome run = Panelsim({"show", c.module, "--set", "152=45000", "--scale", c.scale, "-o", png});
-        ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(PngSize(Read(png)), std::make_pair(c.w, c.h));
-        EXPECT_EQ(Leftovers(png), 1) << "a temporary file was left beside " << png;
-    }
-}
-
-struct BadCase {
-    const char* label;
-    std::vector<std::string> args;  // "OUT" stands for the output path, "@NAME" for an input file
-    int code;
-    std::vector<std::string> said;  // all of these appear in the message
+// The files a case may name, made fresh for it. In arguments and expected messages, {NAME}
+// stands for the file's path:
+//   {OUT} {PLOT}  outputs that do not exist yet
+//   {OLD}         an output holding an earlier picture, which a failing command leaves as it was
+//   {RO}          a read-only file
+//   {DIR}         a folder
+//   {NODIR}       a path in a folder that does not exist
+//   {NAME.txt}, {NAME.gau}  an input with the contents below
+const std::map<std::string, std::string> Inputs = {
+    {"text.gau", "[gauges]\n"},
+    {"back.txt", "4 152=1\n2 152=2\n"},
+    {"twice.txt", "3 152=1\n3 152=2\n"},
+    {"bare.txt", "# nothing set\n0\n"},
+    {"garbage.txt", "0 152=1\nzap 152=2\n"},
+    {"negative.txt", "-1 152=1\n"},
+    {"45k.txt", "0 152=45k\n"},
+    {"noeq.txt", "0 331\n"},
+    {"hex.txt", "0 152=0x7530\n"},
+    {"far.txt", "2000000 331=1\n"},
+    {"sets152.txt", "0 128=0\n1 152=5\n"},
+    {"long.txt", "0 331=1\n5 349=20000\n"},
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
+constexpr const char* EarlierPicture = "an earlier picture";
 
-// The input files a case names as "@NAME", made in the test's own temporary files.
-std::string MakeInput(const std::string& token) {
-    const std::string name = token.substr(1);
-    if (name == "text.gau") return Write(Temp(name), "[gauges]\n");
-    if (name == "cut200.gau") return Write(Temp(name), Read(VERRACK_PATH).substr(0, 200));
-    if (name == "cut1500.gau") return Write(Temp(name), Read(VERRACK_PATH).substr(0, 1500));
-    if (name == "bad.script") return Write(Temp(name), "0 152=1\n# ok\n3 152=oops\n");
-    if (name == "back.script") return Write(Temp(name), "4 152=1\n2 152=2\n");
-    ADD_FAILURE() << "no input " << token;
-    return token;
+class CaseFiles {
+public:
+    CaseFiles() {
+        paths_["OUT"] = Temp("out.png");
+        paths_["PLOT"] = Temp("plot.svg");
+        paths_["OLD"] = Write(Temp("old.png"), EarlierPicture);
+        paths_["RO"] = Write(Temp("ro.png"), EarlierPicture);
+        SetFileAttributesA(paths_["RO"].c_str(), FILE_ATTRIBUTE_READONLY);
+        paths_["DIR"] = Temp("dir");
+        CreateDirectoryA(paths_["DIR"].c_str(), nullptr);
+        paths_["NODIR"] = Temp("nodir") + "\\out.png";
+        for (const auto& [name, bytes] : Inputs) paths_[name] = Write(Temp(name), bytes);
+    }
+    ~CaseFiles() {
+        SetFileAttributesA(paths_["RO"].c_str(), FILE_ATTRIBUTE_NORMAL);
+        for (const auto& [name, path] : paths_) DeleteFileA(path.c_str());
+        RemoveDirectoryA(paths_["DIR"].c_str());
+    }
+    const std::string& path(const std::string& name) const { return paths_.at(name); }
+
+    std::string expand(std::string text) const {
+        for (size_t open; (open = text.find('{')) != std::string::npos;) {
+            const size_t close = text.find('}', open);
+            text.replace(open, close - open + 1, paths_.at(text.substr(open + 1, close - open - 1)));
+        }
+        return text;
+    }
+
+private:
+    std::map<std::string, std::string> paths_;
+};
+
+struct CliCase {
+    const char* label;
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> said;       // each appears on stderr, {NAME} expanded
+    std::vector<std::string> made = {};  // files that exist afterwards: OUT, PLOT, or OLD rewritten
+    const char* unsaid = "";             // must not appear on stderr
+    const char* stdoutBegins = "";
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.label; }
+
+class PanelsimCommandLine : public testing::TestWithParam<CliCase> {};
+
+TEST_P(PanelsimCommandLine, ExitCodeMessageAndFilesLeft) {
+    const CliCase& c = GetParam();
+    const CaseFiles files;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(files.expand(arg));
+    const Outcome run = Panelsim(args);
+
+    EXPECT_EQ(run.code, c.code) << run.err;
+    for (const std::string& text : c.said) EXPECT_NE(run.err.find(files.expand(text)), std::string::npos) << run.err;
+    if (*c.unsaid) EXPECT_EQ(run.err.find(c.unsaid), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.rfind(c.stdoutBegins, 0), 0u) << run.out.substr(0, 200);
+    // Every message is one line in one style.
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        if (c.code != 0 || line.find("warning") != std::string::npos)
+            EXPECT_EQ(line.rfind("panelsim", 0), 0u) << line;
+
+    auto made = [&](const char* name) { return std::count(c.made.begin(), c.made.end(), name) > 0; };
+    for (const char* name : {"OUT", "PLOT"}) {
+        EXPECT_EQ(Exists(files.path(name)), made(name)) << name;
+        EXPECT_EQ(Leftovers(files.path(name)), made(name) ? 1 : 0) << "a temporary file was left beside " << name;
+    }
+    if (!made("OLD")) EXPECT_EQ(Read(files.path("OLD")), EarlierPicture);
+    EXPECT_EQ(Read(files.path("RO")), EarlierPicture);
+    EXPECT_EQ(Leftovers(files.path("OLD")), 1);
 }
 
-class PanelsimRefuses : public testing::TestWithParam<BadCase> {};
+const std::string V = VERRACK_PATH, O = OSTLIN_PATH;
+using Args = std::vector<std::string>;
 
-// Each bad input leaves an output file that was there before untouched, and makes none.
-TEST_P(PanelsimRefuses, NamingTheFileAndTheProblemAndWritingNothing) {
-    const BadCase& c = GetParam();
-    const std::string out = Temp("out.png");
-    const std::string before = "an earlier picture";
-    Write(out, before);
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "OUT" ? out : arg[0] == '@' ? MakeInput(arg) : arg);
-    const Outcome run = Panelsim(args);
-    EXPECT_EQ(run.code, c.code) << run.err;
-    for (const std::string& text : c.said) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
-    EXPECT_EQ(Read(out), before);
-    EXPECT_EQ(Leftovers(out), 1);
+Args Sweep(const std::string& module, Args more, const char* steps = "3") {
+    Args args{"sweep", module, "--var", "152", "--from", "0", "--to", "70000", "--steps", steps};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BadInput, PanelsimRefuses,
+    Cases, PanelsimCommandLine,
     testing::Values(
-        BadCase{"missingModule", {"show", "no/such/Gauge.gau", "-o", "OUT"}, 1, {"no/such/Gauge.gau: no such file"}},
-        BadCase{"notAModule", {"show", "@text.gau", "-o", "OUT"}, 1, {"text.gau: ", "not a Windows module"}},
-        BadCase{"truncatedHeaders", {"show", "@cut200.gau", "-o", "OUT"}, 1, {"cut200.gau: ", "truncated"}},
-        BadCase{"truncatedBody", {"show", "@cut1500.gau", "-o", "OUT"}, 1, {"cut1500.gau: ", "could not load"}},
-        BadCase{"setNotANumber", {"show", VERRACK_PATH, "--set", "152=45k", "-o", "OUT"}, 2, {"--set 152=45k", "not a number"}},
-        BadCase{"setNoValue", {"show", VERRACK_PATH, "--set", "152=", "-o", "OUT"}, 2, {"--set 152=", "empty"}},
-        BadCase{"setNoEquals", {"show", VERRACK_PATH, "--set", "152", "-o", "OUT"}, 2, {"'152' is not VAR=VALUE"}},
-        BadCase{"setBadVariable", {"show", VERRACK_PATH, "--set", "x1=5", "-o", "OUT"}, 2, {"'x1' is not a variable number"}},
-        BadCase{"setOverflow", {"show", VERRACK_PATH, "--set", "152=1e999", "-o", "OUT"}, 2, {"out of range"}},
-        BadCase{"badScale", {"show", VERRACK_PATH, "--scale", "0", "-o", "OUT"}, 2, {"--scale: '0'"}},
-        BadCase{"unknownOption", {"show", VERRACK_PATH, "--colour", "red", "-o", "OUT"}, 2, {"unknown option '--colour'"}},
-        BadCase{"badSteps", {"sweep", VERRACK_PATH, "--var", "152", "--from", "0", "--to", "1", "--steps", "two", "-o", "OUT"}, 2,
-                {"--steps: 'two'"}},
-        BadCase{"badScript", {"trace", VERRACK_PATH, "--script", "@bad.script"},
-                2, {"bad.script:3", "152=oops"}},
-        BadCase{"scriptGoesBack", {"trace", VERRACK_PATH, "--script", "@back.script"},
-                1, {"back.script:2", "does not come after update 4"}},
-        BadCase{"missingScript", {"trace", VERRACK_PATH, "--script", "no/such.script"}, 1, {"no/such.script: cannot be read"}},
-        BadCase{"unknownCommand", {"paint", VERRACK_PATH}, 2, {"unknown command 'paint'"}}),
+        // A file that cannot be read is exit 1 in every command, in the same words.
+        CliCase{"showMissingModule", {"show", "no/such/Gauge.gau", "-o", "{OUT}"}, 1,
+                {"panelsim show: no/such/Gauge.gau: No such file or directory"}},
+        CliCase{"checkMissingModule", {"check", "no/such/Gauge.gau", V}, 1,
+                {"panelsim check: no/such/Gauge.gau: No such file or directory"}},
+        CliCase{"checkFolder", {"check", "{DIR}"}, 1, {"panelsim check: {DIR}: Is a directory"}},
+        CliCase{"infoFolder", {"info", "{DIR}"}, 1, {"panelsim info: {DIR}: Is a directory"}},
+        CliCase{"traceMissingModule", {"trace", "no/such/Gauge.gau"}, 1, {"panelsim trace: no/such/Gauge.gau: No such file or directory"}},
+        CliCase{"sweepMissingModule", Sweep("no/such/Gauge.gau", {"-o", "{OUT}"}), 1,
+                {"panelsim sweep: no/such/Gauge.gau: No such file or directory"}},
+        CliCase{"benchRejectsABadModuleFirst", {"bench", V, "{text.gau}"}, 1, {"panelsim bench: {text.gau}: ", "not a Windows module"}},
+        CliCase{"notAModule", {"show", "{text.gau}", "-o", "{OLD}"}, 1, {"panelsim show: {text.gau}: ", "not a Windows module"}},
+        CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the file name is empty"}},
+        CliCase{"missingScript", {"trace", V, "--script", "no/such.txt"}, 1, {"panelsim trace: no/such.txt: No such file or directory"}},
+        // Outputs: an empty name is a wrong command line; '-' is standard output; a read-only
+        // file, a folder or a missing folder is refused before any work.
+        CliCase{"emptyOutputName", {"show", V, "-o", ""}, 2, {"panelsim show: -o: the file name is empty"}},
+        CliCase{"pngToStandardOutput", {"show", V, "-o", "-"}, 0, {}, {}, "", "\x89PNG\r\n"},
+        CliCase{"plotToStandardOutput", Sweep(V, {"-o", "{OUT}", "--plot", "-"}), 0, {}, {"OUT"}, "", "<svg"},
+        CliCase{"bothToStandardOutput", Sweep(V, {"-o", "-", "--plot", "-"}), 2, {"only one output can go to standard output"}},
+        CliCase{"deviceOutputWrittenIntoNotReplaced", {"show", V, "-o", "NUL"}, 0, {}},
+        CliCase{"readOnlyOutput", {"show", V, "-o", "{RO}"}, 1, {"panelsim show: {RO}: Permission denied"}},
+        CliCase{"folderOutput", {"show", V, "-o", "{DIR}"}, 1, {"panelsim show: {DIR}: Is a directory"}},
+        CliCase{"outputInMissingFolder", {"show", V, "-o", "{NODIR}"}, 1, {"panelsim show: {NODIR}: No such file or directory"},
+                {}, "Path not found"},
+        CliCase{"plotUnwritableWritesNoSheet", Sweep(V, {"-o", "{OUT}", "--plot", "{NODIR}"}), 1,
+                {"panelsim sweep: {NODIR}: No such file or directory"}},
+        CliCase{"sheetAndPlotWritten", Sweep(O, {"-o", "{OUT}", "--plot", "{PLOT}"}), 0, {}, {"OUT", "PLOT"}},
+        CliCase{"earlierOutputReplaced", {"show", V, "-o", "{OLD}"}, 0, {}, {"OLD"}},
+        CliCase{"sheetTooLarge", Sweep(V, {"--scale", "4", "-o", "{OUT}"}, "400"), 2,
+                {"-o {OUT}: a sheet of 25384 x 26744 pixels is too large"}},
+        CliCase{"sheetTooLargeSmallSteps", Sweep(V, {"--scale", "16", "-o", "{OUT}"}, "20"), 2,
+                {"pixels is too large"}, {}, "bad_alloc"},
+        // One cap on updates, for --updates and scripts alike.
+        CliCase{"updatesAboveCap", {"trace", V, "--updates", "1000001"}, 2,
+                {"panelsim trace: --updates: '1000001' is not a whole number from 0 to 1000000"}},
+        CliCase{"scriptAboveCap", {"trace", V, "--script", "{far.txt}"}, 1, {"{far.txt}:1: '2000000' is not an update number",
+                                                                              "from 0 to 999999"}},
+        // Any error in a script file is exit 1, as FILE:LINE: problem.
+        CliCase{"scriptGoesBack", {"trace", V, "--script", "{back.txt}"}, 1, {"{back.txt}:2: update 2 does not come after update 4"}},
+        CliCase{"scriptRepeatsAnUpdate", {"trace", V, "--script", "{twice.txt}"}, 1, {"{twice.txt}:2: update 3 does not come after update 3"}},
+        CliCase{"scriptSetsNothing", {"trace", V, "--script", "{bare.txt}"}, 1, {"{bare.txt}:2: update 0 sets no variable"}},
+        CliCase{"scriptGarbageLine", {"trace", V, "--script", "{garbage.txt}"}, 1, {"{garbage.txt}:2: 'zap' is not an update number"}},
+        CliCase{"scriptNegativeUpdate", {"trace", V, "--script", "{negative.txt}"}, 1, {"{negative.txt}:1: '-1' is not an update number"}},
+        CliCase{"scriptBadValue", {"trace", V, "--script", "{45k.txt}"}, 1, {"{45k.txt}:1: 152=45k: '45k' is not a number"}},
+        CliCase{"scriptNoEquals", {"trace", V, "--script", "{noeq.txt}"}, 1, {"{noeq.txt}:1: '331' is not VAR=VALUE"}, {}, "::"},
+        CliCase{"scriptHexValue", {"trace", V, "--script", "{hex.txt}"}, 1, {"{hex.txt}:1: 152=0x7530: '0x7530' is not a number"}},
+        // Options: each mistake named, in the command's own style.
+        CliCase{"setMissingItsValue", {"show", V, "--set", "-o", "{OUT}"}, 2, {"panelsim show: --set needs a value"}},
+        CliCase{"outputMissingItsValue", {"show", V, "-o"}, 2, {"panelsim show: -o needs a value"}},
+        CliCase{"setNotANumber", {"show", V, "--set", "152=45k", "-o", "{OUT}"}, 2, {"panelsim show: --set 152=45k: '45k' is not a number"}},
+        CliCase{"setHexadecimal", {"show", V, "--set", "152=0x7530", "-o", "{OUT}"}, 2, {"'0x7530' is not a number"}},
+        CliCase{"setHexFloat", {"show", V, "--set", "152=0x1p4", "-o", "{OUT}"}, 2, {"'0x1p4' is not a number"}},
+        CliCase{"setEmptyValue", {"show", V, "--set", "152=", "-o", "{OUT}"}, 2, {"panelsim show: --set 152=: the value is empty"}},
+        CliCase{"setNoEquals", {"show", V, "--set", "152", "-o", "{OUT}"}, 2, {"panelsim show: --set: '152' is not VAR=VALUE"}},
+        CliCase{"setBadVariable", {"show", V, "--set", "x1=5", "-o", "{OUT}"}, 2, {"'x1' is not a variable number"}},
+        CliCase{"setOverflow", {"show", V, "--set", "152=1e999", "-o", "{OUT}"}, 2, {"'1e999' is out of range"}},
+        CliCase{"setInfAnyCase", {"show", V, "--set", "152=Inf", "--set", "128=INF", "--set", "136=-inf", "-o", "{OUT}"}, 0, {}, {"OUT"}},
+        CliCase{"setNanAnyCase", {"show", V, "--set", "152=NaN", "--set", "128=-nan", "-o", "{OUT}"}, 0, {}, {"OUT"}},
+        CliCase{"optionEqualsValue", {"show", V, "--set=152=45000", "--scale=2", "-o", "{OUT}"}, 0, {}, {"OUT"}},
+        CliCase{"badScale", {"show", V, "--scale", "0", "-o", "{OUT}"}, 2, {"panelsim show: --scale: '0' is not a whole number from 1 to 16"}},
+        CliCase{"badFail", {"show", V, "--fail", "-3", "-o", "{OUT}"}, 2, {"panelsim show: --fail: '-3' is not a whole number"}},
+        CliCase{"badSteps", {"sweep", V, "--var", "152", "--from", "0", "--to", "1", "--steps", "401", "-o", "{OUT}"}, 2,
+                {"panelsim sweep: --steps: '401' is not a whole number from 1 to 400"}},
+        CliCase{"stepsGivenTwice", Sweep(V, {"--steps", "4", "-o", "{OUT}"}), 2, {"panelsim sweep: --steps given twice"}},
+        CliCase{"infiniteRange", {"sweep", V, "--var", "152", "--from", "0", "--to", "inf", "--steps", "3", "-o", "{OUT}"}, 2,
+                {"panelsim sweep: --from and --to must be finite"}},
+        CliCase{"optionGivenTwice", {"show", V, "-o", "{OUT}", "-o", "{PLOT}"}, 2, {"panelsim show: -o given twice"}},
+        CliCase{"unknownOption", {"show", V, "--colour", "red", "-o", "{OUT}"}, 2, {"panelsim show: unknown option '--colour'"}},
+        CliCase{"unexpectedArgument", {"show", V, "extra", "-o", "{OUT}"}, 2, {"panelsim show: unexpected argument 'extra'"}},
+        CliCase{"dashModuleAfterDoubleDash", {"info", "--", "-v.gau"}, 1, {"panelsim info: -v.gau: No such file or directory"}},
+        CliCase{"dashModuleIsAnOption", {"info", "-v.gau"}, 2, {"panelsim info: unknown option '-v.gau'"}},
+        CliCase{"checkWithoutModules", {"check"}, 2, {"panelsim check: no module given (see panelsim check --help)"}, {}, "usage:"},
+        CliCase{"unknownCommand", {"paint", V}, 2, {"panelsim: unknown command 'paint'"}},
+        CliCase{"noCommand", {}, 2, {"panelsim: no command given (see panelsim --help)"}},
+        // What would change nothing is said, once.
+        CliCase{"failNamedByNoList", {"show", V, "--fail", "5", "--fail", "5", "-o", "{OUT}"}, 0,
+                {"panelsim show: warning: --fail 5 changes nothing"}, {"OUT"}},
+        CliCase{"scriptSetsTheSweptVariable", Sweep(V, {"--script", "{sets152.txt}", "-o", "{OUT}"}), 0,
+                {"panelsim sweep: warning: {sets152.txt}:2 sets variable 152"}, {"OUT"}},
+        CliCase{"updatesShorterThanScript", {"trace", O, "--script", "{long.txt}", "--updates", "2"}, 0,
+                {"panelsim trace: warning: {long.txt} runs to update 5", "--updates 2"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(PanelsimShow, UnwritableOutputIsNamedAndLeavesNothing) {
-    const std::string dir = Temp("no_such_dir");
-    const Outcome run = Panelsim({"show", VERRACK_PATH, "-o", dir + "\\out.png"});
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find(dir + "\\out.png: cannot write"), std::string::npos) << run.err;
-    EXPECT_FALSE(Exists(dir));
+TEST(PanelsimShow, WritesOneFrameAtTheBackgroundsSizeOrScaled) {
+    struct Case { const char* module; const char* scale; int w, h; } cases[] = {
+        {VERRACK_PATH, "1", 311, 311}, {OSTLIN_PATH, "3", 126, 252}, {VERRACK_PATH, "16", 4976, 4976}};
+    for (const Case& c : cases) {
+        const Outcome run = Panelsim({"show", c.module, "--set", "152=45000", "--scale", c.scale, "-o", "-"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(PngSize(run.out), std::make_pair(c.w, c.h)) << c.module << " at " << c.scale;
+    }
 }
 
-TEST(PanelsimSweep, WritesASheetOfLabelledFramesAndAPlot) {
-    const std::string sheet = Temp("sheet.png"), plot = Temp("plot.svg");
-    const Outcome run = Panelsim({"sweep", OSTLIN_PATH, "--var", "349", "--from", "18000", "--to", "26000", "--steps", "5",
-                              "--set", "331=1", "-o", sheet, "--plot", plot});
+TEST(PanelsimSweep, PlotMarksEachThresholdWhereTheModuleChangesWhateverTheSteps) {
+    for (const char* steps : {"4", "13", "40"}) {
+        const Outcome run = Panelsim({"sweep", OSTLIN_PATH, "--var", "349", "--from", "16000", "--to", "28000", "--steps",
+                                      steps, "--set", "331=1", "-o", Temp("sheet.png"), "--plot", "-"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        for (const char* threshold : {">19152<", ">23125<", ">24566<", ">25206<"})
+            EXPECT_NE(run.out.find(threshold), std::string::npos) << threshold << " with --steps " << steps;
+        DeleteFileA(Temp("sheet.png").c_str());
+    }
+}
+
+// A change that the script makes (lamps enabled at frame 2) is no edge of the swept variable: it
+// is drawn halfway and gets no mark, while the thresholds after it are still found.
+TEST(PanelsimSweep, ChangesFromTheScriptAreNotMarkedAsEdges) {
+    const std::string script = Write(Temp("enable.txt"), "2 331=1\n");
+    const Outcome run = Panelsim({"sweep", OSTLIN_PATH, "--var", "349", "--from", "16000", "--to", "28000", "--steps", "13",
+                                  "--script", script, "-o", Temp("sheet.png"), "--plot", "-"});
     ASSERT_EQ(run.code, 0) << run.err;
-    // Five 42 x 84 frames in rows of three, each cell as wide as its label "349=18000".
-    const auto [w, h] = PngSize(Read(sheet));
-    EXPECT_GT(w, 3 * 42);
-    EXPECT_GT(h, 2 * 84);
-    const std::string svg = Read(plot);
-    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
-    EXPECT_NE(svg.find("variable 349"), std::string::npos);
-    // The lamp states at 18000, 20000, 22000, 24000, 26000: 5, 4, 4, 3, 1.
-    EXPECT_NE(svg.find("<polyline"), std::string::npos);
+    size_t marks = 0;
+    for (size_t at = 0; (at = run.out.find("font-size=\"10\"", at)) != std::string::npos; ++at) ++marks;
+    EXPECT_EQ(marks, 4u) << run.out;
+    EXPECT_NE(run.out.find(">19152<"), std::string::npos);
+    DeleteFileA(Temp("sheet.png").c_str());
+}
+
+TEST(PanelsimSweep, NarrowRangeTicksTellThemselvesApart) {
+    const Outcome run = Panelsim({"sweep", VERRACK_PATH, "--var", "152", "--from", "30000.001", "--to", "30000.003",
+                                  "--steps", "3", "-o", Temp("sheet.png"), "--plot", "-"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* tick : {">30000.0010<", ">30000.0020<", ">30000.0030<"})
+        EXPECT_NE(run.out.find(tick), std::string::npos) << tick;
+    DeleteFileA(Temp("sheet.png").c_str());
 }
 
 TEST(PanelsimTrace, PrintsEachServiceCallOverTheScriptsUpdates) {
-    const std::string script = Write(Temp("lamps.script"), "# enable, then climb\n0 331=1 349=10000\n2 349=30000\n");
+    const std::string script = Write(Temp("lamps.txt"), "# enable, then climb\n0 331=1 349=10000\n2 349=30000\n");
     const Outcome run = Panelsim({"trace", OSTLIN_PATH, "--script", script});
     ASSERT_EQ(run.code, 0) << run.err;
     std::istringstream lines(run.out);
@@ -179,6 +323,44 @@ TEST(PanelsimTrace, PrintsEachServiceCallOverTheScriptsUpdates) {
     EXPECT_NE(run.out.find("install  25 InstallElements("), std::string::npos) << run.out;
 }
 
+// A stream that takes `room` bytes and then fails, as a full disk or a closed pipe does.
+class FullSink : public std::streambuf {
+public:
+    explicit FullSink(size_t room) : room_(room) {}
+    size_t taken = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (taken >= room_) return traits_type::eof();
+        ++taken;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        if (taken + static_cast<size_t>(n) > room_) return 0;
+        taken += static_cast<size_t>(n);
+        return n;
+    }
+
+private:
+    size_t room_;
+};
+
+TEST(PanelsimTrace, StopsAtOnceAndFailsWhenStandardOutputFails) {
+    for (size_t room : {size_t{0}, size_t{20000}}) {
+        FullSink sink(room);
+        std::ostream out(&sink);
+        std::ostringstream err;
+        const auto start = std::chrono::steady_clock::now();
+        // A million updates would take minutes; a failed stdout ends the run within one.
+        const int code = RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000000"}, out, err);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(code, 1) << err.str();
+        EXPECT_NE(err.str().find("panelsim trace: standard output: cannot write"), std::string::npos) << err.str();
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_LE(sink.taken, room);
+    }
+}
+
 TEST(PanelsimInfo, ListsGaugeTreeTablesAndBitmaps) {
     const Outcome run = Panelsim({"info", VERRACK_PATH});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -190,12 +372,34 @@ TEST(PanelsimInfo, ListsGaugeTreeTablesAndBitmaps) {
     EXPECT_NE(ostlin.out.find("failure 1 -> action 2 (dark)"), std::string::npos) << ostlin.out;
 }
 
-TEST(Panelsim, EveryCommandHasHelp) {
-    for (const char* command : {"show", "sweep", "trace", "info", "bench"}) {
+TEST(PanelsimCheck, ChecksEveryModuleGiven) {
+    const Outcome run = Panelsim({"check", VERRACK_PATH, OSTLIN_PATH});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Verrack.gau: clean"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Ostlin.gau: clean"), std::string::npos) << run.out;
+}
+
+// Ostlin has no needle, so no needle figure; the command figures are there beside the frames.
+TEST(PanelsimBench, TimesFramesRoutinesAndCommands) {
+    const Outcome run = Panelsim({"bench", OSTLIN_PATH});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* text : {"frame ", " µs", "value of image set element", " ns", "show --scale 16", "sweep --steps 400"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    EXPECT_EQ(run.out.find("nearest"), std::string::npos) << run.out;
+}
+
+TEST(Panelsim, EveryCommandHasHelpAndTheVersionIsGiven) {
+    for (const char* command : {"show", "sweep", "trace", "info", "check", "bench"}) {
         const Outcome run = Panelsim({command, "--help"});
         EXPECT_EQ(run.code, 0) << command;
         EXPECT_EQ(run.out.rfind(std::string("usage: panelsim ") + command, 0), 0u) << run.out;
     }
+    const Outcome usage = Panelsim({"--help"});
+    EXPECT_NE(usage.out.find("check MODULE.gau..."), std::string::npos) << usage.out;
+    EXPECT_NE(usage.out.find("bench [MODULE.gau]..."), std::string::npos) << usage.out;
+    const Outcome version = Panelsim({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("panelsim 1.", 0), 0u) << version.out;
 }
 
 }  // namespace

@@ -48,8 +48,11 @@ TEST(PanelsimFault, ModuleCodeThatFaultsIsReportedWithoutOutput) {
     const ChildRun run = RunPanelsim("show \"" FAULTING_GAUGE_PATH "\" -o \"" + out + "\"", stem + ".txt");
 
     EXPECT_EQ(run.exitCode, 1u) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("exception 0xc0000005"), std::string::npos) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("FaultingGauge.gau at +0x"), std::string::npos) << run.stderrText;
+    // Named by the path as given, not as Windows holds it, with the routine it faulted in.
+    EXPECT_NE(run.stderrText.find("panelsim show: " FAULTING_GAUGE_PATH ": onInstall: the run stopped on exception "
+                                  "0xc0000005 (access violation) in the code of FaultingGauge.gau at +0x"),
+              std::string::npos)
+        << run.stderrText;
     EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "an output file was left";
     DeleteFileA((stem + ".txt").c_str());
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""release_zip_check.py ZIP PACKER README LICENSE VERRACK OSTLIN PREVIEW_DIR
+"""release_zip_check.py ZIP PACKER README LICENSE VERRACK OSTLIN PANELSIM PREVIEW_DIR
 
 Checks the release zip the build packed: its entries in their fixed order, the modules byte for
-byte as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
+byte as built, panelsim.exe as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
 panel.cfg lines that place the gauges. Then packs the same inputs again, from copies with fresh
 timestamps and another mode, and requires the very same bytes. Exit 0 when all holds."""
 import filecmp
@@ -15,13 +15,13 @@ import tempfile
 import zipfile
 
 FIXED_DATE = (2026, 1, 1, 0, 0, 0)
-PANEL_CFG_LINES = ["gaugeNN=Verrack!Brisvel Manifold Pressure Gauge, x, y", "gaugeNN=Ostlin!Ostlin, x, y"]
+PANEL_CFG_LINES = ["gaugeNN=Verrack, x, y", "gaugeNN=Ostlin, x, y", "panelsim panel"]
 
 
-def problems_of(zip_path, readme, licence, verrack, ostlin, previews):
+def problems_of(zip_path, readme, licence, verrack, ostlin, panelsim, previews):
     problems = []
     pngs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(previews, "*.png")))
-    expected = ["README.txt", "LICENSE.txt", "Gauges/Verrack.gau", "Gauges/Ostlin.gau"]
+    expected = ["README.txt", "LICENSE.txt", "Gauges/Verrack.gau", "Gauges/Ostlin.gau", "panelsim.exe"]
     expected += [f"Previews/{p}" for p in pngs]
     with zipfile.ZipFile(zip_path) as z:
         names = z.namelist()
@@ -30,7 +30,7 @@ def problems_of(zip_path, readme, licence, verrack, ostlin, previews):
         for info in z.infolist():
             if info.date_time != FIXED_DATE:
                 problems.append(f"{info.filename}: dated {info.date_time}, not {FIXED_DATE}")
-        for name, built in [("Gauges/Verrack.gau", verrack), ("Gauges/Ostlin.gau", ostlin)] + \
+        for name, built in [("Gauges/Verrack.gau", verrack), ("Gauges/Ostlin.gau", ostlin), ("panelsim.exe", panelsim)] + \
                 [(f"Previews/{p}", os.path.join(previews, p)) for p in pngs]:
             with open(built, "rb") as f:
                 if name in names and z.read(name) != f.read():
@@ -44,7 +44,9 @@ def problems_of(zip_path, readme, licence, verrack, ostlin, previews):
                     problems.append("README.txt: is not the pilots' README")
             for line in PANEL_CFG_LINES:
                 if line.encode() not in text:
-                    problems.append(f"README.txt: lacks the panel.cfg line {line!r}")
+                    problems.append(f"README.txt: lacks {line!r}")
+            if b"gaugeNN=Verrack!" in text:
+                problems.append("README.txt: tells the pilot to write the FILE!GAUGE form, which FS98 does not read")
         if "LICENSE.txt" in names:
             with open(licence, "rb") as f:
                 if z.read("LICENSE.txt").replace(b"\r\n", b"\n") != f.read():
@@ -73,15 +75,15 @@ def repack_differs(zip_path, packer, inputs):
 
 
 def main(argv):
-    if len(argv) != 8:
+    if len(argv) != 9:
         print(__doc__, file=sys.stderr)
         return 2
-    zip_path, packer, readme, licence, verrack, ostlin, previews = argv[1:]
+    zip_path, packer, readme, licence, verrack, ostlin, panelsim, previews = argv[1:]
     if not os.path.isfile(zip_path):
         print(f"{zip_path}: not built")
         return 1
-    problems = problems_of(zip_path, readme, licence, verrack, ostlin, previews)
-    if repack_differs(zip_path, packer, [readme, licence, verrack, ostlin, previews]):
+    problems = problems_of(zip_path, readme, licence, verrack, ostlin, panelsim, previews)
+    if repack_differs(zip_path, packer, [readme, licence, verrack, ostlin, panelsim, previews]):
         problems.append("packing the same inputs again gives other bytes")
     for p in problems:
         print(f"{os.path.basename(zip_path)}: {p}")

@@ -1,33 +1,35 @@
 #!/usr/bin/env bash
-# reproducible_build.sh SOURCE_DIR [JOBS] - builds the two modules from two clones of SOURCE_DIR's
-# current commit, lying at paths of different lengths, each configured by the default preset
-# into its own build directory, and compares the .gau files byte for byte. A module whose bytes
-# depend on where the tree lies (a path, a timestamp, a hashed image base) fails here.
-# Exit 0 when both builds agree, 1 when they differ or a build fails, 77 (skip) when SOURCE_DIR
-# is no git work tree.
+# reproducible_build.sh SOURCE_DIR WINE_PREFIX [JOBS] - builds the two modules from two clones of
+# SOURCE_DIR's current commit, lying at paths of different lengths, and compares the .gau files
+# byte for byte. A module whose bytes depend on where the tree lies (a path, a timestamp, a
+# hashed image base) fails here.
+#
+# Each clone is configured by the default preset and builds only the modules and what they are
+# made from (the drawing kit, the artwork programs and their bitmaps), never panelsim, the tests
+# or the previews. Both run their artwork programs in WINE_PREFIX, the calling build's own, so
+# that neither pays for making a prefix; the two builds share CPUs, JOBS in all (default: every
+# CPU this process may use).
+# Exit 0 when both builds agree, 1 when they differ or a build fails, 2 on a wrong command line,
+# 77 (skip) when SOURCE_DIR is no git work tree.
 set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: reproducible_build.sh SOURCE_DIR WINE_PREFIX [JOBS]" >&2; exit 2; }
 src=$1
-jobs=${2:-$(nproc)}
+prefix=$(realpath -m "$2")
+jobs=${3:-$(nproc)}
 
 git -C "$src" rev-parse --verify -q HEAD >/dev/null || { echo "not a git work tree: $src"; exit 77; }
 commit=$(git -C "$src" rev-parse HEAD)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gauge-repro.XXXXXX")
-trap 'wineserver_stop; rm -rf "$work"' EXIT
-wineserver_stop() {
-    # Each clone's build started a wineserver for its own prefix; end those, and only those.
-    for prefix in "${a:-}/build/wineprefix" "${b:-}/build/wineprefix"; do
-        [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-    done
-}
+trap 'rm -rf "$work"' EXIT
 
 build() {
     local tree=$1
     git clone -q --no-hardlinks "$src" "$tree"
     git -C "$tree" checkout -q --detach "$commit"
-    (cd "$tree" && cmake --preset default -DBUILD_TESTING=OFF >"$tree.configure.log" 2>&1) ||
+    (cd "$tree" && cmake --preset default -DBUILD_TESTING=OFF -DWINE_PREFIX="$prefix" >"$tree.configure.log" 2>&1) ||
         { cat "$tree.configure.log"; return 1; }
-    cmake --build "$tree/build" --target Verrack Ostlin -j "$jobs" >"$tree.build.log" 2>&1 ||
+    cmake --build "$tree/build" --target Verrack Ostlin -j $(((jobs + 1) / 2)) >"$tree.build.log" 2>&1 ||
         { tail -40 "$tree.build.log"; return 1; }
 }
 

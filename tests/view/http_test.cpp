@@ -259,7 +259,7 @@ TEST(ViewCommandLine, ErrorsNameTheirCause) {
         {{VERRACK_PATH, "--host", "example.com"}, 2, "--host example.com is not an IP address"},
         {{VERRACK_PATH, "--bogus"}, 2, "unknown option '--bogus'"},
         {{"no_such_module.gau"}, 1, "no_such_module.gau"},
-        {{VERRACK_PATH, "--script", "no_such_script.txt"}, 1, "no_such_script.txt: cannot be read"},
+        {{VERRACK_PATH, "--script", "no_such_script.txt"}, 1, "no_such_script.txt: No such file or directory"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"view"};

@@ -1,0 +1,81 @@
+// gauge_finder.cpp - folder listings, searched without regard to case.
+#include "gauge_finder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "nearest_name.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWithGau(const std::string& name) {
+    return name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), ".gau");
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + name;
+}
+
+GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs)
+    : folders_(gaugeDirs), panelFolder_(FolderOf(cfgPath)) {
+    const fs::path simulator = (fs::path(panelFolder_.empty() ? "." : panelFolder_) / ".." / ".." / ".." / "Gauges");
+    // Named in the separators the user wrote panel.cfg's path with.
+    std::string folder = simulator.lexically_normal().generic_string();
+    if (cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos)
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+    folders_.push_back(folder);
+}
+
+const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {
+    const auto known = listings_.find(folder);
+    if (known != listings_.end()) return known->second;
+    std::vector<std::string>& files = listings_[folder];
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error)) files.push_back(it->path().filename().string());
+    return files;
+}
+
+FoundGauge GaugeFinder::find(const std::string& file) {
+    FoundGauge found;
+    const std::string wanted = file + ".gau";
+    std::vector<std::string> searched = folders_;
+    searched.push_back(panelFolder_);
+    std::vector<std::string> stems, files;  // every .gau file seen, without ".gau" and as stored
+    for (size_t i = 0; i < searched.size(); ++i) {
+        const std::string& folder = searched[i];
+        found.looked.push_back(folder.empty() ? "." : folder);
+        for (const std::string& name : filesIn(folder)) {
+            if (SameIgnoringCase(name, wanted)) {
+                found.path = JoinPath(folder, name);
+                found.inPanelFolder = i + 1 == searched.size();
+                return found;
+            }
+            if (EndsWithGau(name)) {
+                stems.push_back(name.substr(0, name.size() - 4));
+                files.push_back(name);
+            }
+        }
+    }
+    // "Verrack.gau" for "Verrack" is the likeliest slip of all; the distance rule would miss it.
+    for (size_t i = 0; i < stems.size(); ++i)
+        if (EndsWithGau(file) && SameIgnoringCase(stems[i], file.substr(0, file.size() - 4))) {
+            found.nearest = files[i];
+            return found;
+        }
+    if (const auto nearest = NearestName(file, stems))
+        found.nearest = files[std::find(stems.begin(), stems.end(), *nearest) - stems.begin()];
+    return found;
+}

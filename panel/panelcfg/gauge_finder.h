@@ -1,0 +1,41 @@
+// gauge_finder.h - where a gaugeNN line's FILE.gau is, looked for as the simulator would.
+//
+// The folders, in order: each --gauges DIR; the simulator's own Gauges folder, three levels
+// above panel.cfg (Aircraft\PLANE\Panel\panel.cfg -> Gauges\); then panel.cfg's own folder,
+// where only later simulators look. File names match without regard to case, as on Windows.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FoundGauge {
+    std::string path;                    // empty when no folder holds the file
+    bool inPanelFolder = false;          // found only beside panel.cfg
+    std::vector<std::string> looked;     // the folders searched, in order
+    std::optional<std::string> nearest;  // when not found: a close .gau file name in those folders
+};
+
+class GaugeFinder {
+public:
+    GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs);
+
+    // `file` is FILE as the line writes it, without ".gau".
+    FoundGauge find(const std::string& file);
+
+    const std::vector<std::string>& folders() const { return folders_; }
+    const std::string& panelFolder() const { return panelFolder_; }
+
+private:
+    const std::vector<std::string>& filesIn(const std::string& folder);
+
+    std::vector<std::string> folders_;  // the simulator's order, panel.cfg's folder excluded
+    std::string panelFolder_;
+    std::map<std::string, std::vector<std::string>> listings_;
+};
+
+// `name` joined to `folder` ("" for the current folder).
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder part of `path`, either separator; "" when it has none.
+std::string FolderOf(const std::string& path);

@@ -1,0 +1,77 @@
+// module_records.cpp - Linkage, its gauge records and their root bitmaps, followed through the
+// base relocations as the checker follows them.
+#include "module_records.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "check_parts.h"
+#include "file_bytes.h"
+#include "gauge_records.h"
+#include "panel_error.h"
+
+namespace {
+
+constexpr uint32_t MaxGauges = 64;
+constexpr size_t MaxNameLength = 256;
+
+// The RVA a relocated pointer word at `rva` points at, when a record of `size` bytes is stored there.
+std::optional<uint32_t> Follow(const PeImage& pe, uint32_t rva, uint32_t size) {
+    const auto value = pe.u32(rva);
+    if (!value || !*value || !pe.relocated(rva)) return std::nullopt;
+    const auto target = pe.rvaOf(*value);
+    if (!target || !pe.at(*target, size)) return std::nullopt;
+    return target;
+}
+
+std::optional<std::string> Text(const PeImage& pe, uint32_t rva) {
+    const auto rest = pe.restOfSection(rva);
+    if (!rest) return std::nullopt;
+    for (size_t i = 0; i < rest->size() && i < MaxNameLength; ++i)
+        if (rest->data()[i] == 0) return std::string(reinterpret_cast<const char*>(rest->data()), i);
+    return std::nullopt;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
+    const std::string text = ReadFileBytes(path);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+
+    Findings findings(BaseName(path));
+    PeImage pe;
+    if (!pe.parse(ByteView(bytes.data(), bytes.size()), findings))
+        throw PanelError(path + ": not a gauge module (" + (findings.lines().empty() ? "no PE headers" : findings.lines()[0]) + ")");
+    ModuleFacts facts;
+    CheckExports(pe, findings, facts);
+    CheckResources(pe, findings, facts);
+    if (!facts.linkageRva) throw PanelError(path + ": not a gauge module: it exports no Linkage");
+
+    std::vector<ModuleGauge> gauges;
+    for (uint32_t i = 0; i < MaxGauges; ++i) {
+        const uint32_t entry = facts.linkageRva + offsetof(Linkage, gauges) + 4 * i;
+        const auto record = Follow(pe, entry, sizeof(GaugeRecord));
+        if (!record) break;
+        ModuleGauge gauge;
+        if (const auto name = Follow(pe, *record + offsetof(GaugeRecord, name), 1))
+            gauge.name = Text(pe, *name).value_or("");
+        const auto list = Follow(pe, *record + offsetof(GaugeRecord, elements), 4);
+        const auto root = list ? Follow(pe, *list, sizeof(ElementBase)) : std::nullopt;
+        if (root) {
+            const auto id = pe.u32(*root + offsetof(ElementBase, resourceId));
+            const auto bitmap = id ? facts.bitmaps.find(*id) : facts.bitmaps.end();
+            if (bitmap != facts.bitmaps.end()) {
+                gauge.width = bitmap->second.width;
+                gauge.height = bitmap->second.height;
+            }
+        }
+        gauges.push_back(gauge);
+    }
+    if (gauges.empty()) throw PanelError(path + ": not a gauge module: its Linkage lists no gauge record");
+    return gauges;
+}

@@ -1,0 +1,18 @@
+// module_records.h - a gauge module's gauges as its records say, read from the file's bytes.
+//
+// The module is never loaded: its name and size come from the same bounds-checked reading of
+// the file that `panelsim check` does, so a gauge panelsim cannot run still gets a box of the
+// size it would take. A gauge's size is its root element's bitmap.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ModuleGauge {
+    std::string name;            // the gauge record's name
+    int width = 0, height = 0;   // its root bitmap's size; 0 when that bitmap cannot be read
+};
+
+// The gauges listed by Linkage, in order. Throws PanelError ("PATH: problem") when the file
+// cannot be read or holds no gauge record that can be followed.
+std::vector<ModuleGauge> ReadModuleGauges(const std::string& path);

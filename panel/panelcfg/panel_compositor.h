@@ -1,0 +1,30 @@
+// panel_compositor.h - a panel window drawn: gauge frames placed and scaled on the window's
+// bitmap, and boxes where a gauge cannot be drawn.
+#pragma once
+
+#include <string>
+
+#include "frame.h"
+
+struct GaugeRect {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool overlaps(const GaugeRect& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+    bool inside(int w, int h) const { return x >= 0 && y >= 0 && x + width <= w && y + height <= h; }
+    bool outside(int w, int h) const { return x >= w || y >= h || x + width <= 0 || y + height <= 0; }
+};
+
+// `frame` resized to width x height. Black stays transparent: each target pixel averages the
+// source pixels it covers that are not black, and is black when most of them are.
+RgbImage ScaleFrame(const RgbImage& frame, int width, int height);
+
+// `frame` scaled to `rect` and drawn over `window`, black transparent, clipped.
+void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect);
+
+// An outlined box over `rect`, `label` written inside it from the top left, wrapped to its width.
+void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& label);
+
+// The colour of a box's outline and label.
+constexpr Rgb BoxColour{255, 96, 208};

@@ -1,0 +1,253 @@
+// panel_config.cpp - the panel.cfg reader.
+#include "panel_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+#include "file_bytes.h"
+
+namespace {
+
+// Coordinates beyond this are no panel's; it also keeps X + W inside an int.
+constexpr long MaxCoordinate = 1000000;
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The line without its comment and surrounding blanks.
+std::string Content(const std::string& raw) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t semicolon = line.find(';');
+    const size_t slashes = line.find("//");
+    const size_t cut = std::min(semicolon, slashes);
+    if (cut != std::string::npos) line.erase(cut);
+    return Trim(line);
+}
+
+// NN of "windowNN", or -1.
+int WindowNumber(const std::string& lowerName) {
+    if (lowerName.compare(0, 6, "window") != 0) return -1;
+    const std::string digits = lowerName.substr(6);
+    if (!AllDigits(digits) || digits.size() > 4) return -1;
+    return std::stoi(digits);
+}
+
+bool IsGaugeKey(const std::string& lowerKey) {
+    return lowerKey.size() > 5 && lowerKey.compare(0, 5, "gauge") == 0 && AllDigits(lowerKey.substr(5));
+}
+
+std::vector<std::string> SplitFields(const std::string& value) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        fields.push_back(Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+// A whole number as the line gives it: an optional sign and decimal digits.
+std::optional<int> WholeNumber(const std::string& text) {
+    size_t digits = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    if (!AllDigits(text.substr(digits))) return std::nullopt;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < -MaxCoordinate || value > MaxCoordinate) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+class Reader {
+public:
+    PanelConfig read(const std::string& text) {
+        // A UTF-8 mark that an editor put before the first line is no part of it.
+        size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        int number = 0;
+        while (start <= text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string raw = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            readLine(++number, raw);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        for (PanelWindow& window : config_.windows)
+            if (titles_.count(window.number)) window.title = titles_[window.number];
+        return std::move(config_);
+    }
+
+private:
+    enum class Section { Other, Titles, Window, RepeatedWindow };
+
+    void finding(int line, const std::string& key, const std::string& text, bool error = true) {
+        config_.findings.push_back({line, key, text, error});
+    }
+
+    void readLine(int number, const std::string& raw) {
+        const std::string line = Content(raw);
+        if (line.empty()) return;
+        if (line.front() == '[') {
+            readSection(number, line);
+            return;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            // One that looks like a gauge line keeps that gauge off the panel.
+            if (section_ == Section::Window)
+                finding(number, "[" + window().section + "]",
+                        "'" + line + "' is no KEY=VALUE line; the simulator passes it over",
+                        Lower(line).compare(0, 5, "gauge") == 0);
+            return;
+        }
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        const std::string lowerKey = Lower(key);
+        if (section_ == Section::Titles) {
+            const int window = WindowNumber(lowerKey);
+            if (window >= 0) titles_.emplace(window, value);
+        } else if (section_ == Section::Window) {
+            readWindowKey(number, key, lowerKey, value);
+        }
+    }
+
+    void readSection(int number, const std::string& line) {
+        if (line.back() != ']') {
+            section_ = Section::Other;
+            finding(number, line, "section header without its closing ']'");
+            return;
+        }
+        const std::string name = Trim(line.substr(1, line.size() - 2));
+        const std::string lower = Lower(name);
+        if (lower == "window titles") {
+            section_ = Section::Titles;
+            return;
+        }
+        const int window = WindowNumber(lower);
+        if (window < 0) {
+            section_ = Section::Other;
+            return;
+        }
+        for (const PanelWindow& earlier : config_.windows)
+            if (earlier.number == window) {
+                section_ = Section::RepeatedWindow;
+                finding(number, "[" + name + "]",
+                        "the window's section appears again (first on line " + std::to_string(earlier.line) +
+                            "); the simulator reads the first and passes this one over");
+                return;
+            }
+        section_ = Section::Window;
+        PanelWindow next;
+        next.number = window;
+        next.line = number;
+        next.section = name;
+        config_.windows.push_back(next);
+        keys_.clear();
+    }
+
+    PanelWindow& window() { return config_.windows.back(); }
+
+    // As with every profile file, the first of two equal keys is the one read. A repeated gauge
+    // key keeps a gauge off the panel; another repeated key only loses its value.
+    void readWindowKey(int number, const std::string& key, const std::string& lowerKey, const std::string& value) {
+        const bool gaugeKey = IsGaugeKey(lowerKey);
+        const auto [first, isNew] = keys_.emplace(lowerKey, number);
+        if (!isNew) {
+            if (gaugeKey || lowerKey == "file" || lowerKey == "ident")
+                finding(number, key,
+                        "the key appears again (first on line " + std::to_string(first->second) +
+                            "); the simulator reads the first and passes this one over",
+                        gaugeKey);
+            return;
+        }
+        if (lowerKey == "file") {
+            window().file = value;
+            window().fileLine = number;
+        } else if (lowerKey == "ident") {
+            window().ident = value;
+        } else if (gaugeKey) {
+            readGauge(number, key, value);
+        }
+    }
+
+    void readGauge(int number, const std::string& key, const std::string& value) {
+        const std::vector<std::string> fields = SplitFields(value);
+        if (fields.size() < 3 || fields.size() > 5) {
+            finding(number, key, "'" + value + "' has " + std::to_string(fields.size()) +
+                                     (fields.size() == 1 ? " field" : " fields") + "; FILE, X, Y[, W[, H]] expected");
+            return;
+        }
+        GaugeLine gauge;
+        gauge.line = number;
+        gauge.key = key;
+        const size_t bang = fields[0].find('!');
+        gauge.file = Trim(fields[0].substr(0, bang));
+        if (bang != std::string::npos) {
+            gauge.namesGauge = true;
+            gauge.gaugeName = Trim(fields[0].substr(bang + 1));
+        }
+        bool usable = true;
+        if (gauge.file.empty()) {
+            finding(number, key, "names no gauge file before the first comma");
+            usable = false;
+        }
+        if (gauge.namesGauge && gauge.gaugeName.empty()) {
+            finding(number, key, "names no gauge after '!'");
+            usable = false;
+        }
+        static const char* const names[] = {"", "X", "Y", "W", "H"};
+        std::optional<int> numbers[5];
+        for (size_t i = 1; i < fields.size(); ++i) {
+            numbers[i] = WholeNumber(fields[i]);
+            if (!numbers[i]) {
+                const bool digits = AllDigits(fields[i].substr(fields[i][0] == '-' || fields[i][0] == '+'));
+                finding(number, key, std::string(names[i]) + " '" + fields[i] + "' " +
+                                         (digits ? "lies beyond the " + std::to_string(MaxCoordinate) + " pixels a panel can span"
+                                                 : "is not a whole number"));
+                usable = false;
+            } else if (i >= 3 && *numbers[i] < 1) {
+                finding(number, key, std::string(names[i]) + " " + fields[i] + " is no size; a gauge is at least 1 pixel");
+                usable = false;
+            }
+        }
+        if (!usable) return;
+        gauge.x = *numbers[1];
+        gauge.y = *numbers[2];
+        gauge.width = numbers[3];
+        gauge.height = numbers[4];
+        if (gauge.namesGauge)
+            finding(number, key,
+                    "FILE!GAUGE NAME is the form of later simulators; Flight Simulator 98 names the file alone: " +
+                        key + "=" + gauge.file + ", " + fields[1] + ", " + fields[2],
+                    false);
+        window().gauges.push_back(gauge);
+    }
+
+    PanelConfig config_;
+    Section section_ = Section::Other;
+    std::map<int, std::string> titles_;
+    std::map<std::string, int> keys_;  // the current window's keys, lower case, and their lines
+};
+
+}  // namespace
+
+PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
+
+PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadFileBytes(path)); }

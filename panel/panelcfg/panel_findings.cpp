@@ -1,0 +1,14 @@
+// panel_findings.cpp - findings as printed.
+#include "panel_findings.h"
+
+#include <algorithm>
+
+std::string FormatFinding(const std::string& cfgPath, const PanelFinding& finding) {
+    return cfgPath + ":" + std::to_string(finding.line) + ": " + finding.key + ": " +
+           (finding.error ? "" : "warning: ") + finding.text;
+}
+
+void SortFindings(PanelFindings& findings) {
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const PanelFinding& a, const PanelFinding& b) { return a.line < b.line; });
+}

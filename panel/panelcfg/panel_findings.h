@@ -1,0 +1,25 @@
+// panel_findings.h - what `panelsim panel` finds wrong in a panel.cfg, one line each:
+//
+//   PANEL.CFG:LINE: KEY: problem
+//
+// KEY is the line's key as written (gauge03, file) or the section ([Window01]). An error keeps
+// a gauge (or the whole window) off the panel in the simulator; a warning does not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PanelFinding {
+    int line = 0;
+    std::string key;
+    std::string text;
+    bool error = true;
+};
+
+using PanelFindings = std::vector<PanelFinding>;
+
+// The finding as printed, `cfgPath` as the user gave it.
+std::string FormatFinding(const std::string& cfgPath, const PanelFinding& finding);
+
+// Sorted by line, stable among the findings of one line.
+void SortFindings(PanelFindings& findings);

@@ -1,0 +1,42 @@
+// check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
+#include "check/module_check.h"
+#include "commands.h"
+
+namespace {
+
+const char* const Help =
+    "usage: panelsim check MODULE.gau...\n"
+    "\n"
+    "Checks each module file as bytes, never loading it: its PE headers, exports, version\n"
+    "resource, bitmaps and the records reached from Linkage. Prints each finding on a line of its\n"
+    "own naming the file, the record and the field, then one summary line per file.\n"
+    "Exit status: 0 every module is clean, 1 a module has findings or cannot be read.\n";
+
+int Check(const std::vector<std::string>& modules, CommandContext& context) {
+    int status = 0;
+    for (const std::string& path : modules) {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const PanelError& error) {
+            context.err << "panelsim check: " << error.what() << "\n";
+            status = 1;
+            continue;
+        }
+        const ModuleCheckResult result =
+            CheckModuleBytes(BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        for (const std::string& line : result.findings) context.out << line << "\n";
+        context.out << result.summary << "\n";
+        if (!result.findings.empty()) status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+void DeclareCheckCommand(CommandLine& line) {
+    auto modules = std::make_shared<std::vector<std::string>>();
+    CLI::App& check = line.add("check", "check MODULE.gau...", Help,
+                               [modules](CommandContext& context) { return Check(*modules, context); });
+    check.add_option("MODULE.gau", *modules, "the modules")->required();
+}

@@ -1,0 +1,61 @@
+// command_line.h - panelsim's command line on CLI11: one subcommand per command, each declared by
+// its own file into variables of its own, with the routine that runs once they are read.
+//
+// Before CLI11 parses a command's words they are scanned once, so that the usual mistakes get a
+// message that names them: an unknown option, an option given twice, an option whose value is
+// missing ("--set -o x.png": --set needs a value). CLI11 then reads them (--opt=value, --,
+// positionals). Values are kept as text and read strictly by each command (arguments.h), so that
+// "45k" or "0x10" is refused with the argument named.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct CommandContext {
+    std::string name;  // "show"
+    std::ostream& out;
+    std::ostream& err;
+    bool progress;     // stderr is a terminal: long work shows how far it is
+};
+
+using CommandRun = std::function<int(CommandContext&)>;
+using WordsCommand = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
+
+class CommandLine {
+public:
+    CommandLine();
+
+    // A command; `help` is printed for --help and begins "usage: panelsim NAME". Declare its
+    // options on the returned App with Value and Values below (flags with add_flag).
+    CLI::App& add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run);
+    // A command that reads its own words after its name (the older Arguments style).
+    void addWords(const std::string& name, const std::string& usageLine, WordsCommand run);
+
+    // Runs `args` (the words after the program's name); returns the exit code: 0 done, 1 the work
+    // failed, 2 a wrong command line, 130 interrupted.
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress);
+
+private:
+    struct Entry {
+        std::string usageLine;
+        const char* help = nullptr;
+        CommandRun run;
+        WordsCommand words;
+        CLI::App* app = nullptr;
+    };
+    std::string usage() const;
+    int runCommand(const std::string& name, Entry& entry, const std::vector<std::string>& args, CommandContext& context);
+
+    CLI::App app_;
+    std::map<std::string, Entry> commands_;
+    std::vector<std::string> order_;
+};
+
+// Options of a command: one text value, or a repeatable one.
+CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into, const std::string& what);
+CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what);

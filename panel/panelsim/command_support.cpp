@@ -1,0 +1,117 @@
+// command_support.cpp - what the gauge-driving commands share: gauge options, opening a module,
+// reading input files, warnings.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "commands.h"
+#include "panelsim.h"
+#include "output_file.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> OpenedModules;  // full path, path as given
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    std::string text = length > 0 && length < sizeof full ? std::string(full, length) : path;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c == '/' ? '\\' : c)));
+    return text;
+}
+
+}  // namespace
+
+void DeclareGaugeOptions(CLI::App& command, GaugeOptions& options) {
+    Values(command, "--set", options.sets, "VAR=VALUE");
+    Values(command, "--fail", options.fails, "a failure code, 1 or more");
+}
+
+GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
+    GaugeSettings settings;
+    for (const std::string& text : options.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
+    for (const std::string& text : options.fails)
+        settings.fails.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
+    return settings;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }  // npos + 1 is 0
+
+void RequireReadable(const std::string& path) {
+    if (path.empty()) throw UsageError("an empty file name");
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
+    CloseHandle(file);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    RequireReadable(path);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
+    const DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(file);
+    if (!ok) throw PanelError(path + ": " + FileProblemWords(error));
+    return bytes;
+}
+
+std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path) {
+    RequireReadable(path);
+    OpenedModules.emplace_back(FullPath(path), path);
+    return std::make_unique<GaugeWorker>(path);
+}
+
+std::string GivenModulePath(const std::string& fullPath) {
+    const std::string key = FullPath(fullPath);
+    for (const auto& [full, given] : OpenedModules)
+        if (full == key) return given;
+    return fullPath;
+}
+
+void Warn(CommandContext& context, const std::string& warning) {
+    context.err << "panelsim " << context.name << ": warning: " << warning << "\n";
+}
+
+GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context) {
+    for (const auto& [id, value] : settings.sets) worker.set(id, value);
+    for (uint32_t code : settings.fails) worker.fail(code, true);
+    worker.install();
+    GaugeOutline outline = worker.outline();
+    std::vector<uint32_t> warned;
+    for (uint32_t code : settings.fails) {
+        if (std::count(outline.failureCodes.begin(), outline.failureCodes.end(), code) ||
+            std::count(warned.begin(), warned.end(), code))
+            continue;
+        warned.push_back(code);
+        Warn(context, "--fail " + std::to_string(code) + " changes nothing: no failure list of gauge \"" +
+                          outline.name + "\" names code " + std::to_string(code));
+    }
+    return outline;
+}
+
+void ReportWarnings(GaugeWorker& worker, CommandContext& context) {
+    for (const std::string& warning : worker.takeWarnings()) Warn(context, warning);
+}
+
+const OptionSpec SetOption{"--set", true, true};
+const OptionSpec FailOption{"--fail", true, true};
+
+void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker) {
+    for (const std::string& text : arguments.values("--set")) {
+        const auto [id, value] = ParseAssignment(text, "--set");
+        worker.set(id, value);
+    }
+    for (const std::string& text : arguments.values("--fail"))
+        worker.fail(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")), true);
+}
+
+void ReportWarnings(GaugeWorker& worker, std::ostream& err) {
+    for (const std::string& warning : worker.takeWarnings()) err << "panelsim: warning: " << warning << "\n";
+}

@@ -1,0 +1,25 @@
+// progress.h - "panelsim sweep: frame 120 of 400" on stderr while long work runs, when stderr is
+// a terminal; nothing otherwise. The line is rewritten in place at most ten times a second and
+// wiped when the work ends.
+#pragma once
+
+#include <string>
+
+#include "command_line.h"
+
+class Progress {
+public:
+    Progress(CommandContext& context, std::string unit, long total);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void done(long count);  // `count` units of the total are done
+
+private:
+    CommandContext& context_;
+    std::string unit_;
+    long total_;
+    double lastShown_ = -1;
+    size_t width_ = 0;
+};

@@ -1,0 +1,30 @@
+# dist/preview/panel.png: the sample aircraft's main panel drawn by `panelsim panel` with the
+# built gauges, and dist/preview/panel_check.txt, what `panelsim panel --check` says of it.
+add_executable(sample_panel_art ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/sample_panel_art.cpp)
+art_tool(sample_panel_art)
+
+# The sample laid out as in the simulator's folder: Gauges/ and Aircraft/BrisvelTwin/Panel/.
+set(SAMPLE_ROOT ${CMAKE_BINARY_DIR}/sample_panel)
+set(SAMPLE_PANEL_DIR ${SAMPLE_ROOT}/Aircraft/BrisvelTwin/Panel)
+set(sample_files ${SAMPLE_PANEL_DIR}/panel.bmp ${SAMPLE_PANEL_DIR}/panel.cfg
+    ${SAMPLE_ROOT}/Gauges/Verrack.gau ${SAMPLE_ROOT}/Gauges/Ostlin.gau)
+add_custom_command(OUTPUT ${sample_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PANEL_DIR} ${SAMPLE_ROOT}/Gauges
+    COMMAND sample_panel_art ${SAMPLE_PANEL_DIR}/panel.bmp
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg ${SAMPLE_PANEL_DIR}/panel.cfg
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> $<TARGET_FILE:Ostlin> ${SAMPLE_ROOT}/Gauges/
+    DEPENDS sample_panel_art Verrack Ostlin ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg
+    COMMENT "Drawing the sample aircraft's panel"
+    VERBATIM)
+
+set(panel_preview ${PREVIEW_DIR}/panel.png)
+set(panel_check ${PREVIEW_DIR}/panel_check.txt)
+add_custom_command(OUTPUT ${panel_preview} ${panel_check}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PREVIEW_DIR}
+    COMMAND ${CMAKE_COMMAND} "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" -DPANELSIM=$<TARGET_FILE:panelsim>
+            -DROOT=${SAMPLE_ROOT} -DPNG=${panel_preview} -DCHECK=${panel_check}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/render_panel.cmake
+    DEPENDS panelsim ${sample_files} ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/render_panel.cmake
+    COMMENT "Rendering preview panel.png"
+    VERBATIM)
+set(previews ${previews} ${panel_preview} ${panel_check})
