@@ -4,6 +4,7 @@
 // the time from a change in the page to its frame on screen and the server's time per frame.
 //
 // node browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau SCREENSHOT.png
+// (BROWSER=firefox runs the same in Firefox, at $FIREFOX or /usr/bin/firefox-esr.)
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -97,7 +98,9 @@ const field = (id) => `[data-var="${id}"] .value`;
 const slider = (id) => `[data-var="${id}"] .slider`;
 const valueOf = (page, selector) => page.$eval(selector, (e) => e.value);
 
-// Drags the slider's thumb, as a hand does, until the slider reads `target`.
+// Drags the slider's thumb, as a hand does, until the slider reads `target`; where no mouse
+// position gives it (Firefox takes whole pixels only), the arrow keys nudge it there. Returns the
+// number of nudges.
 async function dragSlider(page, id, target) {
   const box = await (await page.$(slider(id))).boundingBox();
   const [min, max, now] = await page.$eval(slider(id), (e) => [Number(e.min), Number(e.max), Number(e.value)]);
@@ -110,6 +113,17 @@ async function dragSlider(page, id, target) {
   for (let tries = 0; tries < 64 && Number(await valueOf(page, slider(id))) < target; ++tries) await page.mouse.move((x += 0.125), y);
   for (let tries = 0; tries < 64 && Number(await valueOf(page, slider(id))) > target; ++tries) await page.mouse.move((x -= 1 / 64), y);
   await page.mouse.up();
+  let nudges = 0;
+  for (let value; nudges < 100 && (value = Number(await valueOf(page, slider(id)))) !== target; ++nudges)
+    await page.keyboard.press(value < target ? "ArrowRight" : "ArrowLeft");
+  return nudges;
+}
+
+// Replaces the text of a field as a user does: select it all, type.
+async function typeInto(page, selector, text) {
+  await page.focus(selector);
+  await page.$eval(selector, (e) => e.select());
+  await page.keyboard.type(text);
 }
 
 async function openPage(browser, url) {
@@ -131,12 +145,11 @@ async function verrackSession(browser) {
   const viewer = await startViewer([basename(verrack), "--range", "152=0:90000"], dirname(verrack));
   const page = await openPage(browser, viewer.url);
 
-  await dragSlider(page, "152", 45000);
-  check((await valueOf(page, field("152"))) === "45000", "dragging the slider for 152 puts 45000 in its field");
+  const nudges = await dragSlider(page, "152", 45000);
+  check((await valueOf(page, field("152"))) === "45000", `dragging the slider for 152 puts 45000 in its field (${nudges} arrow-key nudges after)`);
   await expectFrameIsShow(page, viewer, "slider dragged to 45000", ["--set 152=45000"]);
 
-  await page.click(field("152"), { clickCount: 3 });
-  await page.keyboard.type("30000");
+  await typeInto(page, field("152"), "30000");
   check(Number(await valueOf(page, slider("152"))) === 30000, "typing 30000 moves the slider to 30000");
   await expectFrameIsShow(page, viewer, "30000 typed in the field", ["--set 152=30000"]);
 
@@ -149,11 +162,9 @@ async function verrackSession(browser) {
   check((await valueOf(page, field("152"))) === "29990", "ArrowLeft on the slider steps to 29990");
   await expectFrameIsShow(page, viewer, "stepped by keyboard", ["--set 152=29990"]);
 
-  await page.click(field("128"), { clickCount: 3 });
-  await page.keyboard.type("nan");
+  await typeInto(page, field("128"), "nan");
   await expectFrameIsShow(page, viewer, "nan typed for 128", ["--set 128=nan"]);
-  await page.click(field("128"), { clickCount: 3 });
-  await page.keyboard.type("0");
+  await typeInto(page, field("128"), "0");
 
   // Change to frame on screen, over 200 changes, and the server's own time per frame.
   const timings = await page.evaluate(async () => {
@@ -188,8 +199,7 @@ async function verrackSession(browser) {
               `of which update and draw ${quantile(draw, 0.5).toFixed(2)} ms, PNG encoding ${quantile(png, 0.5).toFixed(2)} ms (medians)`);
   check(latencies.length === 200, "200 changes each reached the screen");
 
-  await page.click(field("152"), { clickCount: 3 });
-  await page.keyboard.type("45000");
+  await typeInto(page, field("152"), "45000");
   await settled(page);
   await page.setViewport({ width: 1400, height: 540 });
   await page.$eval(field("152"), (e) => e.blur());
@@ -223,10 +233,10 @@ async function ostlinSession(browser) {
   await expectFrameIsShow(page, viewer, "Ostlin lit", ["--set 349=24000", "--set 331=1"]);
   check((await litPixels()) > 0, "a lamp is lit before the failure");
   await page.focus('[data-fail="1"]');
-  await page.keyboard.press("Space");
+  await page.keyboard.press(" ");
   await expectFrameIsShow(page, viewer, "failure 1 toggled on", ["--fail 1"]);
   check((await litPixels()) === 0, "with failure 1 the lamps are dark");
-  await page.keyboard.press("Space");
+  await page.keyboard.press(" ");
   await settled(page);
   check((await litPixels()) > 0, "failure 1 toggled off lights a lamp again");
 
@@ -254,12 +264,14 @@ async function ostlinSession(browser) {
 for (const signal of ["SIGINT", "SIGTERM"])
   process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
-         "--no-first-run", "--disable-sync", "--disable-component-update"],
-});
+const browser = process.env.BROWSER === "firefox"
+  ? await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", headless: true })
+  : await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+      headless: true,
+      args: [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
+             "--no-first-run", "--disable-sync", "--disable-component-update"],
+    });
 try {
   await verrackSession(browser);
   await ostlinSession(browser);
