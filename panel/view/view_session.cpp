@@ -55,8 +55,9 @@ std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, co
 }
 
 // A fault as `show` reports the same frame's: "panelsim show: FILE: ROUTINE: problem".
+const std::string ShowPrefix = "panelsim show: ";
 GaugeFault AsShowWouldSay(const std::string& message) {
-    return GaugeFault(message.rfind("panelsim", 0) == 0 ? message : "panelsim show: " + message);
+    return GaugeFault(message.rfind(ShowPrefix, 0) == 0 ? message : ShowPrefix + message);
 }
 
 }  // namespace
@@ -78,8 +79,9 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     // user can change what caused it.
     try {
         drawLocked(FrameSettings{});
-    } catch (const GaugeFault& fault) {
-        warningsOut_ << "panelsim: the first frame failed: " << fault.what() << "\n" << std::flush;
+    } catch (const GaugeFault&) {
+        warningsOut_ << "panelsim view: warning: the first frame failed: " << state_.fault.substr(ShowPrefix.size())
+                     << "\n" << std::flush;
     }
 }
 
@@ -97,7 +99,7 @@ void ViewSession::startWorker() {
 
 void ViewSession::reportWarnings() {
     for (std::string& warning : worker_->takeWarnings()) {
-        warningsOut_ << "panelsim: warning: " << warning << "\n" << std::flush;
+        warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
         state_.warnings.push_back(std::move(warning));
     }
 }
