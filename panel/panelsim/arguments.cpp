@@ -1,56 +1,10 @@
-// arguments.cpp - option lists and strict number reading.
+// arguments.cpp - strict number reading.
 #include "arguments.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-
-Arguments::Arguments(const std::string& command, const std::vector<std::string>& args,
-                     const std::vector<OptionSpec>& options, size_t minPositionals, size_t maxPositionals)
-    : command_(command) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--help" || word == "-h") {
-            help_ = true;
-            return;
-        }
-        if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]))) {
-            const OptionSpec* option = nullptr;
-            for (const OptionSpec& known : options)
-                if (word == known.name) option = &known;
-            if (!option) throw UsageError("panelsim " + command + ": unknown option '" + word + "'");
-            if (!option->repeatable && has(word)) throw UsageError("panelsim " + command + ": " + word + " given twice");
-            std::string value;
-            if (option->takesValue) {
-                if (i + 1 >= args.size()) throw UsageError("panelsim " + command + ": " + word + " wants a value");
-                value = args[++i];
-            }
-            values_.emplace(word, value);
-            continue;
-        }
-        positionals_.push_back(word);
-    }
-    if (positionals_.size() < minPositionals)
-        throw UsageError("panelsim " + command + ": " + (minPositionals == 1 ? "no module given" : "too few arguments") +
-                         " (see panelsim " + command + " --help)");
-    if (positionals_.size() > maxPositionals)
-        throw UsageError("panelsim " + command + ": unexpected argument '" + positionals_[maxPositionals] + "'");
-}
-
-const std::string& Arguments::value(const std::string& option) const { return values_.find(option)->second; }
-
-std::vector<std::string> Arguments::values(const std::string& option) const {
-    std::vector<std::string> list;
-    auto [from, to] = values_.equal_range(option);
-    for (auto it = from; it != to; ++it) list.push_back(it->second);
-    return list;
-}
-
-const std::string& Arguments::required(const std::string& option) const {
-    if (!has(option)) throw UsageError("panelsim " + command_ + ": " + option + " is required");
-    return value(option);
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// arguments.h - strict reading of the values panelsim takes, and the older option-list reader.
+// arguments.h - strict reading of the values panelsim takes.
 //
 // Every value is read whole: "45000x", " 3", "", "0x10" or "1e999" is an error naming the
 // argument, never a number that happens to parse. A UsageError means the command line is wrong
@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,34 +39,3 @@ double ParseValue(const std::string& text, const std::string& what);
 uint32_t ParseVariableNumber(const std::string& text, const std::string& what);
 long ParseWhole(const std::string& text, long low, long high, const std::string& what);
 std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::string& what);
-
-// The hand-written option reader that commands used before the command line moved to CLI11;
-// kept for commands not yet declared through command_line.h.
-struct OptionSpec {
-    const char* name;   // "--set"
-    bool takesValue;
-    bool repeatable;
-};
-
-class Arguments {
-public:
-    // Reads `args` (the words after the command's name) against `options`; throws UsageError
-    // naming the command and the word. "--help" or "-h" anywhere sets help() and nothing more.
-    Arguments(const std::string& command, const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
-              size_t minPositionals, size_t maxPositionals);
-
-    bool help() const { return help_; }
-    bool has(const std::string& option) const { return values_.count(option) != 0; }
-    const std::string& value(const std::string& option) const;  // the one value; has() first
-    std::vector<std::string> values(const std::string& option) const;
-    const std::vector<std::string>& positionals() const { return positionals_; }
-
-    // A required option's value, or a UsageError naming it.
-    const std::string& required(const std::string& option) const;
-
-private:
-    std::string command_;
-    bool help_ = false;
-    std::multimap<std::string, std::string> values_;
-    std::vector<std::string> positionals_;
-};

@@ -84,14 +84,9 @@ CLI::App& CommandLine::add(const std::string& name, const std::string& usageLine
     CLI::App* command = app_.add_subcommand(name);
     command->set_help_flag();
     command->allow_extras(false);
-    commands_[name] = Entry{usageLine, help, std::move(run), {}, command};
+    commands_[name] = Entry{usageLine, help, std::move(run), command};
     order_.push_back(name);
     return *command;
-}
-
-void CommandLine::addWords(const std::string& name, const std::string& usageLine, WordsCommand run) {
-    commands_[name] = Entry{usageLine, nullptr, {}, std::move(run), nullptr};
-    order_.push_back(name);
 }
 
 std::string CommandLine::usage() const {
@@ -136,12 +131,6 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
         return code;
     };
     try {
-        if (entry.words) {
-            const int code = entry.words(words, context.out, context.err);
-            context.out.flush();
-            CheckStandardOutput(context.out);
-            return code;
-        }
         for (const std::string& word : words) {
             if (word == "--") break;
             if (word == "--help" || word == "-h") {

@@ -24,7 +24,6 @@ struct CommandContext {
 };
 
 using CommandRun = std::function<int(CommandContext&)>;
-using WordsCommand = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
 
 class CommandLine {
 public:
@@ -33,8 +32,6 @@ public:
     // A command; `help` is printed for --help and begins "usage: panelsim NAME". Declare its
     // options on the returned App with Value and Values below (flags with add_flag).
     CLI::App& add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run);
-    // A command that reads its own words after its name (the older Arguments style).
-    void addWords(const std::string& name, const std::string& usageLine, WordsCommand run);
 
     // Runs `args` (the words after the program's name); returns the exit code: 0 done, 1 the work
     // failed, 2 a wrong command line, 130 interrupted.
@@ -45,7 +42,6 @@ private:
         std::string usageLine;
         const char* help = nullptr;
         CommandRun run;
-        WordsCommand words;
         CLI::App* app = nullptr;
     };
     std::string usage() const;

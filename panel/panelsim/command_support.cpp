@@ -100,18 +100,3 @@ void ReportWarnings(GaugeWorker& worker, CommandContext& context) {
     for (const std::string& warning : worker.takeWarnings()) Warn(context, warning);
 }
 
-const OptionSpec SetOption{"--set", true, true};
-const OptionSpec FailOption{"--fail", true, true};
-
-void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker) {
-    for (const std::string& text : arguments.values("--set")) {
-        const auto [id, value] = ParseAssignment(text, "--set");
-        worker.set(id, value);
-    }
-    for (const std::string& text : arguments.values("--fail"))
-        worker.fail(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")), true);
-}
-
-void ReportWarnings(GaugeWorker& worker, std::ostream& err) {
-    for (const std::string& warning : worker.takeWarnings()) err << "panelsim: warning: " << warning << "\n";
-}

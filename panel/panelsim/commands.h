@@ -26,8 +26,7 @@ void DeclareInfoCommand(CommandLine& line);
 void DeclareCheckCommand(CommandLine& line);
 void DeclareBenchCommand(CommandLine& line);
 void DeclarePanelCommand(CommandLine& line);
-// `view` reads its own words (arguments.h).
-int ViewCommand(const Words& args, std::ostream& out, std::ostream& err);
+void DeclareViewCommand(CommandLine& line);
 
 // --set VAR=VALUE and --fail CODE, for the commands that drive a gauge: declared as text, read
 // strictly before any work starts.
@@ -63,8 +62,3 @@ ValueScript LoadScript(const CLI::Option* option, const std::string& path);
 // The last part of a path ("Verrack.gau").
 std::string BaseName(const std::string& path);
 
-// Kept for commands still on the older Arguments reader.
-extern const OptionSpec SetOption;
-extern const OptionSpec FailOption;
-void ApplySetsAndFailures(const Arguments& arguments, GaugeWorker& worker);
-void ReportWarnings(GaugeWorker& worker, std::ostream& err);

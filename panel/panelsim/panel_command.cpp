@@ -122,8 +122,8 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
 void DeclarePanelCommand(CommandLine& line) {
     auto words = std::make_shared<PanelWords>();
     CLI::App& panel = line.add("panel",
-                               "panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]... "
-                               "[--fail CODE]... [--scale N] [-o OUT.png] [--check]",
+                               "panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
+                               "        [--fail CODE]... [--scale N] [-o OUT.png] [--check]",
                                Help, [words](CommandContext& context) { return RunPanel(*words, context); });
     panel.add_option("PANEL.CFG", words->cfg, "the aircraft's panel.cfg")->required();
     Value(panel, "--window", words->window, "N or IDENT, the window to draw");

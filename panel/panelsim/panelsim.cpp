@@ -19,7 +19,6 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
     DeclareCheckCommand(line);
     DeclareBenchCommand(line);
     DeclarePanelCommand(line);
-    line.addWords("view", "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-                          "        [--script FILE] [--port N] [--host ADDR]", ViewCommand);
+    DeclareViewCommand(line);
     return line.run(args, out, err, progress);
 }

@@ -42,9 +42,12 @@ const char* const Help =
     "      failure), and a request without it keeps the failures in force\n"
     "  GET /state.json                                       the gauge and its latest update\n";
 
-struct ViewRequest {
-    bool help = false;
-    ViewOptions options;
+// What the command line gives, as text until it is read strictly.
+struct ViewWords {
+    std::string module, script, port = "0", host = "127.0.0.1";
+    std::vector<std::string> ranges;
+    GaugeOptions gauge;
+    const CLI::Option* scriptOption = nullptr;
 };
 
 SliderRange ParseRange(const std::string& text) {
@@ -52,39 +55,33 @@ SliderRange ParseRange(const std::string& text) {
     const size_t equals = text.find('=');
     const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
     if (equals == std::string::npos || colon == std::string::npos)
-        throw UsageError("panelsim view: --range: '" + text + "' is not VAR=LOW:HIGH");
+        throw UsageError("--range: '" + text + "' is not VAR=LOW:HIGH");
     SliderRange range{ParseVariableNumber(text.substr(0, equals), what),
                       ParseValue(text.substr(equals + 1, colon - equals - 1), what),
                       ParseValue(text.substr(colon + 1), what)};
     if (!std::isfinite(range.low) || !std::isfinite(range.high) || !(range.low < range.high))
-        throw UsageError("panelsim view: " + what + ": LOW and HIGH must be numbers with LOW below HIGH");
+        throw UsageError(what + ": LOW and HIGH must be numbers with LOW below HIGH");
     return range;
 }
 
-ViewRequest ParseViewOptions(const Words& args) {
-    const Arguments arguments("view", args,
-                              {SetOption, FailOption, {"--range", true, true}, {"--script", true, false},
-                               {"--port", true, false}, {"--host", true, false}},
-                              0, 1);
-    ViewRequest request;
-    if ((request.help = arguments.help())) return request;
-    if (arguments.positionals().empty()) throw UsageError("panelsim view: no module given (see panelsim view --help)");
-    ViewOptions& options = request.options;
-    options.module = arguments.positionals()[0];
-    for (const std::string& text : arguments.values("--set")) options.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : arguments.values("--fail"))
-        options.failures.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
-    for (const std::string& text : arguments.values("--range")) {
+ViewOptions ReadViewOptions(const ViewWords& words) {
+    ViewOptions options;
+    options.module = words.module;
+    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    options.sets = settings.sets;
+    options.failures = settings.fails;
+    for (const std::string& text : words.ranges) {
         options.ranges.push_back(ParseRange(text));
         for (size_t i = 0; i + 1 < options.ranges.size(); ++i)
             if (options.ranges[i].variable == options.ranges.back().variable)
-                throw UsageError("panelsim view: --range for variable " + std::to_string(options.ranges[i].variable) +
-                                 " given twice");
+                throw UsageError("--range for variable " + std::to_string(options.ranges[i].variable) + " given twice");
     }
-    if (arguments.has("--script")) options.script = arguments.value("--script");
-    if (arguments.has("--port")) options.port = static_cast<uint16_t>(ParseWhole(arguments.value("--port"), 0, 65535, "--port"));
-    if (arguments.has("--host")) options.host = arguments.value("--host");
-    return request;
+    if (words.scriptOption->count() && words.script.empty()) throw UsageError("--script: the file name is empty");
+    options.script = words.script;
+    options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
+    if (words.host.empty()) throw UsageError("--host: the address is empty");
+    options.host = words.host;
+    return options;
 }
 
 // Ctrl-C, Ctrl-Break, the console closing or the session ending: stop serving, and hold the
@@ -102,13 +99,10 @@ BOOL WINAPI StopOnSignal(DWORD) {
 
 }  // namespace
 
-int ViewCommand(const Words& args, std::ostream& out, std::ostream& err) {
-    const ViewRequest request = ParseViewOptions(args);
-    if (request.help) {
-        out << Help;
-        return 0;
-    }
-    const ViewOptions& options = request.options;
+int RunView(const ViewWords& words, CommandContext& context) {
+    const ViewOptions options = ReadViewOptions(words);
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
     StopIfInterrupted();  // Ctrl-C while the module loaded
@@ -129,4 +123,18 @@ int ViewCommand(const Words& args, std::ostream& out, std::ostream& err) {
     SetEvent(Released);
     SetConsoleCtrlHandler(StopOnSignal, FALSE);
     return 0;
+}
+
+void DeclareViewCommand(CommandLine& line) {
+    auto words = std::make_shared<ViewWords>();
+    CLI::App& view = line.add("view",
+                              "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
+                              "        [--script FILE] [--port N] [--host ADDR]",
+                              Help, [words](CommandContext& context) { return RunView(*words, context); });
+    view.add_option("MODULE.gau", words->module, "the module")->required();
+    DeclareGaugeOptions(view, words->gauge);
+    Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
+    words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
+    Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
+    Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

@@ -49,30 +49,3 @@ TEST(TickLabel, ShowsAsManyDigitsAsTellTicksApart) {
 }
 
 }  // namespace
-
-#include <sstream>
-
-#include "command_line.h"
-
-namespace {
-
-// A command still on the older Arguments reader gets its words as typed and the same error style.
-TEST(CommandLine, WordsCommandsGetTheirWordsAndTheOneErrorStyle) {
-    CommandLine line;
-    std::vector<std::string> seen;
-    line.addWords("view", "view MODULE.gau", [&](const std::vector<std::string>& words, std::ostream&, std::ostream&) -> int {
-        seen = words;
-        if (words.size() > 1) ParseWhole(words[1], 1, 9, "--port");
-        if (words.size() > 2) throw PanelError(words[2] + ": No such file or directory");
-        return 0;
-    });
-    std::ostringstream out, err;
-    EXPECT_EQ(line.run({"view", "V.gau", "3"}, out, err, false), 0);
-    EXPECT_EQ(seen, (std::vector<std::string>{"V.gau", "3"}));
-    EXPECT_EQ(line.run({"view", "V.gau", "x"}, out, err, false), 2);
-    EXPECT_EQ(line.run({"view", "V.gau", "3", "gone.gau"}, out, err, false), 1);
-    EXPECT_EQ(err.str(), "panelsim view: --port: 'x' is not a whole number from 1 to 9\n"
-                         "panelsim view: gone.gau: No such file or directory\n");
-}
-
-}  // namespace
