@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "module_check.h"
 #include "panel.h"
 #include "panel_error.h"
 #include "routine_in_flight.h"
@@ -16,10 +17,35 @@ namespace {
 constexpr size_t MaxGauges = 64;
 constexpr size_t MaxImportEntries = 64;
 
-template <typename T>
-bool ReadAt(std::ifstream& in, std::streamoff at, T& out) {
-    in.seekg(at);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(&out), sizeof out));
+// Larger than any gauge module by far; a bigger file is not read whole into memory.
+constexpr uint64_t MaxModuleBytes = 64u << 20;
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<uint8_t> ReadModuleFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw PanelError(path + ": cannot be opened");
+    const auto size = static_cast<uint64_t>(in.tellg());
+    if (size > MaxModuleBytes)
+        throw PanelError(path + ": is " + std::to_string(size) + " bytes, far too large for a gauge module");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        throw PanelError(path + ": cannot be read");
+    return bytes;
+}
+
+// The checker's first finding that makes the module unsafe to load, under the path it was given.
+std::string Refusal(const std::string& path, const ModuleCheckResult& check) {
+    const std::string& first = check.refusals.front();
+    const std::string prefix = BaseName(path) + ": ";
+    std::string message = path + ": could not load: " + (first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : first);
+    if (check.refusals.size() > 1)
+        message += " (and " + std::to_string(check.refusals.size() - 1) + " more; `panelsim check` lists them)";
+    return message;
 }
 
 std::string WindowsMessage(DWORD code) {
@@ -42,26 +68,15 @@ ModuleImage ImageOf(HMODULE module) {
 
 }  // namespace
 
-std::string DllFormatProblem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot be opened";
-    IMAGE_DOS_HEADER dos;
-    if (!ReadAt(in, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return "is not a Windows module (no MZ header)";
-    if (dos.e_lfanew <= 0 || dos.e_lfanew > (1 << 20)) return "is not a Windows module (bad PE header offset)";
-    IMAGE_NT_HEADERS32 nt;
-    if (!ReadAt(in, dos.e_lfanew, nt)) return "is truncated: its PE headers end early";
-    if (nt.Signature != IMAGE_NT_SIGNATURE) return "is not a Windows module (no PE signature)";
-    if (nt.FileHeader.Machine != IMAGE_FILE_MACHINE_I386 || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        return "is not a 32-bit x86 module";
-    if (!(nt.FileHeader.Characteristics & IMAGE_FILE_DLL)) return "is a program, not a DLL";
-    return {};
-}
-
 GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": no such file");
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": is a directory, not a module");
-    if (std::string problem = DllFormatProblem(path); !problem.empty()) throw PanelError(path + ": " + problem);
+    // The file's bytes are checked before Windows' loader, which trusts them, ever sees them.
+    ModuleCheckResult check = CheckModuleBytes(BaseName(path), ReadModuleFile(path));
+    if (!check.refusals.empty()) throw PanelError(Refusal(path, check));
+    bitmaps_ = std::move(check.bitmaps);
+    versionResource_ = std::move(check.versionResource);
 
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     char fullPath[MAX_PATH];
@@ -109,7 +124,7 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
         if (!image_.contains(reinterpret_cast<const void*>(routine), 1))
             fail("the start or stop routine of `Linkage` lies outside the module");
 
-    panel.attachModule(image_);
+    panel.attachModule(image_, &bitmaps_);
     serviceEntry_->tableAddress = panel.serviceTable();
     EnterRoutine("moduleStart");
     linkage_->moduleStart();

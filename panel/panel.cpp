@@ -171,7 +171,7 @@ namespace {
 constexpr uint32_t MaxImageCount = 256;
 constexpr uint32_t MaxScaleCount = 1024;
 
-std::vector<RgbImage> LoadElementBitmaps(void* module, const ElementBase* element) {
+std::vector<RgbImage> LoadElementBitmaps(const BitmapResources& bitmaps, const ElementBase* element) {
     uint32_t count = 1;
     if (element->kind == ImageSetKind) {
         count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
@@ -182,7 +182,7 @@ std::vector<RgbImage> LoadElementBitmaps(void* module, const ElementBase* elemen
     std::vector<RgbImage> images;
     for (uint32_t k = 0; k < count; ++k) {
         try {
-            images.push_back(LoadModuleBitmap(module, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
+            images.push_back(LoadModuleBitmap(bitmaps, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
         } catch (const PanelError& error) {
             throw PanelError(DescribeElement(element) + (count > 1 ? ", image " + std::to_string(k) : "") + ": " +
                              error.what());
@@ -220,11 +220,12 @@ std::string DescribeElement(const ElementBase* element) {
 }
 
 void Panel::installElements(ElementBase* root) {
-    void* module = reinterpret_cast<void*>(image_.base);
+    static const BitmapResources none;
+    const BitmapResources& bitmaps = bitmaps_ ? *bitmaps_ : none;
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         ElementState& state = states_[node.element];
         state.failures = ReadFailureList(node.element->failures, image_, DescribeElement(node.element));
-        state.images = LoadElementBitmaps(module, node.element);
+        state.images = LoadElementBitmaps(bitmaps, node.element);
         if (node.element->kind == NeedleKind)
             state.scale = CheckedScale(reinterpret_cast<NeedleElement*>(node.element), image_);
         if (node.element->kind == ImageKind) {

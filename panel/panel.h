@@ -30,6 +30,7 @@
 #include "failures.h"
 #include "frame.h"
 #include "gauge_records.h"
+#include "module_bitmaps.h"
 #include "module_image.h"
 #include "needle_renderer.h"
 #include "variable_store.h"
@@ -55,8 +56,12 @@ public:
     // The address to write into a module's ImportTable.
     void* serviceTable() { return table_; }
 
-    // The module whose records the services may follow.
-    void attachModule(const ModuleImage& image) { image_ = image; }
+    // The module whose records the services may follow, and the bitmaps InstallElements reads
+    // (none when null); they must outlive the panel's use of them.
+    void attachModule(const ModuleImage& image, const BitmapResources* bitmaps = nullptr) {
+        image_ = image;
+        bitmaps_ = bitmaps;
+    }
     const ModuleImage& moduleImage() const { return image_; }
 
     VariableStore& variables() { return variables_; }
@@ -104,6 +109,7 @@ private:
     static Panel* active_;
     void* table_[PanelServiceCount];
     ModuleImage image_;
+    const BitmapResources* bitmaps_ = nullptr;
     VariableStore variables_;
     std::map<uint32_t, uint32_t> results_;
     std::vector<ServiceCall> trace_;

@@ -24,7 +24,7 @@ bool PeImage::parse(ByteView file, Findings& findings) {
     file_ = file;
     const std::string where = "PE headers";
     if (file.size() < 64) {
-        findings.add(where, "file is " + std::to_string(file.size()) + " bytes, too short for a DOS header");
+        findings.add(where, "file is " + std::to_string(file.size()) + " bytes, too short for a DOS header: not a Windows module");
         return false;
     }
     if (*file.u16(0) != 0x5A4D) {
@@ -63,9 +63,9 @@ bool PeImage::parse(ByteView file, Findings& findings) {
     const uint16_t osMajor = *optional.u16(40), osMinor = *optional.u16(42);
     const uint16_t subMajor = *optional.u16(48), subMinor = *optional.u16(50);
     if (osMajor != 4 || osMinor != 0)
-        findings.add(where, "OS version " + std::to_string(osMajor) + "." + std::to_string(osMinor) + ", not 4.0");
+        findings.addHarmless(where, "OS version " + std::to_string(osMajor) + "." + std::to_string(osMinor) + ", not 4.0");
     if (subMajor != 4 || subMinor != 0)
-        findings.add(where, "subsystem version " + std::to_string(subMajor) + "." + std::to_string(subMinor) + ", not 4.0");
+        findings.addHarmless(where, "subsystem version " + std::to_string(subMajor) + "." + std::to_string(subMinor) + ", not 4.0");
 
     const uint32_t directoryCount = *optional.u32(92);
     for (uint32_t i = 0; i < directoryCount && i < 16; ++i) {
@@ -173,7 +173,8 @@ void PeImage::parseRelocations(Findings& findings) {
     const std::string where = "base relocations";
     const DataDirectory dir = directory(RelocationDirectory);
     if (dir.size == 0) {
-        findings.add(where, "none: the module's pointers cannot be adjusted if it loads elsewhere");
+        // Harmless to a run: Windows refuses to load such a module anywhere but its own base.
+        findings.addHarmless(where, "none: the module's pointers cannot be adjusted if it loads elsewhere");
         return;
     }
     const auto table = at(dir.rva, dir.size);

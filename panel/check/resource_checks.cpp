@@ -273,18 +273,22 @@ void CheckResources(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
             continue;
         }
         if (r.language != LanguageUsEnglish)
-            findings.add(where, "language " + std::to_string(r.language) + ", not US English (1033)");
+            findings.addHarmless(where, "language " + std::to_string(r.language) + ", not US English (1033)");
         if (r.type == RtVersion) {
             if (r.id != 1) {
-                findings.add("version resource " + std::to_string(r.id), "numbered " + std::to_string(r.id) + ", not 1");
+                findings.addHarmless("version resource " + std::to_string(r.id), "numbered " + std::to_string(r.id) + ", not 1");
                 continue;
             }
             if (version) continue;
             version = true;
+            facts.versionBytes = *data;
+            findings.setHarmless(true);  // the panel never reads the version resource
             CheckVersion(*data, findings, facts);
+            findings.setHarmless(false);
         } else if (facts.bitmapIds.insert(r.id).second) {
+            facts.bitmapBytes[r.id] = *data;
             CheckBitmap(r.id, *data, findings, facts);
         }
     }
-    if (!version) findings.add("version resource", "missing: resource 1 of type VERSION");
+    if (!version) findings.addHarmless("version resource", "missing: resource 1 of type VERSION");
 }

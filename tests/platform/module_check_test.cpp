@@ -337,7 +337,7 @@ TEST_F(ModuleCheck, EachDamageIsNamed) {
          [](M) { return "Ostlin.gau: PE headers: section table cut off by the end of the file at section 1"; }},
         {"truncated to the DOS header", false,
          [](M, B b) { b.resize(40); },
-         [](M) { return "Ostlin.gau: PE headers: file is 40 bytes, too short for a DOS header"; }},
+         [](M) { return "Ostlin.gau: PE headers: file is 40 bytes, too short for a DOS header: not a Windows module"; }},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
