@@ -170,15 +170,42 @@ namespace {
 
 constexpr uint32_t MaxImageCount = 256;
 constexpr uint32_t MaxScaleCount = 1024;
+// Far beyond any panel's size, and small enough that no sum or difference of two coordinates
+// (a bitmap's corner, a needle's direction) can overflow.
+constexpr int32_t MaxCoordinate = 16384;
+// Resource ids are 16-bit numbers.
+constexpr int32_t MaxResourceId = 0xFFFF;
+
+void CheckPoint(const std::string& element, const std::string& field, Point p) {
+    if (p.x < -MaxCoordinate || p.x > MaxCoordinate || p.y < -MaxCoordinate || p.y > MaxCoordinate)
+        throw PanelError(element + ": " + field + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                         ") is outside -" + std::to_string(MaxCoordinate) + " to " + std::to_string(MaxCoordinate));
+}
+
+// The fields that place an element and name its bitmaps, held to sane bounds. The module may
+// change its records between calls, so the panel checks them each time it reads them to draw.
+void CheckPlacement(const ElementBase* element) {
+    const std::string name = DescribeElement(element);
+    CheckPoint(name, "position", element->position);
+    CheckPoint(name, "offset", element->offset);
+    if (element->kind == NeedleKind) CheckPoint(name, "axis", reinterpret_cast<const NeedleElement*>(element)->axis);
+    int64_t lastId = element->resourceId;
+    if (element->kind == ImageSetKind) {
+        const uint32_t count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
+        if (count == 0 || count > MaxImageCount)
+            throw PanelError(name + ": imageCount " + std::to_string(count) + " is outside 1 to " +
+                             std::to_string(MaxImageCount));
+        lastId += static_cast<int64_t>(count - 1) * ImageSetIdStep;
+    }
+    if (element->resourceId < 1 || lastId > MaxResourceId)
+        throw PanelError(name + ": resourceId " + std::to_string(element->resourceId) +
+                         (lastId != element->resourceId ? " (its last image " + std::to_string(lastId) + ")" : "") +
+                         " is outside the resource numbers 1 to " + std::to_string(MaxResourceId));
+}
 
 std::vector<RgbImage> LoadElementBitmaps(const BitmapResources& bitmaps, const ElementBase* element) {
-    uint32_t count = 1;
-    if (element->kind == ImageSetKind) {
-        count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
-        if (count == 0 || count > MaxImageCount)
-            throw PanelError(DescribeElement(element) + ": imageCount " + std::to_string(count) +
-                             " is outside 1 to " + std::to_string(MaxImageCount));
-    }
+    const uint32_t count =
+        element->kind == ImageSetKind ? reinterpret_cast<const ImageSetElement*>(element)->imageCount : 1;
     std::vector<RgbImage> images;
     for (uint32_t k = 0; k < count; ++k) {
         try {
@@ -200,6 +227,7 @@ NeedleScale CheckedScale(const NeedleElement* needle, const ModuleImage& image) 
     if (!image.contains(needle->scale, count * sizeof(ScalePoint)))
         throw PanelError(name + ": its scale table of " + std::to_string(count) + " entries lies outside the module");
     for (uint32_t i = 0; i < count; ++i) {
+        CheckPoint(name, "scale entry " + std::to_string(i), {needle->scale[i].x, needle->scale[i].y});
         const double value = needle->scale[i].value;
         if (!std::isfinite(value) || (i > 0 && !(value > needle->scale[i - 1].value)))
             throw PanelError(name + ": scale entry " + std::to_string(i) + " has value " + std::to_string(value) +
@@ -225,6 +253,7 @@ void Panel::installElements(ElementBase* root) {
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         ElementState& state = states_[node.element];
         state.failures = ReadFailureList(node.element->failures, image_, DescribeElement(node.element));
+        CheckPlacement(node.element);
         state.images = LoadElementBitmaps(bitmaps, node.element);
         if (node.element->kind == NeedleKind)
             state.scale = CheckedScale(reinterpret_cast<NeedleElement*>(node.element), image_);
@@ -254,6 +283,7 @@ void Panel::drawElements(ElementBase* root) {
         auto found = states_.find(node.element);
         if (found == states_.end() || found->second.images.empty())
             throw PanelError(DescribeElement(node.element) + " is drawn before InstallElements loaded its bitmap");
+        CheckPlacement(node.element);
         failureActionOf(node.element, found->second);
     }
     frame_ = ComposeFrame(nodes, states_, sampling_);
