@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +36,15 @@ std::string RequestRoutine(WorkerRequest request) {
 }
 
 }  // namespace
+
+unsigned DefaultWorkerTimeoutMs() {
+    char text[16];
+    const DWORD length = GetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", text, sizeof text);
+    if (length == 0 || length >= sizeof text) return 10000;
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    return *end == 0 && ms > 0 && ms <= 3600000 ? static_cast<unsigned>(ms) : 10000;
+}
 
 std::string DefaultWorkerProgram() {
     char buffer[MAX_PATH * 2];
