@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,11 +60,35 @@ std::string WindowsMessage(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 
+bool Readable(DWORD protect) {
+    if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
+    return protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                      PAGE_EXECUTE_WRITECOPY);
+}
+
+bool Writable(DWORD protect) {
+    return !(protect & PAGE_GUARD) &&
+           (protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY));
+}
+
+// The image's range, and its pages as Windows mapped them. The headers were checked before the
+// load, so they are read here as they stand.
 ModuleImage ImageOf(HMODULE module) {
     auto* base = reinterpret_cast<const unsigned char*>(module);
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    return {reinterpret_cast<uintptr_t>(base), nt->OptionalHeader.SizeOfImage};
+    ModuleImage image{reinterpret_cast<uintptr_t>(base), nt->OptionalHeader.SizeOfImage};
+    image.pagesNoted = true;
+    for (uintptr_t at = image.base; at < image.base + image.size;) {
+        MEMORY_BASIC_INFORMATION region;
+        if (VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == 0 || region.RegionSize == 0) break;
+        const uintptr_t end = std::min<uintptr_t>(reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize,
+                                                  image.base + image.size);
+        if (region.State == MEM_COMMIT && Readable(region.Protect))
+            image.readablePages.push_back({at, end, Writable(region.Protect)});
+        at = end;
+    }
+    return image;
 }
 
 }  // namespace
@@ -124,6 +149,8 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
         if (!image_.contains(reinterpret_cast<const void*>(routine), 1))
             fail("the start or stop routine of `Linkage` lies outside the module");
 
+    if (!image_.writable(&serviceEntry_->tableAddress, sizeof(void*)))
+        fail("`ImportTable` lies in memory the panel cannot write its service table's address into");
     panel.attachModule(image_, &bitmaps_);
     serviceEntry_->tableAddress = panel.serviceTable();
     EnterRoutine("moduleStart");

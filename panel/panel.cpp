@@ -259,7 +259,10 @@ void Panel::installElements(ElementBase* root) {
             state.scale = CheckedScale(reinterpret_cast<NeedleElement*>(node.element), image_);
         if (node.element->kind == ImageKind) {
             state.loaded = {LoadedImageTag, 0, node.element};
-            reinterpret_cast<ImageElement*>(node.element)->loadedImage = &state.loaded;
+            auto* image = reinterpret_cast<ImageElement*>(node.element);
+            if (!image_.writable(&image->loadedImage, sizeof image->loadedImage))
+                throw PanelError(DescribeElement(node.element) + " lies in memory the panel cannot write its loadedImage into");
+            image->loadedImage = &state.loaded;
         }
     }
 }
@@ -309,13 +312,19 @@ void Panel::updateElements(ElementBase* root) {
             throw PanelError(std::string(ElementKindName(node.element->kind)) + " element's callback lies outside the module");
         ElementState& state = states_[node.element];
         if (failureActionOf(node.element, state) == FreezeAction) continue;
+        if (!image_.writable(&source->value, sizeof source->value))
+            throw PanelError(DescribeElement(node.element) + ": its source lies in memory the panel cannot write its value into");
         source->value = variables_.get(source->id);
+        ++callbacks_;
         state.value = callback(source);
+        --callbacks_;
         state.hasValue = true;
     }
 }
 
 void Panel::refreshVariable(HostVariable* variable) {
     if (!image_.holds(variable)) throw PanelError("RefreshVariable was given a variable record outside the module");
+    if (!image_.writable(&variable->value, sizeof variable->value))
+        throw PanelError("RefreshVariable was given a variable record in memory the panel cannot write its value into");
     variable->value = variables_.get(variable->id);
 }

@@ -99,6 +99,8 @@ public:
     // Brackets a service's work, so that the calls made inside it are recorded one level deeper.
     void enterService() { ++depth_; }
     void leaveService() { --depth_; }
+    // True while the panel's own code is at work in a service, not in a value routine it called.
+    bool serving() const { return depth_ > callbacks_; }
     void installElements(ElementBase* root);
     void updateElements(ElementBase* root);
     void drawElements(ElementBase* root);
@@ -116,6 +118,7 @@ private:
     std::map<const ElementBase*, ElementState> states_;
     std::exception_ptr fault_;
     uint32_t depth_ = 0;
+    uint32_t callbacks_ = 0;  // value routines running, each inside a service
     FailureSet failures_;
     NeedleSampling sampling_ = NeedleSampling::Bilinear;
     RgbImage frame_;

@@ -26,6 +26,14 @@ public:
         lines_.push_back(file_ + ": " + where + ": " + what);
         if (!harmless_) refusals_.push_back(lines_.back());
     }
+    // A finding that stops a run wherever it is met, as a record the panel must write held in a
+    // read-only section.
+    void addRefusal(const std::string& where, const std::string& what) {
+        const bool was = harmless_;
+        harmless_ = false;
+        add(where, what);
+        harmless_ = was;
+    }
     void addHarmless(const std::string& where, const std::string& what) {
         const bool was = harmless_;
         harmless_ = true;
@@ -58,6 +66,7 @@ struct PeSection {
 
     bool executable() const { return characteristics & (0x20000000u | 0x20u); }  // MEM_EXECUTE, CNT_CODE
     bool writable() const { return characteristics & 0x80000000u; }             // MEM_WRITE
+    bool readable() const { return characteristics & 0x40000000u; }             // MEM_READ
 };
 
 struct DataDirectory {

@@ -20,58 +20,13 @@
 #include <vector>
 
 #include "module_mutator.h"
+#include "panelsim_run.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 unsigned EnvNumber(const char* name, unsigned fallback) {
     const char* text = std::getenv(name);
     return text && *text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
-}
-
-struct PanelsimRun {
-    DWORD exitCode = 0;
-    bool hung = false;
-    std::string out, err;
-};
-
-// panelsim.exe with `arguments`, its output and errors to files beside the copy.
-PanelsimRun RunPanelsim(const std::string& arguments, const std::string& stem) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA((stem + ".out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA((stem + ".err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    std::string command = "\"" PANELSIM_EXE "\" " + arguments;
-    PanelsimRun run;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup,
-                       &process)) {
-        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-            run.hung = true;
-            TerminateProcess(process.hProcess, 99);
-            WaitForSingleObject(process.hProcess, INFINITE);
-        }
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    } else {
-        run.exitCode = ~0u;
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    run.out = ReadFile(stem + ".out");
-    run.err = ReadFile(stem + ".err");
-    return run;
 }
 
 // What became of one run: a sound outcome, or a fault of the host.
@@ -108,7 +63,7 @@ struct Tally {
 TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
     const unsigned copies = EnvNumber("DAMAGE_COPIES", 200);
     const bool rotate = EnvNumber("DAMAGE_ROTATE", 0) != 0;
-    const std::string originals[2] = {ReadFile(VERRACK_PATH), ReadFile(OSTLIN_PATH)};
+    const std::string originals[2] = {ReadWholeFile(VERRACK_PATH), ReadWholeFile(OSTLIN_PATH)};
     const char* names[2] = {"Verrack.gau", "Ostlin.gau"};
     ASSERT_FALSE(originals[0].empty());
     ASSERT_FALSE(originals[1].empty());
@@ -121,7 +76,9 @@ TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
 
     Tally tally;
     std::atomic<unsigned> next{0};
+    std::atomic<unsigned> workers{0};
     auto work = [&] {
+        const std::string stem = root + "\\run" + std::to_string(workers++);  // this thread's output and errors
         for (unsigned i; (i = next++) < copies;) {
             const int which = i % 2;
             const Damage kind = static_cast<Damage>((i / 2) % DamageKinds);
@@ -138,7 +95,7 @@ TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
                 std::string args = command + " \"" + module + "\"";
                 if (command == "show") args += " --set 152=45000 --set 349=24000 --set 331=1 -o \"" + png + "\"";
                 if (command == "trace") args += " --set 152=45000 --updates 2";
-                const PanelsimRun run = RunPanelsim(args, dir + "\\" + command);
+                const PanelsimRun run = RunPanelsim(args, stem);
                 const bool outputLeft = command == "show" && Exists(png);
                 bool sound = false;
                 const std::string outcome = Outcome(run, module, command, outputLeft, sound);
@@ -151,8 +108,6 @@ TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
                     tally.faults.push_back(outcome + ": " + command + " of copy " + std::to_string(i) + " (" + names[which] +
                                            ", " + mutant.what + ", kept at " + module + "): " + run.err);
             }
-            for (const char* ext : {".out", ".err"})
-                for (const char* c : {"show", "trace", "info"}) DeleteFileA((dir + "\\" + c + ext).c_str());
             if (!keep) {
                 DeleteFileA(module.c_str());
                 RemoveDirectoryA(dir.c_str());

@@ -115,7 +115,8 @@ Mutant Mutate(const std::string& module, Damage kind, uint32_t seed) {
         case Damage::Truncation: {
             const size_t keep = rng() % 2 ? rng() % (layout.headersEnd + 64) : rng() % bytes.size();
             bytes.resize(std::min(keep, bytes.size()));
-            return {kind, std::move(bytes), "cut to " + std::to_string(bytes.size()) + " bytes"};
+            std::string what = "cut to " + std::to_string(bytes.size()) + " bytes";
+            return {kind, std::move(bytes), std::move(what)};
         }
         case Damage::HeaderWord:
             return SetWord(kind, std::move(bytes), {0, std::min(layout.headersEnd, bytes.size())}, rng, layout);
