@@ -107,7 +107,7 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof fullPath, fullPath, nullptr);
     HMODULE module = length > 0 && length < sizeof fullPath
-                         ? LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                         ? LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES)
                          : nullptr;
     const DWORD error = GetLastError();
     SetErrorMode(previousMode);
@@ -116,10 +116,27 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
     image_ = ImageOf(module);
 
     auto fail = [&](const std::string& problem) {
-        FreeLibrary(module);
-        handle_ = nullptr;
+        unload();
         throw PanelError(path + ": " + problem);
     };
+
+    // The loader was told not to call the module's entry point (a module imports nothing, so
+    // nothing else was skipped): it is called here, marked as the module's own routine, so that a
+    // fault in it is known for the module's and not the loader's.
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        reinterpret_cast<const unsigned char*>(module) + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+    if (const DWORD entry = nt->OptionalHeader.AddressOfEntryPoint; entry != 0) {
+        entry_ = reinterpret_cast<EntryPoint>(reinterpret_cast<uintptr_t>(module) + entry);
+        if (!image_.contains(reinterpret_cast<const void*>(entry_), 1)) {
+            entry_ = nullptr;
+            fail("its entry point lies outside the module");
+        }
+        EnterRoutine("DllMain");
+        if (!entry_(module, DLL_PROCESS_ATTACH, nullptr)) {
+            entry_ = nullptr;
+            fail("its entry point refused to attach (DllMain returned FALSE)");
+        }
+    }
 
     linkage_ = reinterpret_cast<Linkage*>(GetProcAddress(module, "Linkage"));
     imports_ = reinterpret_cast<ImportTable*>(GetProcAddress(module, "ImportTable"));
@@ -161,5 +178,15 @@ GaugeModule::~GaugeModule() {
     if (!handle_) return;
     EnterRoutine("moduleStop");
     linkage_->moduleStop();
+    unload();
+}
+
+void GaugeModule::unload() {
+    if (entry_) {
+        EnterRoutine("DllMain");
+        entry_(handle_, DLL_PROCESS_DETACH, nullptr);
+        entry_ = nullptr;
+    }
     FreeLibrary(static_cast<HMODULE>(handle_));
+    handle_ = nullptr;
 }

@@ -1,7 +1,8 @@
 // gauge_module.h - loads a gauge module as the simulator does and hands its gauges to the panel.
 //
 // Load: read the file's bytes with the module checker and refuse it when they are unsafe to hand
-// to Windows' loader (headers, sections, relocations, exports, resources, bitmaps), LoadLibrary it, find the exported `Linkage`
+// to Windows' loader (headers, sections, relocations, exports, resources, bitmaps), LoadLibrary it
+// and call its entry point, find the exported `Linkage`
 // and `ImportTable`, write the panel's service table into the import entry with tableId 0x0F,
 // call the module's start routine. The destructor calls the stop routine and unloads. Every
 // problem is a PanelError naming the file and the problem. The bitmaps and the version resource
@@ -35,8 +36,12 @@ public:
     const std::vector<uint8_t>& versionResource() const { return versionResource_; }
 
 private:
+    using EntryPoint = int(__stdcall*)(void* module, unsigned long reason, void* reserved);
+    void unload();  // detaches the module (its entry point) and frees it
+
     std::string path_;
     void* handle_ = nullptr;
+    EntryPoint entry_ = nullptr;
     ModuleImage image_;
     Linkage* linkage_ = nullptr;
     ImportTable* imports_ = nullptr;
