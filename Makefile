@@ -21,3 +21,9 @@ bootstrap:
 
 clean:
 	rm -rf build dist
+
+# 20 000 damaged copies of the modules through panelsim (some ten minutes); prints a summary.
+.PHONY: fuzz
+fuzz: all
+	DAMAGE_COPIES=20000 DAMAGE_ROTATE=1 PANELSIM_EXE=$(CURDIR)/build/panel/panelsim/panelsim.exe \
+	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe

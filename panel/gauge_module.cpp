@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "module_check.h"
 #include "panel.h"
 #include "panel_error.h"
 #include "routine_in_flight.h"
@@ -16,10 +18,35 @@ namespace {
 constexpr size_t MaxGauges = 64;
 constexpr size_t MaxImportEntries = 64;
 
-template <typename T>
-bool ReadAt(std::ifstream& in, std::streamoff at, T& out) {
-    in.seekg(at);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(&out), sizeof out));
+// Larger than any gauge module by far; a bigger file is not read whole into memory.
+constexpr uint64_t MaxModuleBytes = 64u << 20;
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<uint8_t> ReadModuleFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw PanelError(path + ": cannot be opened");
+    const auto size = static_cast<uint64_t>(in.tellg());
+    if (size > MaxModuleBytes)
+        throw PanelError(path + ": is " + std::to_string(size) + " bytes, far too large for a gauge module");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        throw PanelError(path + ": cannot be read");
+    return bytes;
+}
+
+// The checker's first finding that makes the module unsafe to load, under the path it was given.
+std::string Refusal(const std::string& path, const ModuleCheckResult& check) {
+    const std::string& first = check.refusals.front();
+    const std::string prefix = BaseName(path) + ": ";
+    std::string message = path + ": could not load: " + (first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : first);
+    if (check.refusals.size() > 1)
+        message += " (and " + std::to_string(check.refusals.size() - 1) + " more; `panelsim check` lists them)";
+    return message;
 }
 
 std::string WindowsMessage(DWORD code) {
@@ -33,41 +60,54 @@ std::string WindowsMessage(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 
+bool Readable(DWORD protect) {
+    if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
+    return protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                      PAGE_EXECUTE_WRITECOPY);
+}
+
+bool Writable(DWORD protect) {
+    return !(protect & PAGE_GUARD) &&
+           (protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY));
+}
+
+// The image's range, and its pages as Windows mapped them. The headers were checked before the
+// load, so they are read here as they stand.
 ModuleImage ImageOf(HMODULE module) {
     auto* base = reinterpret_cast<const unsigned char*>(module);
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    return {reinterpret_cast<uintptr_t>(base), nt->OptionalHeader.SizeOfImage};
+    ModuleImage image{reinterpret_cast<uintptr_t>(base), nt->OptionalHeader.SizeOfImage};
+    image.pagesNoted = true;
+    for (uintptr_t at = image.base; at < image.base + image.size;) {
+        MEMORY_BASIC_INFORMATION region;
+        if (VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == 0 || region.RegionSize == 0) break;
+        const uintptr_t end = std::min<uintptr_t>(reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize,
+                                                  image.base + image.size);
+        if (region.State == MEM_COMMIT && Readable(region.Protect))
+            image.readablePages.push_back({at, end, Writable(region.Protect)});
+        at = end;
+    }
+    return image;
 }
 
 }  // namespace
-
-std::string DllFormatProblem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot be opened";
-    IMAGE_DOS_HEADER dos;
-    if (!ReadAt(in, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return "is not a Windows module (no MZ header)";
-    if (dos.e_lfanew <= 0 || dos.e_lfanew > (1 << 20)) return "is not a Windows module (bad PE header offset)";
-    IMAGE_NT_HEADERS32 nt;
-    if (!ReadAt(in, dos.e_lfanew, nt)) return "is truncated: its PE headers end early";
-    if (nt.Signature != IMAGE_NT_SIGNATURE) return "is not a Windows module (no PE signature)";
-    if (nt.FileHeader.Machine != IMAGE_FILE_MACHINE_I386 || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        return "is not a 32-bit x86 module";
-    if (!(nt.FileHeader.Characteristics & IMAGE_FILE_DLL)) return "is a program, not a DLL";
-    return {};
-}
 
 GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": no such file");
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": is a directory, not a module");
-    if (std::string problem = DllFormatProblem(path); !problem.empty()) throw PanelError(path + ": " + problem);
+    // The file's bytes are checked before Windows' loader, which trusts them, ever sees them.
+    ModuleCheckResult check = CheckModuleBytes(BaseName(path), ReadModuleFile(path));
+    if (!check.refusals.empty()) throw PanelError(Refusal(path, check));
+    bitmaps_ = std::move(check.bitmaps);
+    versionResource_ = std::move(check.versionResource);
 
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     char fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof fullPath, fullPath, nullptr);
     HMODULE module = length > 0 && length < sizeof fullPath
-                         ? LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                         ? LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES)
                          : nullptr;
     const DWORD error = GetLastError();
     SetErrorMode(previousMode);
@@ -76,10 +116,27 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
     image_ = ImageOf(module);
 
     auto fail = [&](const std::string& problem) {
-        FreeLibrary(module);
-        handle_ = nullptr;
+        unload();
         throw PanelError(path + ": " + problem);
     };
+
+    // The loader was told not to call the module's entry point (a module imports nothing, so
+    // nothing else was skipped): it is called here, marked as the module's own routine, so that a
+    // fault in it is known for the module's and not the loader's.
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        reinterpret_cast<const unsigned char*>(module) + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+    if (const DWORD entry = nt->OptionalHeader.AddressOfEntryPoint; entry != 0) {
+        entry_ = reinterpret_cast<EntryPoint>(reinterpret_cast<uintptr_t>(module) + entry);
+        if (!image_.contains(reinterpret_cast<const void*>(entry_), 1)) {
+            entry_ = nullptr;
+            fail("its entry point lies outside the module");
+        }
+        EnterRoutine("DllMain");
+        if (!entry_(module, DLL_PROCESS_ATTACH, nullptr)) {
+            entry_ = nullptr;
+            fail("its entry point refused to attach (DllMain returned FALSE)");
+        }
+    }
 
     linkage_ = reinterpret_cast<Linkage*>(GetProcAddress(module, "Linkage"));
     imports_ = reinterpret_cast<ImportTable*>(GetProcAddress(module, "ImportTable"));
@@ -109,7 +166,9 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
         if (!image_.contains(reinterpret_cast<const void*>(routine), 1))
             fail("the start or stop routine of `Linkage` lies outside the module");
 
-    panel.attachModule(image_);
+    if (!image_.writable(&serviceEntry_->tableAddress, sizeof(void*)))
+        fail("`ImportTable` lies in memory the panel cannot write its service table's address into");
+    panel.attachModule(image_, &bitmaps_);
     serviceEntry_->tableAddress = panel.serviceTable();
     EnterRoutine("moduleStart");
     linkage_->moduleStart();
@@ -119,5 +178,15 @@ GaugeModule::~GaugeModule() {
     if (!handle_) return;
     EnterRoutine("moduleStop");
     linkage_->moduleStop();
+    unload();
+}
+
+void GaugeModule::unload() {
+    if (entry_) {
+        EnterRoutine("DllMain");
+        entry_(handle_, DLL_PROCESS_DETACH, nullptr);
+        entry_ = nullptr;
+    }
     FreeLibrary(static_cast<HMODULE>(handle_));
+    handle_ = nullptr;
 }

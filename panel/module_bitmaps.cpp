@@ -1,8 +1,6 @@
 // module_bitmaps.cpp - palettised DIBs from a module's resources.
 #include "module_bitmaps.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,26 +15,6 @@ T ReadLe(const uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
-}
-
-struct ResourceBytes {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-ResourceBytes FindBitmap(HMODULE module, int32_t id) {
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */);
-    if (!found) return {};
-    HGLOBAL loaded = LoadResource(module, found);
-    const DWORD size = SizeofResource(module, found);
-    if (!loaded || size == 0) return {};
-    return {static_cast<const uint8_t*>(LockResource(loaded)), size};
-}
-
-BOOL CALLBACK CollectId(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
-    if (IS_INTRESOURCE(name))
-        reinterpret_cast<std::vector<int32_t>*>(ids)->push_back(static_cast<int32_t>(reinterpret_cast<uintptr_t>(name)));
-    return TRUE;
 }
 
 }  // namespace
@@ -86,28 +64,24 @@ RgbImage DecodeDib(const uint8_t* bytes, size_t size) {
     return image;
 }
 
-RgbImage LoadModuleBitmap(void* module, int32_t id) {
-    const ResourceBytes bytes = FindBitmap(static_cast<HMODULE>(module), id);
+RgbImage LoadModuleBitmap(const BitmapResources& bitmaps, int32_t id) {
+    const auto found = bitmaps.find(id);
     const std::string name = "bitmap " + std::to_string(id);
-    if (!bytes.data) throw PanelError(name + ": the module has no such bitmap resource");
+    if (found == bitmaps.end()) throw PanelError(name + ": the module has no such bitmap resource");
     try {
-        return DecodeDib(bytes.data, bytes.size);
+        return DecodeDib(found->second.data(), found->second.size());
     } catch (const PanelError& error) {
         throw PanelError(name + " " + error.what());
     }
 }
 
-std::vector<BitmapSummary> ListModuleBitmaps(void* module) {
-    std::vector<int32_t> ids;
-    EnumResourceNamesA(static_cast<HMODULE>(module), MAKEINTRESOURCEA(2), CollectId, reinterpret_cast<LONG_PTR>(&ids));
-    std::sort(ids.begin(), ids.end());
+std::vector<BitmapSummary> ListModuleBitmaps(const BitmapResources& bitmaps) {
     std::vector<BitmapSummary> list;
-    for (int32_t id : ids) {
+    for (const auto& [id, bytes] : bitmaps) {
         BitmapSummary summary{id, 0, 0, 0, {}};
-        const ResourceBytes bytes = FindBitmap(static_cast<HMODULE>(module), id);
-        if (bytes.size >= 16) summary.bitsPerPixel = ReadLe<uint16_t>(bytes.data + 14);
+        if (bytes.size() >= 16) summary.bitsPerPixel = ReadLe<uint16_t>(bytes.data() + 14);
         try {
-            const RgbImage image = DecodeDib(bytes.data, bytes.size);
+            const RgbImage image = DecodeDib(bytes.data(), bytes.size());
             summary.width = image.width;
             summary.height = image.height;
         } catch (const PanelError& error) {

@@ -1,17 +1,22 @@
-// module_bitmaps.h - the bitmaps of a loaded module, read from its own resources (RT_BITMAP) as
-// the simulator reads them: uncompressed device-independent bitmaps of 8 bits per pixel with a
-// palette. Every header field is bound-checked against the resource's size before it is used, so
-// a malformed bitmap is a PanelError naming the resource and what is wrong, never a wild read.
+// module_bitmaps.h - the bitmaps of a module, as the simulator reads them: uncompressed
+// device-independent bitmaps of 8 bits per pixel with a palette. Their bytes come from the
+// module file as the module checker read it (never from the system's resource functions, which
+// trust the file). Every header field is bound-checked against the resource's size before it is
+// used, so a malformed bitmap is a PanelError naming the resource and what is wrong.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "frame.h"
 
-// Bitmap resource `id` of `module` (an HMODULE) as RGB. Throws PanelError("bitmap <id>: ...").
-RgbImage LoadModuleBitmap(void* module, int32_t id);
+// Each bitmap resource's bytes (a BITMAPINFOHEADER, its palette and its rows), by id.
+using BitmapResources = std::map<int32_t, std::vector<uint8_t>>;
+
+// Bitmap `id` as RGB. Throws PanelError("bitmap <id>: ...").
+RgbImage LoadModuleBitmap(const BitmapResources& bitmaps, int32_t id);
 
 struct BitmapSummary {
     int32_t id;
@@ -21,8 +26,8 @@ struct BitmapSummary {
     std::string problem;  // empty when the bitmap loads
 };
 
-// Every bitmap resource of the module with a numeric id, in id order.
-std::vector<BitmapSummary> ListModuleBitmaps(void* module);
+// Every bitmap, in id order.
+std::vector<BitmapSummary> ListModuleBitmaps(const BitmapResources& bitmaps);
 
 // Reads a DIB held in memory (a BITMAPINFOHEADER, its palette and its rows).
 RgbImage DecodeDib(const uint8_t* bytes, size_t size);

@@ -170,19 +170,46 @@ namespace {
 
 constexpr uint32_t MaxImageCount = 256;
 constexpr uint32_t MaxScaleCount = 1024;
+// Far beyond any panel's size, and small enough that no sum or difference of two coordinates
+// (a bitmap's corner, a needle's direction) can overflow.
+constexpr int32_t MaxCoordinate = 16384;
+// Resource ids are 16-bit numbers.
+constexpr int32_t MaxResourceId = 0xFFFF;
 
-std::vector<RgbImage> LoadElementBitmaps(void* module, const ElementBase* element) {
-    uint32_t count = 1;
+void CheckPoint(const std::string& element, const std::string& field, Point p) {
+    if (p.x < -MaxCoordinate || p.x > MaxCoordinate || p.y < -MaxCoordinate || p.y > MaxCoordinate)
+        throw PanelError(element + ": " + field + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                         ") is outside -" + std::to_string(MaxCoordinate) + " to " + std::to_string(MaxCoordinate));
+}
+
+// The fields that place an element and name its bitmaps, held to sane bounds. The module may
+// change its records between calls, so the panel checks them each time it reads them to draw.
+void CheckPlacement(const ElementBase* element) {
+    const std::string name = DescribeElement(element);
+    CheckPoint(name, "position", element->position);
+    CheckPoint(name, "offset", element->offset);
+    if (element->kind == NeedleKind) CheckPoint(name, "axis", reinterpret_cast<const NeedleElement*>(element)->axis);
+    int64_t lastId = element->resourceId;
     if (element->kind == ImageSetKind) {
-        count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
+        const uint32_t count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
         if (count == 0 || count > MaxImageCount)
-            throw PanelError(DescribeElement(element) + ": imageCount " + std::to_string(count) +
-                             " is outside 1 to " + std::to_string(MaxImageCount));
+            throw PanelError(name + ": imageCount " + std::to_string(count) + " is outside 1 to " +
+                             std::to_string(MaxImageCount));
+        lastId += static_cast<int64_t>(count - 1) * ImageSetIdStep;
     }
+    if (element->resourceId < 1 || lastId > MaxResourceId)
+        throw PanelError(name + ": resourceId " + std::to_string(element->resourceId) +
+                         (lastId != element->resourceId ? " (its last image " + std::to_string(lastId) + ")" : "") +
+                         " is outside the resource numbers 1 to " + std::to_string(MaxResourceId));
+}
+
+std::vector<RgbImage> LoadElementBitmaps(const BitmapResources& bitmaps, const ElementBase* element) {
+    const uint32_t count =
+        element->kind == ImageSetKind ? reinterpret_cast<const ImageSetElement*>(element)->imageCount : 1;
     std::vector<RgbImage> images;
     for (uint32_t k = 0; k < count; ++k) {
         try {
-            images.push_back(LoadModuleBitmap(module, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
+            images.push_back(LoadModuleBitmap(bitmaps, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
         } catch (const PanelError& error) {
             throw PanelError(DescribeElement(element) + (count > 1 ? ", image " + std::to_string(k) : "") + ": " +
                              error.what());
@@ -200,6 +227,7 @@ NeedleScale CheckedScale(const NeedleElement* needle, const ModuleImage& image) 
     if (!image.contains(needle->scale, count * sizeof(ScalePoint)))
         throw PanelError(name + ": its scale table of " + std::to_string(count) + " entries lies outside the module");
     for (uint32_t i = 0; i < count; ++i) {
+        CheckPoint(name, "scale entry " + std::to_string(i), {needle->scale[i].x, needle->scale[i].y});
         const double value = needle->scale[i].value;
         if (!std::isfinite(value) || (i > 0 && !(value > needle->scale[i - 1].value)))
             throw PanelError(name + ": scale entry " + std::to_string(i) + " has value " + std::to_string(value) +
@@ -220,16 +248,21 @@ std::string DescribeElement(const ElementBase* element) {
 }
 
 void Panel::installElements(ElementBase* root) {
-    void* module = reinterpret_cast<void*>(image_.base);
+    static const BitmapResources none;
+    const BitmapResources& bitmaps = bitmaps_ ? *bitmaps_ : none;
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         ElementState& state = states_[node.element];
         state.failures = ReadFailureList(node.element->failures, image_, DescribeElement(node.element));
-        state.images = LoadElementBitmaps(module, node.element);
+        CheckPlacement(node.element);
+        state.images = LoadElementBitmaps(bitmaps, node.element);
         if (node.element->kind == NeedleKind)
             state.scale = CheckedScale(reinterpret_cast<NeedleElement*>(node.element), image_);
         if (node.element->kind == ImageKind) {
             state.loaded = {LoadedImageTag, 0, node.element};
-            reinterpret_cast<ImageElement*>(node.element)->loadedImage = &state.loaded;
+            auto* image = reinterpret_cast<ImageElement*>(node.element);
+            if (!image_.writable(&image->loadedImage, sizeof image->loadedImage))
+                throw PanelError(DescribeElement(node.element) + " lies in memory the panel cannot write its loadedImage into");
+            image->loadedImage = &state.loaded;
         }
     }
 }
@@ -253,6 +286,7 @@ void Panel::drawElements(ElementBase* root) {
         auto found = states_.find(node.element);
         if (found == states_.end() || found->second.images.empty())
             throw PanelError(DescribeElement(node.element) + " is drawn before InstallElements loaded its bitmap");
+        CheckPlacement(node.element);
         failureActionOf(node.element, found->second);
     }
     frame_ = ComposeFrame(nodes, states_, sampling_);
@@ -278,13 +312,19 @@ void Panel::updateElements(ElementBase* root) {
             throw PanelError(std::string(ElementKindName(node.element->kind)) + " element's callback lies outside the module");
         ElementState& state = states_[node.element];
         if (failureActionOf(node.element, state) == FreezeAction) continue;
+        if (!image_.writable(&source->value, sizeof source->value))
+            throw PanelError(DescribeElement(node.element) + ": its source lies in memory the panel cannot write its value into");
         source->value = variables_.get(source->id);
+        ++callbacks_;
         state.value = callback(source);
+        --callbacks_;
         state.hasValue = true;
     }
 }
 
 void Panel::refreshVariable(HostVariable* variable) {
     if (!image_.holds(variable)) throw PanelError("RefreshVariable was given a variable record outside the module");
+    if (!image_.writable(&variable->value, sizeof variable->value))
+        throw PanelError("RefreshVariable was given a variable record in memory the panel cannot write its value into");
     variable->value = variables_.get(variable->id);
 }

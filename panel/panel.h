@@ -30,6 +30,7 @@
 #include "failures.h"
 #include "frame.h"
 #include "gauge_records.h"
+#include "module_bitmaps.h"
 #include "module_image.h"
 #include "needle_renderer.h"
 #include "variable_store.h"
@@ -55,8 +56,12 @@ public:
     // The address to write into a module's ImportTable.
     void* serviceTable() { return table_; }
 
-    // The module whose records the services may follow.
-    void attachModule(const ModuleImage& image) { image_ = image; }
+    // The module whose records the services may follow, and the bitmaps InstallElements reads
+    // (none when null); they must outlive the panel's use of them.
+    void attachModule(const ModuleImage& image, const BitmapResources* bitmaps = nullptr) {
+        image_ = image;
+        bitmaps_ = bitmaps;
+    }
     const ModuleImage& moduleImage() const { return image_; }
 
     VariableStore& variables() { return variables_; }
@@ -94,6 +99,8 @@ public:
     // Brackets a service's work, so that the calls made inside it are recorded one level deeper.
     void enterService() { ++depth_; }
     void leaveService() { --depth_; }
+    // True while the panel's own code is at work in a service, not in a value routine it called.
+    bool serving() const { return depth_ > callbacks_; }
     void installElements(ElementBase* root);
     void updateElements(ElementBase* root);
     void drawElements(ElementBase* root);
@@ -104,12 +111,14 @@ private:
     static Panel* active_;
     void* table_[PanelServiceCount];
     ModuleImage image_;
+    const BitmapResources* bitmaps_ = nullptr;
     VariableStore variables_;
     std::map<uint32_t, uint32_t> results_;
     std::vector<ServiceCall> trace_;
     std::map<const ElementBase*, ElementState> states_;
     std::exception_ptr fault_;
     uint32_t depth_ = 0;
+    uint32_t callbacks_ = 0;  // value routines running, each inside a service
     FailureSet failures_;
     NeedleSampling sampling_ = NeedleSampling::Bilinear;
     RgbImage frame_;

@@ -19,6 +19,8 @@ struct ModuleFacts {
     bool exportsFound = false;
     std::map<uint32_t, BitmapInfo> bitmaps;  // by resource id, those that are well formed
     std::set<uint32_t> bitmapIds;            // every bitmap id stored, well formed or not
+    std::map<uint32_t, ByteView> bitmapBytes;  // each stored bitmap's bytes (its first language)
+    ByteView versionBytes;                     // the version resource's bytes, when stored
     std::string version;                     // FileVersion text, when found
     unsigned gauges = 0;
     unsigned elements = 0;

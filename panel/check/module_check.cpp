@@ -58,7 +58,7 @@ void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
     const auto name = TextAt(pe, *head->u32(12));
     if (!name) findings.add(where, "name at RVA " + Hex(*head->u32(12)) + " is not NUL-ended text inside the file");
     else if (!SameNameIgnoringCase(*name, findings.file()))
-        findings.add(where, "name \"" + *name + "\" is not the file's name " + findings.file());
+        findings.addHarmless(where, "name \"" + *name + "\" is not the file's name " + findings.file());
 
     const uint32_t base = *head->u32(16), functionCount = *head->u32(20), nameCount = *head->u32(24);
     const uint32_t functions = *head->u32(28), names = *head->u32(32), ordinals = *head->u32(36);
@@ -122,10 +122,17 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
     if (pe.parse(ByteView(bytes.data(), bytes.size()), findings)) {
         CheckExports(pe, findings, facts);
         CheckResources(pe, findings, facts);
+        // The panel checks each record again as it reads it, naming the element and field.
+        findings.setHarmless(true);
         if (facts.exportsFound) CheckRecords(pe, findings, facts);
+        findings.setHarmless(false);
     }
     ModuleCheckResult result;
     result.findings = findings.lines();
+    result.refusals = findings.refusals();
+    result.versionResource.assign(facts.versionBytes.data(), facts.versionBytes.data() + facts.versionBytes.size());
+    for (const auto& [id, bytes] : facts.bitmapBytes)
+        result.bitmaps[static_cast<int32_t>(id)].assign(bytes.data(), bytes.data() + bytes.size());
     if (result.findings.empty()) {
         result.summary = fileName + ": clean: version " + facts.version + ", " + std::to_string(facts.gauges) +
                          " gauge(s), " + std::to_string(facts.elements) + " elements, " +

@@ -16,12 +16,16 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
 struct ModuleCheckResult {
     std::vector<std::string> findings;  // empty when the module is clean
+    std::vector<std::string> refusals;  // those findings that make the module unsafe to load
     std::string summary;                // one line: what was checked, or how many findings
+    std::map<int32_t, std::vector<uint8_t>> bitmaps;  // each bitmap resource's bytes, by id
+    std::vector<uint8_t> versionResource;             // resource 1 of type VERSION, empty if none
 };
 
 // Checks a module's bytes; `fileName` is the name it is stored under, which its export

@@ -1,6 +1,7 @@
 // pe_image.cpp - reading a PE file's headers and base relocations with every offset checked.
 #include "pe_image.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string Hex(uint32_t value) {
@@ -24,7 +25,7 @@ bool PeImage::parse(ByteView file, Findings& findings) {
     file_ = file;
     const std::string where = "PE headers";
     if (file.size() < 64) {
-        findings.add(where, "file is " + std::to_string(file.size()) + " bytes, too short for a DOS header");
+        findings.add(where, "file is " + std::to_string(file.size()) + " bytes, too short for a DOS header: not a Windows module");
         return false;
     }
     if (*file.u16(0) != 0x5A4D) {
@@ -60,12 +61,17 @@ bool PeImage::parse(ByteView file, Findings& findings) {
     }
     imageBase_ = *optional.u32(28);
     sizeOfImage_ = *optional.u32(56);
+    const uint32_t sectionAlignment = *optional.u32(32), sizeOfHeaders = *optional.u32(60);
+    // A loader maps the headers, then each section at its own aligned place above them; an
+    // alignment that is no power of two from 512 up makes no layout a loader can map.
+    const bool alignmentSound = sectionAlignment >= 512 && (sectionAlignment & (sectionAlignment - 1)) == 0;
+    if (!alignmentSound) findings.add(where, "section alignment " + Hex(sectionAlignment) + " is no power of two from 0x200 up");
     const uint16_t osMajor = *optional.u16(40), osMinor = *optional.u16(42);
     const uint16_t subMajor = *optional.u16(48), subMinor = *optional.u16(50);
     if (osMajor != 4 || osMinor != 0)
-        findings.add(where, "OS version " + std::to_string(osMajor) + "." + std::to_string(osMinor) + ", not 4.0");
+        findings.addHarmless(where, "OS version " + std::to_string(osMajor) + "." + std::to_string(osMinor) + ", not 4.0");
     if (subMajor != 4 || subMinor != 0)
-        findings.add(where, "subsystem version " + std::to_string(subMajor) + "." + std::to_string(subMinor) + ", not 4.0");
+        findings.addHarmless(where, "subsystem version " + std::to_string(subMajor) + "." + std::to_string(subMinor) + ", not 4.0");
 
     const uint32_t directoryCount = *optional.u32(92);
     for (uint32_t i = 0; i < directoryCount && i < 16; ++i) {
@@ -102,7 +108,19 @@ bool PeImage::parse(ByteView file, Findings& findings) {
             // Keep only what is there, so no read reaches past the file.
             s.rawSize = s.rawOffset <= file.size() ? static_cast<uint32_t>(file.size() - s.rawOffset) : 0;
         }
+        // The loader reads the directories and the panel the records wherever they lie.
+        if (!s.readable()) findings.add(sw, "not readable (characteristics " + Hex(s.characteristics) + ")");
         const uint32_t extent = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
+        if (alignmentSound && s.virtualAddress % sectionAlignment != 0)
+            findings.add(sw, "RVA " + Hex(s.virtualAddress) + " is not a multiple of the section alignment " +
+                             Hex(sectionAlignment));
+        // Above the headers and above the section before it, so that no two overlap.
+        const uint64_t floor = sections_.empty() ? sizeOfHeaders
+                                                 : uint64_t(sections_.back().virtualAddress) +
+                                                       std::max(sections_.back().virtualSize, sections_.back().rawSize);
+        if (s.virtualAddress < floor)
+            findings.add(sw, "RVA " + Hex(s.virtualAddress) + " lies below " + Hex(static_cast<uint32_t>(floor)) +
+                             (sections_.empty() ? ", the end of the headers" : ", the end of section " + sections_.back().name));
         if (s.virtualAddress > sizeOfImage_ || extent > sizeOfImage_ - s.virtualAddress)
             findings.add(sw, "RVA " + Hex(s.virtualAddress) + "+" + Hex(extent) + " runs past SizeOfImage " + Hex(sizeOfImage_));
         sections_.push_back(s);
@@ -173,7 +191,8 @@ void PeImage::parseRelocations(Findings& findings) {
     const std::string where = "base relocations";
     const DataDirectory dir = directory(RelocationDirectory);
     if (dir.size == 0) {
-        findings.add(where, "none: the module's pointers cannot be adjusted if it loads elsewhere");
+        // Harmless to a run: Windows refuses to load such a module anywhere but its own base.
+        findings.addHarmless(where, "none: the module's pointers cannot be adjusted if it loads elsewhere");
         return;
     }
     const auto table = at(dir.rva, dir.size);

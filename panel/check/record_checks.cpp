@@ -89,7 +89,8 @@ private:
             return false;
         }
         if (panelWrites && !s->writable())
-            add(where, "lies in read-only section " + s->name + ", where the panel system cannot write its words");
+            findings_.addRefusal(where, "lies in read-only section " + s->name +
+                                            ", where the panel system cannot write its words");
         known(rva, size);
         return true;
     }

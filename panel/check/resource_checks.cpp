@@ -144,6 +144,13 @@ std::optional<std::pair<uint32_t, uint32_t>> ParseVersion(const std::string& tex
     return std::make_pair(parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]);
 }
 
+// A version as the string table writes it: "1.1.0" for 1.1.0.0; the fourth part only when not 0.
+std::string VersionStringFor(uint32_t ms, uint32_t ls) {
+    std::string text = std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16);
+    if (ls & 0xFFFF) text += "." + std::to_string(ls & 0xFFFF);
+    return text;
+}
+
 void CheckVersion(ByteView data, Findings& findings, ModuleFacts& facts) {
     const std::string where = "version resource";
     const auto root = ReadVersionNode(data, 0);
@@ -182,6 +189,14 @@ void CheckVersion(ByteView data, Findings& findings, ModuleFacts& facts) {
                 }
                 const auto fileVersion = ParseVersion(values["FileVersion"]);
                 const auto productVersion = ParseVersion(values["ProductVersion"]);
+                for (const char* key : {"FileVersion", "ProductVersion"}) {
+                    const std::string shown = VersionStringFor(key[0] == 'F' ? fileMs : productMs,
+                                                               key[0] == 'F' ? fileLs : productLs);
+                    const auto parsed = ParseVersion(values[key]);
+                    if (parsed && values[key] != shown && parsed == ParseVersion(shown))
+                        findings.add(where + " string table 040904b0", std::string(key) + " \"" + values[key] +
+                                                                        "\" is not \"" + shown + "\", as the fixed part's version is written");
+                }
                 if (!values["FileVersion"].empty() &&
                     (!fileVersion || fileVersion->first != fileMs || fileVersion->second != fileLs))
                     findings.add(where + " string table 040904b0",
@@ -273,18 +288,22 @@ void CheckResources(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
             continue;
         }
         if (r.language != LanguageUsEnglish)
-            findings.add(where, "language " + std::to_string(r.language) + ", not US English (1033)");
+            findings.addHarmless(where, "language " + std::to_string(r.language) + ", not US English (1033)");
         if (r.type == RtVersion) {
             if (r.id != 1) {
-                findings.add("version resource " + std::to_string(r.id), "numbered " + std::to_string(r.id) + ", not 1");
+                findings.addHarmless("version resource " + std::to_string(r.id), "numbered " + std::to_string(r.id) + ", not 1");
                 continue;
             }
             if (version) continue;
             version = true;
+            facts.versionBytes = *data;
+            findings.setHarmless(true);  // the panel never reads the version resource
             CheckVersion(*data, findings, facts);
+            findings.setHarmless(false);
         } else if (facts.bitmapIds.insert(r.id).second) {
+            facts.bitmapBytes[r.id] = *data;
             CheckBitmap(r.id, *data, findings, facts);
         }
     }
-    if (!version) findings.add("version resource", "missing: resource 1 of type VERSION");
+    if (!version) findings.addHarmless("version resource", "missing: resource 1 of type VERSION");
 }

@@ -6,6 +6,7 @@
 
 #include "element_tree.h"
 #include "module_listing.h"
+#include "panel_error.h"
 #include "panel_services.h"
 
 void GaugeRun::fail(uint32_t code, bool active) {
@@ -87,6 +88,13 @@ std::vector<std::string> GaugeRun::takeWarnings() {
 
 ModuleListing GaugeRun::describe() {
     std::ostringstream out;
-    std::string fault = PrintModuleListing(session_, out);
-    return {out.str(), std::move(fault)};
+    try {
+        std::string fault = PrintModuleListing(session_, out);
+        return {out.str(), std::move(fault)};
+    } catch (const PanelError& error) {
+        // A record the listing could not follow (the install's faults are already named).
+        const std::string& path = session_.module().path();
+        if (std::string(error.what()).rfind(path + ": ", 0) == 0) throw;
+        throw PanelError(path + ": " + error.what());
+    }
 }

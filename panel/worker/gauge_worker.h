@@ -58,6 +58,9 @@ public:
     using PanelError::PanelError;
 };
 
+// 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.
+unsigned DefaultWorkerTimeoutMs();
+
 class GaugeRun;      // the gauge itself, in whichever process runs it
 class WorkerClient;  // the worker process serving this one
 
@@ -67,7 +70,7 @@ public:
         bool isolated = true;        // run in a child process; false runs it in this one
         std::string workerProgram;   // the program that serves as worker; empty: $PANELSIM_EXE,
                                      // else this one (a test program sets PANELSIM_EXE)
-        unsigned timeoutMs = 10000;  // a routine that takes longer is taken as hung
+        unsigned timeoutMs = DefaultWorkerTimeoutMs();  // a request that takes longer is taken as hung
     };
 
     // Reads and loads `path`. Throws PanelError naming the file and what is wrong.

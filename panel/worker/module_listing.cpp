@@ -1,8 +1,6 @@
 // module_listing.cpp - what a loaded module holds, read through the panel.
 #include "module_listing.h"
 
-#include <windows.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,14 +23,12 @@ std::string Offset(const GaugeModule& module, const void* address) {
     return text;
 }
 
-std::string VersionOf(void* module) {
-    HMODULE handle = static_cast<HMODULE>(module);
-    HRSRC found = FindResourceA(handle, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16) /* RT_VERSION */);
-    if (!found) return "no version resource";
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(handle, found)));
-    const DWORD size = SizeofResource(handle, found);
+std::string VersionOf(const std::vector<uint8_t>& resource) {
+    if (resource.empty()) return "no version resource";
+    const uint8_t* bytes = resource.data();
+    const size_t size = resource.size();
     // VS_FIXEDFILEINFO starts with its signature on a 4-byte boundary; the file version follows.
-    for (DWORD at = 0; bytes && at + 52 <= size; at += 4) {
+    for (size_t at = 0; at + 52 <= size; at += 4) {
         uint32_t word[4];
         std::memcpy(word, bytes + at, sizeof word);
         if (word[0] != 0xFEEF04BD) continue;
@@ -93,10 +89,9 @@ void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& pan
 std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
     GaugeModule& module = session.module();
     Panel& panel = session.panel();
-    void* handle = module.handle();
 
     out << "module " << module.path() << "\n";
-    out << "  version " << VersionOf(handle) << "\n";
+    out << "  version " << VersionOf(module.versionResource()) << "\n";
     out << "  moduleId " << module.linkage()->moduleId << ", " << module.gauges().size() << " gauge"
         << (module.gauges().size() == 1 ? "" : "s") << "\n";
     for (size_t g = 0; g < module.gauges().size(); ++g) {
@@ -134,7 +129,7 @@ std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
             out << "\n";
         }
     out << "bitmaps:\n";
-    for (const BitmapSummary& b : ListModuleBitmaps(handle)) {
+    for (const BitmapSummary& b : ListModuleBitmaps(module.bitmaps())) {
         out << "  " << b.id << ": ";
         if (b.problem.empty()) out << b.width << " x " << b.height << ", " << b.bitsPerPixel << " bits per pixel\n";
         else out << b.problem << "\n";

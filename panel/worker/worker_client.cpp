@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "panel_error.h"
 #include "worker_process.h"
@@ -13,7 +15,8 @@
 namespace {
 
 // Handles are made inheritable only while a worker is being started, one worker at a time, so
-// that no worker holds another's pipe ends (which would keep a dead worker's pipe open).
+// that no worker holds another's pipe ends (which would keep a dead worker's pipe open) where
+// the system cannot be told which handles to pass.
 std::mutex startingWorker;
 
 std::string HandleWord(HANDLE handle) {
@@ -35,6 +38,15 @@ std::string RequestRoutine(WorkerRequest request) {
 }
 
 }  // namespace
+
+unsigned DefaultWorkerTimeoutMs() {
+    char text[16];
+    const DWORD length = GetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", text, sizeof text);
+    if (length == 0 || length >= sizeof text) return 10000;
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    return *end == 0 && ms > 0 && ms <= 3600000 ? static_cast<unsigned>(ms) : 10000;
+}
 
 std::string DefaultWorkerProgram() {
     char buffer[MAX_PATH * 2];
@@ -58,19 +70,32 @@ WorkerClient::WorkerClient(const std::string& path, const std::string& program, 
 
     std::string command = "\"" + program + "\" --worker " + HandleWord(childRequests) + " " +
                           HandleWord(childReplies) + " " + HandleWord(map);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;  // no standard handles: the worker speaks only on its pipes
-    // DETACHED_PROCESS: no console, whose making costs Wine another process at every start.
+    // The worker inherits its three handles and nothing else (not this process's standard
+    // handles, which it would otherwise hold open until it ends). No standard handles: it speaks
+    // only on its pipes. DETACHED_PROCESS: no console, whose making costs Wine another process.
+    HANDLE inherited[3] = {childRequests, childReplies, map};
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listBytes(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+    const bool listed = listSize > 0 && InitializeProcThreadAttributeList(list, 1, 0, &listSize) &&
+                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                  sizeof inherited, nullptr, nullptr);
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpAttributeList = listed ? list : nullptr;
     PROCESS_INFORMATION process{};
     BOOL started;
     DWORD error;
     {
         std::lock_guard<std::mutex> lock(startingWorker);
-        for (HANDLE h : {childRequests, childReplies, map}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr,
-                                 &startup, &process);
+        for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                 DETACHED_PROCESS | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                                 &startup.StartupInfo, &process);
         error = GetLastError();
+        if (listed) DeleteProcThreadAttributeList(list);
         SetHandleInformation(map, HANDLE_FLAG_INHERIT, 0);
         CloseHandle(childRequests);
         CloseHandle(childReplies);

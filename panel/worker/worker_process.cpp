@@ -63,28 +63,40 @@ const char* ExceptionName(DWORD code) {
     }
 }
 
-// Names where a fault happened: the module and the offset in it. A fault anywhere else is in
-// panelsim's own code (or a system library it called), which no module file should be able to
-// cause; it is said so, so that it is never mistaken for the module's fault.
+// The image (module or program) whose mapping holds `address`, or null outside any.
+HMODULE ImageHolding(const void* address) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(address, &region, sizeof region) == 0 || region.Type != MEM_IMAGE) return nullptr;
+    return static_cast<HMODULE>(region.AllocationBase);
+}
+
+// Names where a fault happened. In the module: its file and the offset. Nowhere (the stack, the
+// heap, an unmapped page) or in other code reached from the module's own code outside any
+// service: the module's code went there. Anywhere else it is in panelsim's own code (or a system
+// library it called), which no module file should be able to cause; it is said so, so that it is
+// never mistaken for the module's fault.
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
     const EXCEPTION_RECORD* record = fault->ExceptionRecord;
     const auto address = reinterpret_cast<uintptr_t>(record->ExceptionAddress);
-    char where[MAX_PATH + 64] = "";
-    HMODULE module = nullptr;
-    char path[MAX_PATH] = "an unknown place";
-    uintptr_t offset = address;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(record->ExceptionAddress), &module)) {
-        GetModuleFileNameA(module, path, sizeof path);
-        offset = address - reinterpret_cast<uintptr_t>(module);
-    }
+    const HMODULE holder = ImageHolding(record->ExceptionAddress);
+    char path[MAX_PATH] = "";
+    if (holder) GetModuleFileNameA(holder, path, sizeof path);
     const char* slash = std::strrchr(path, '\\');
     const char* name = slash ? slash + 1 : path;
-    if (lstrcmpiA(name, moduleName) == 0)
-        std::snprintf(where, sizeof where, "in the code of %s at +0x%lx", name, static_cast<unsigned long>(offset));
+    const auto offset = static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(holder));
+    const bool moduleRoutine = std::strcmp(RoutineInFlight(), "loading") != 0;
+    const bool panelAtWork = Panel::active() && Panel::active()->serving();
+    char where[MAX_PATH + 96];
+    if (holder && lstrcmpiA(name, moduleName) == 0)
+        std::snprintf(where, sizeof where, "in the code of %s at +0x%lx", name, offset);
+    else if (!holder)
+        std::snprintf(where, sizeof where, "at 0x%08lx, outside any code: the module's code jumped there",
+                      static_cast<unsigned long>(address));
+    else if (moduleRoutine && !panelAtWork)
+        std::snprintf(where, sizeof where, "in %s at +0x%lx, where the module's code went outside any service", name,
+                      offset);
     else
-        std::snprintf(where, sizeof where, "in panelsim's own code (%s at +0x%lx)", name,
-                      static_cast<unsigned long>(offset));
+        std::snprintf(where, sizeof where, "in panelsim's own code (%s at +0x%lx)", name, offset);
     char text[MAX_PATH + 256];
     std::snprintf(text, sizeof text, "%s: the run stopped on exception 0x%08lx%s %s", RoutineInFlight(),
                   static_cast<unsigned long>(record->ExceptionCode), ExceptionName(record->ExceptionCode), where);

@@ -1,6 +1,7 @@
 // The bitmaps inside the shipped modules are exactly what the artwork programs drew, under the ids
 // the elements name; Ostlin's background is byte for byte its all-dark lamp image, and no bitmap
-// stands in the gaps between the image set's ids.
+// stands in the gaps between the image set's ids. The panel's own reading of the file's bytes
+// (what it draws) agrees with Windows' resource functions on every bitmap.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,12 @@
 #include "loaded_module.h"
 
 namespace {
+
+std::string PanelBytes(const LoadedModule& m, int id) {
+    const auto found = m.module.bitmaps().find(id);
+    return found == m.module.bitmaps().end() ? std::string()
+                                              : std::string(found->second.begin(), found->second.end());
+}
 
 std::string ResourceBytes(HMODULE module, int id) {
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));  // RT_BITMAP
@@ -42,8 +49,7 @@ TEST(ModuleBitmaps, AreTheDrawnBitmapsUnderTheirIds) {
         LoadedModule m(c.module);
         const std::string drawn = DrawnBitmap(c.drawn);
         ASSERT_FALSE(drawn.empty()) << c.drawn;
-        EXPECT_TRUE(ResourceBytes(static_cast<HMODULE>(m.module.handle()), c.id) == drawn)
-            << "bitmap " << c.id << " differs from " << c.drawn;
+        EXPECT_TRUE(PanelBytes(m, c.id) == drawn) << "bitmap " << c.id << " differs from " << c.drawn;
     }
 }
 
@@ -53,8 +59,19 @@ TEST(ModuleBitmaps, OstlinHasNoBitmapInTheImageSetsGaps) {
     for (int id = 8190; id <= 8210; ++id) {
         const bool inSet = id >= 8192 && id <= 8207 && (id - 8192) % 3 == 0;
         EXPECT_EQ(!ResourceBytes(module, id).empty(), inSet) << "bitmap " << id;
+        EXPECT_EQ(m.module.bitmaps().count(id) != 0, inSet) << "bitmap " << id;
     }
-    EXPECT_EQ(ResourceBytes(module, 4096), ResourceBytes(module, 8192));
+    EXPECT_EQ(PanelBytes(m, 4096), PanelBytes(m, 8192));
+}
+
+TEST(ModuleBitmaps, ThePanelReadsTheSameBytesAsWindows) {
+    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
+        LoadedModule m(path);
+        ASSERT_FALSE(m.module.bitmaps().empty()) << path;
+        for (const auto& [id, bytes] : m.module.bitmaps())
+            EXPECT_TRUE(PanelBytes(m, id) == ResourceBytes(static_cast<HMODULE>(m.module.handle()), id))
+                << path << " bitmap " << id;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "gauge_module.h"
@@ -62,13 +63,41 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"missing", "no/such/dir/Missing.gau", "no such file"},
         LoadErrorCase{"text", TempFile("loader_text.gau", "panel.cfg is not a module\n"), "not a Windows module"},
         LoadErrorCase{"empty", TempFile("loader_empty.gau", ""), "not a Windows module"},
-        LoadErrorCase{"program", ThisProgram(), "a program, not a DLL"},
-        LoadErrorCase{"headersCut", Truncated(VERRACK_PATH, 200, "loader_cut_headers.gau"), "truncated"},
-        LoadErrorCase{"bodyCut", Truncated(VERRACK_PATH, 1500, "loader_cut_body.gau"), "could not load"},
-        LoadErrorCase{"noExports", NO_EXPORTS_PATH, "does not export `Linkage` or `ImportTable`"},
+        LoadErrorCase{"program", ThisProgram(), "not a DLL"},
+        LoadErrorCase{"headersCut", Truncated(VERRACK_PATH, 200, "loader_cut_headers.gau"),
+                      "optional header cut off by the end of the file"},
+        LoadErrorCase{"bodyCut", Truncated(VERRACK_PATH, 1500, "loader_cut_body.gau"),
+                      "could not load: section .text: stored bytes"},
+        LoadErrorCase{"noExports", NO_EXPORTS_PATH, "exactly ImportTable @1 and Linkage @2 expected"},
         LoadErrorCase{"noServiceEntry", NO_SERVICE_ENTRY_PATH, "no entry with tableId 0x0F"},
         LoadErrorCase{"noGauges", NO_GAUGES_PATH, "`gauges` list of `Linkage` is empty"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Rules a module breaks without endangering its run do not stop it loading.
+TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
+    std::ifstream in(VERRACK_PATH, std::ios::binary);
+    const std::string verrack((std::istreambuf_iterator<char>(in)), {});
+    uint32_t peOffset;
+    std::memcpy(&peOffset, verrack.data() + 0x3C, 4);
+    std::string osVersion5 = verrack;
+    osVersion5[peOffset + 24 + 40] = 5;  // MajorOperatingSystemVersion
+    struct Case {
+        const char* label;
+        std::string path;
+    } cases[] = {
+        {"exportNameIsNotTheFileName", TempFile("Renamed.gau", verrack)},
+        {"osVersionIsNot4", TempFile("loader_os5.gau", osVersion5)},
+    };
+    for (const Case& c : cases) {
+        Panel panel;
+        try {
+            GaugeModule module(c.path, panel);
+            EXPECT_EQ(module.gauges().size(), 1u) << c.label;
+        } catch (const PanelError& error) {
+            ADD_FAILURE() << c.label << ": " << error.what();
+        }
+    }
+}
 
 TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
     for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {

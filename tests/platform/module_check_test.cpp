@@ -155,6 +155,25 @@ TEST_F(ModuleCheck, BuiltModulesAreClean) {
     }
 }
 
+// The string table's versions are the fixed part's written exactly: "1.1.0" for 1.1.0.0. The
+// built modules carry exactly those (the check is clean only if both strings are), and a
+// module whose strings read "1.1.0.0" is told so, though the numbers are equal.
+TEST_F(ModuleCheck, VersionStringsAreExactlyTheFixedPartsVersion) {
+    const struct { const char* path; const char* version; } cases[] = {{VERRACK_PATH, "1.1.0"}, {OSTLIN_PATH, "1.0.0"}};
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCheckCommand({c.path}, out, err), 0) << out.str();
+        EXPECT_NE(out.str().find(std::string(": clean: version ") + c.version + ", "), std::string::npos) << out.str();
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCheckCommand({FOUR_PART_VERSION_PATH}, out, err), 1);
+    for (const char* key : {"FileVersion", "ProductVersion"})
+        EXPECT_NE(out.str().find(std::string("FourPartVersion.gau: version resource string table 040904b0: ") + key +
+                                 " \"1.1.0.0\" is not \"1.1.0\", as the fixed part's version is written"),
+                  std::string::npos)
+            << out.str();
+}
+
 TEST_F(ModuleCheck, CommandLine) {
     struct Case {
         std::vector<std::string> args;
@@ -337,7 +356,7 @@ TEST_F(ModuleCheck, EachDamageIsNamed) {
          [](M) { return "Ostlin.gau: PE headers: section table cut off by the end of the file at section 1"; }},
         {"truncated to the DOS header", false,
          [](M, B b) { b.resize(40); },
-         [](M) { return "Ostlin.gau: PE headers: file is 40 bytes, too short for a DOS header"; }},
+         [](M) { return "Ostlin.gau: PE headers: file is 40 bytes, too short for a DOS header: not a Windows module"; }},
     };
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
