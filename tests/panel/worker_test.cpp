@@ -83,7 +83,10 @@ TEST(GaugeWorkerProcess, AnswersAsTheSameGaugeRunInThisProcess) {
         for (size_t i = 0; i < local.trace.size(); ++i) {
             EXPECT_EQ(remote.trace[i].entry, local.trace[i].entry) << "call " << i;
             EXPECT_EQ(remote.trace[i].name, local.trace[i].name) << "call " << i;
-            EXPECT_EQ(remote.trace[i].args.size(), local.trace[i].args.size()) << "call " << i;
+            // The first argument is a record of the module, at its preferred base in both processes;
+            // later ones may be the panel's own memory, which differs between them.
+            ASSERT_EQ(remote.trace[i].args.size(), local.trace[i].args.size()) << "call " << i;
+            if (!local.trace[i].args.empty()) EXPECT_EQ(remote.trace[i].args[0], local.trace[i].args[0]) << "call " << i;
             EXPECT_EQ(remote.trace[i].result, local.trace[i].result) << "call " << i;
             EXPECT_EQ(remote.trace[i].depth, local.trace[i].depth) << "call " << i;
             EXPECT_EQ(remote.trace[i].variable, local.trace[i].variable) << "call " << i;
