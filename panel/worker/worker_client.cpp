@@ -23,6 +23,19 @@ std::string HandleWord(HANDLE handle) {
     return std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
 }
 
+// The job every worker of this process joins: closed when this process ends, however it ends,
+// it ends them too, so that no worker outlives panelsim (one spinning in a hung routine, say).
+HANDLE WorkerJob() {
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made) SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        return made;
+    }();
+    return job;
+}
+
 VOID CALLBACK TimeUp(PVOID client, BOOLEAN) { static_cast<WorkerClient*>(client)->timeUp(); }
 
 std::string RequestRoutine(WorkerRequest request) {
@@ -92,7 +105,8 @@ WorkerClient::WorkerClient(const std::string& path, const std::string& program, 
         std::lock_guard<std::mutex> lock(startingWorker);
         for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                 DETACHED_PROCESS | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                                 DETACHED_PROCESS | CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                 nullptr, nullptr,
                                  &startup.StartupInfo, &process);
         error = GetLastError();
         if (listed) DeleteProcThreadAttributeList(list);
@@ -105,6 +119,10 @@ WorkerClient::WorkerClient(const std::string& path, const std::string& program, 
         throw PanelError(path + ": cannot start the worker process " + program + " (error " + std::to_string(error) +
                          ")");
     }
+    // Best effort: where this process's own job allows no nested one, the worker still ends
+    // when its request pipe closes.
+    if (HANDLE job = WorkerJob()) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     process_ = process.hProcess;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -83,7 +84,10 @@ TEST(GaugeWorkerProcess, AnswersAsTheSameGaugeRunInThisProcess) {
         for (size_t i = 0; i < local.trace.size(); ++i) {
             EXPECT_EQ(remote.trace[i].entry, local.trace[i].entry) << "call " << i;
             EXPECT_EQ(remote.trace[i].name, local.trace[i].name) << "call " << i;
-            EXPECT_EQ(remote.trace[i].args.size(), local.trace[i].args.size()) << "call " << i;
+            // The first argument is a record of the module, at its preferred base in both processes;
+            // later ones may be the panel's own memory, which differs between them.
+            ASSERT_EQ(remote.trace[i].args.size(), local.trace[i].args.size()) << "call " << i;
+            if (!local.trace[i].args.empty()) EXPECT_EQ(remote.trace[i].args[0], local.trace[i].args[0]) << "call " << i;
             EXPECT_EQ(remote.trace[i].result, local.trace[i].result) << "call " << i;
             EXPECT_EQ(remote.trace[i].depth, local.trace[i].depth) << "call " << i;
             EXPECT_EQ(remote.trace[i].variable, local.trace[i].variable) << "call " << i;
@@ -202,6 +206,47 @@ TEST(GaugeWorkerProcess, RefusesWhatCannotBeOpenedOrStarted) {
                 EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
         }
     }
+}
+
+// The worker a process started, once it is running: its id, or 0 when none shows within 10 s.
+DWORD WorkerOf(DWORD parent) {
+    for (int tries = 0; tries < 200; ++tries, Sleep(50)) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        DWORD found = 0;
+        for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+            if (entry.th32ParentProcessID == parent) found = entry.th32ProcessID;
+        CloseHandle(snapshot);
+        if (found) return found;
+    }
+    return 0;
+}
+
+// However panelsim ends, its worker ends with it: even one spinning in a hung routine, which
+// would never read that its request pipe had closed.
+TEST(GaugeWorkerProcess, EndsWithTheProcessThatStartedIt) {
+    char program[MAX_PATH * 2];
+    ASSERT_GT(GetEnvironmentVariableA("PANELSIM_EXE", program, sizeof program), 0u);
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "600000");
+    std::string command = std::string("\"") + program + "\" trace \"" HANGING_GAUGE_PATH "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION panelsim{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                               &startup, &panelsim));
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    const DWORD workerId = WorkerOf(panelsim.dwProcessId);
+    HANDLE worker = workerId ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, workerId) : nullptr;
+    Sleep(500);  // into the hung onUpdate
+    TerminateProcess(panelsim.hProcess, 9);
+    WaitForSingleObject(panelsim.hProcess, INFINITE);
+    CloseHandle(panelsim.hThread);
+    CloseHandle(panelsim.hProcess);
+    ASSERT_NE(worker, nullptr) << "no worker was seen";
+    EXPECT_EQ(WaitForSingleObject(worker, 5000), WAIT_OBJECT_0) << "the worker outlived panelsim";
+    TerminateProcess(worker, 9);  // should it have outlived panelsim, it goes now
+    CloseHandle(worker);
 }
 
 }  // namespace
