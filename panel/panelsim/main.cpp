@@ -9,6 +9,7 @@
 
 #include "panelsim.h"
 #include "run_control.h"
+#include "worker_client.h"
 #include "worker_process.h"
 
 namespace {
@@ -42,6 +43,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 
 int main(int argc, char** argv) {
     if (IsGaugeWorkerCommand(argc, argv)) return RunGaugeWorker(argc, argv);
+    ServeAsOwnGaugeWorker();
     SetUnhandledExceptionFilter(ReportFault);
     CatchInterrupt();
     // Plain \n line ends: the output is read on Linux through Wine as often as on Windows.

@@ -19,6 +19,9 @@ GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path
         return;
     }
     const std::string program = options.workerProgram.empty() ? DefaultWorkerProgram() : options.workerProgram;
+    if (program.empty())
+        throw PanelError(path + ": no program to run the gauge in: this program is not panelsim.exe; set "
+                         "PANELSIM_EXE to panelsim.exe's path");
     remote_ = std::make_unique<WorkerClient>(path, program, options.timeoutMs);
 }
 

@@ -61,10 +61,18 @@ unsigned DefaultWorkerTimeoutMs() {
     return *end == 0 && ms > 0 && ms <= 3600000 ? static_cast<unsigned>(ms) : 10000;
 }
 
+namespace {
+bool servesAsOwnWorker = false;
+}  // namespace
+
+void ServeAsOwnGaugeWorker() { servesAsOwnWorker = true; }
+
 std::string DefaultWorkerProgram() {
     char buffer[MAX_PATH * 2];
     const DWORD length = GetEnvironmentVariableA("PANELSIM_EXE", buffer, sizeof buffer);
     if (length > 0 && length < sizeof buffer) return buffer;
+    // Any other program started as a worker would not serve but run itself again, and so on.
+    if (!servesAsOwnWorker) return {};
     const DWORD own = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     return std::string(buffer, own < sizeof buffer ? own : 0);
 }

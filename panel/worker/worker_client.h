@@ -41,5 +41,8 @@ private:
 };
 
 // The program that serves as worker when GaugeWorker's options name none: $PANELSIM_EXE when
-// set (test programs, which are not panelsim, set it), else the running program itself.
+// set (test programs, which are not panelsim, set it), else the running program itself if it
+// has said it can (panelsim.exe), else none (empty).
 std::string DefaultWorkerProgram();
+// Said by panelsim.exe's main(): this program serves as its own gauge worker.
+void ServeAsOwnGaugeWorker();
