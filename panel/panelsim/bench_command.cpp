@@ -274,5 +274,5 @@ void DeclareBenchCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
     CLI::App& bench = line.add("bench", "bench [MODULE.gau]...", Help,
                                [modules](CommandContext& context) { return Bench(*modules, context); });
-    bench.add_option("MODULE.gau", *modules, "the modules to time");
+    Positionals(bench, "MODULE.gau", *modules, "the modules to time", false);
 }

@@ -38,5 +38,5 @@ void DeclareCheckCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
     CLI::App& check = line.add("check", "check MODULE.gau...", Help,
                                [modules](CommandContext& context) { return Check(*modules, context); });
-    check.add_option("MODULE.gau", *modules, "the modules")->required();
+    Positionals(check, "MODULE.gau", *modules, "the modules", true);
 }

@@ -2,6 +2,8 @@
 // "panelsim COMMAND: problem", exit 2 for the command line, 1 for the work, 130 for Ctrl-C.
 #include "command_line.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <new>
 
@@ -74,14 +76,16 @@ std::string Reworded(const CLI::ParseError& error) {
 
 const std::string& RunningCommand() { return Running; }
 
-CommandLine::CommandLine() : app_("panelsim") {
-    app_.set_help_flag();
-    app_.require_subcommand(0, 1);
-    app_.allow_windows_style_options(false);  // "/tmp/x.png" is a path, not an option
+CommandLine::~CommandLine() = default;
+
+CommandLine::CommandLine() : app_(std::make_unique<CLI::App>("panelsim")) {
+    app_->set_help_flag();
+    app_->require_subcommand(0, 1);
+    app_->allow_windows_style_options(false);  // "/tmp/x.png" is a path, not an option
 }
 
 CLI::App& CommandLine::add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run) {
-    CLI::App* command = app_.add_subcommand(name);
+    CLI::App* command = app_->add_subcommand(name);
     command->set_help_flag();
     command->allow_extras(false);
     commands_[name] = Entry{usageLine, help, std::move(run), command};
@@ -142,7 +146,7 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
         std::vector<std::string> reversed(words.rbegin(), words.rend());
         reversed.push_back(name);
         try {
-            app_.parse(reversed);
+            app_->parse(reversed);
         } catch (const CLI::ParseError& error) {
             return report(Reworded(error) + " (see panelsim " + name + " --help)", 2);
         }
@@ -168,3 +172,20 @@ CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into
 CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what) {
     return command.add_option(name, into, what)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
+
+void Flag(CLI::App& command, const std::string& name, bool& into, const std::string& what) {
+    command.add_flag(name, into, what);
+}
+
+void Positional(CLI::App& command, const std::string& name, std::string& into, const std::string& what) {
+    command.add_option(name, into, what)->required();
+}
+
+void Positionals(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what,
+                 bool required) {
+    command.add_option(name, into, what)->required(required);
+}
+
+CLI::Option* Required(CLI::Option* option) { return option->required(); }
+
+bool Given(const CLI::Option* option) { return option && option->count() > 0; }

@@ -8,13 +8,19 @@
 // "45k" or "0x10" is refused with the argument named.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// CLI11 is slow to compile: only command_line.cpp sees it. A command declares its options on the
+// CLI::App it is given through the functions at the end of this header.
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 struct CommandContext {
     std::string name;  // "show"
@@ -28,6 +34,7 @@ using CommandRun = std::function<int(CommandContext&)>;
 class CommandLine {
 public:
     CommandLine();
+    ~CommandLine();
 
     // A command; `help` is printed for --help and begins "usage: panelsim NAME". Declare its
     // options on the returned App with Value and Values below (flags with add_flag).
@@ -47,11 +54,19 @@ private:
     std::string usage() const;
     int runCommand(const std::string& name, Entry& entry, const std::vector<std::string>& args, CommandContext& context);
 
-    CLI::App app_;
+    std::unique_ptr<CLI::App> app_;
     std::map<std::string, Entry> commands_;
     std::vector<std::string> order_;
 };
 
-// Options of a command: one text value, or a repeatable one.
+// Options of a command: one text value, or a repeatable one; a flag; the positional words.
 CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into, const std::string& what);
 CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what);
+void Flag(CLI::App& command, const std::string& name, bool& into, const std::string& what);
+void Positional(CLI::App& command, const std::string& name, std::string& into, const std::string& what);  // required
+void Positionals(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what,
+                 bool required);
+// The option must be given.
+CLI::Option* Required(CLI::Option* option);
+// Whether the command line gave the option (even with an empty value).
+bool Given(const CLI::Option* option);

@@ -25,5 +25,5 @@ void DeclareInfoCommand(CommandLine& line) {
     auto module = std::make_shared<std::string>();
     CLI::App& info = line.add("info", "info  MODULE.gau", Help,
                               [module](CommandContext& context) { return Info(*module, context); });
-    info.add_option("MODULE.gau", *module, "the module")->required();
+    Positional(info, "MODULE.gau", *module, "the module");
 }

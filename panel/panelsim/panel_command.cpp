@@ -52,7 +52,7 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
     options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
     options.output = words.output;
     options.check = words.check;
-    if (words.outputOption->count() && options.output.empty()) throw UsageError("-o: the file name is empty");
+    if (Given(words.outputOption) && options.output.empty()) throw UsageError("-o: the file name is empty");
     if (!options.check && options.output.empty())
         throw UsageError("give -o OUT.png for the picture, or --check for the findings alone");
     if (options.check && (options.output == "-" || options.output == "/dev/stdout"))
@@ -125,11 +125,11 @@ void DeclarePanelCommand(CommandLine& line) {
                                "panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
                                "        [--fail CODE]... [--scale N] [-o OUT.png] [--check]",
                                Help, [words](CommandContext& context) { return RunPanel(*words, context); });
-    panel.add_option("PANEL.CFG", words->cfg, "the aircraft's panel.cfg")->required();
+    Positional(panel, "PANEL.CFG", words->cfg, "the aircraft's panel.cfg");
     Value(panel, "--window", words->window, "N or IDENT, the window to draw");
     Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     DeclareGaugeOptions(panel, words->gauge);
     Value(panel, "--scale", words->scale, "N, 1 to 16");
     words->outputOption = Value(panel, "-o", words->output, "OUT.png, or - for standard output");
-    panel.add_flag("--check", words->check, "print the findings only");
+    Flag(panel, "--check", words->check, "print the findings only");
 }

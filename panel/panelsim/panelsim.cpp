@@ -2,7 +2,7 @@
 //
 // To add a command: write NAME_command.cpp with a DeclareNameCommand(CommandLine&) that declares
 // its subcommand (line.add: name, usage line, help text, the routine that runs it) and its options
-// into a struct of its own (Value, Values; positionals with add_option), read the options'
+// into a struct of its own (Value, Values, Flag, Positional; command_line.h), read the options'
 // text strictly at the start of the routine (arguments.h), plan its output files before any work
 // (command_outputs.h), and run the module through a GaugeWorker (OpenGauge). Declare it in
 // commands.h, add one line below, and list the file in CMakeLists.txt.

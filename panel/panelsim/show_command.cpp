@@ -44,8 +44,8 @@ void DeclareShowCommand(CommandLine& line) {
     auto options = std::make_shared<ShowOptions>();
     CLI::App& show = line.add("show", "show  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png",
                               Help, [options](CommandContext& context) { return Show(*options, context); });
-    show.add_option("MODULE.gau", options->module, "the module")->required();
+    Positional(show, "MODULE.gau", options->module, "the module");
     DeclareGaugeOptions(show, options->gauge);
     Value(show, "--scale", options->scale, "N, 1 to 16");
-    Value(show, "-o", options->output, "OUT.png, or - for standard output")->required();
+    Required(Value(show, "-o", options->output, "OUT.png, or - for standard output"));
 }

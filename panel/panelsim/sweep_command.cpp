@@ -120,7 +120,7 @@ int Sweep(const SweepOptions& options, CommandContext& context) {
     const int scale = static_cast<int>(ParseWhole(options.scale, 1, 16, "--scale"));
     CommandOutputs outputs(context);
     outputs.plan("-o", options.sheet);
-    const bool plotting = options.plotOption->count() > 0;
+    const bool plotting = Given(options.plotOption);
     if (plotting) outputs.plan("--plot", options.plot);
     RequireReadable(options.module);
     const ValueScript script = LoadScript(options.scriptOption, options.script);
@@ -207,14 +207,14 @@ void DeclareSweepCommand(CommandLine& line) {
                                "sweep MODULE.gau --var VAR --from A --to B --steps K [--set VAR=VALUE]... [--fail CODE]...\n"
                                "        [--script FILE] [--scale N] -o SHEET.png [--plot PLOT.svg]",
                                Help, [options](CommandContext& context) { return Sweep(*options, context); });
-    sweep.add_option("MODULE.gau", options->module, "the module")->required();
+    Positional(sweep, "MODULE.gau", options->module, "the module");
     DeclareGaugeOptions(sweep, options->gauge);
-    Value(sweep, "--var", options->var, "VAR, a variable number")->required();
-    Value(sweep, "--from", options->from, "A, a finite number")->required();
-    Value(sweep, "--to", options->to, "B, a finite number")->required();
-    Value(sweep, "--steps", options->steps, "K, 1 to 400")->required();
+    Required(Value(sweep, "--var", options->var, "VAR, a variable number"));
+    Required(Value(sweep, "--from", options->from, "A, a finite number"));
+    Required(Value(sweep, "--to", options->to, "B, a finite number"));
+    Required(Value(sweep, "--steps", options->steps, "K, 1 to 400"));
     options->scriptOption = Value(sweep, "--script", options->script, "a script file");
     Value(sweep, "--scale", options->scale, "N, 1 to 16");
-    Value(sweep, "-o", options->sheet, "SHEET.png, or - for standard output")->required();
+    Required(Value(sweep, "-o", options->sheet, "SHEET.png, or - for standard output"));
     options->plotOption = Value(sweep, "--plot", options->plot, "PLOT.svg, or - for standard output");
 }

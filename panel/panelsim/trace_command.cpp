@@ -72,7 +72,7 @@ void DeclareTraceCommand(CommandLine& line) {
     auto options = std::make_shared<TraceOptions>();
     CLI::App& trace = line.add("trace", "trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]",
                                Help, [options](CommandContext& context) { return Trace(*options, context); });
-    trace.add_option("MODULE.gau", options->module, "the module")->required();
+    Positional(trace, "MODULE.gau", options->module, "the module");
     DeclareGaugeOptions(trace, options->gauge);
     Value(trace, "--updates", options->updates, "K, 0 to 1000000");
     options->scriptOption = Value(trace, "--script", options->script, "a script file");

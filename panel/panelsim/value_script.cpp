@@ -10,7 +10,7 @@
 ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
 
 ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
-    if (!option->count()) return ValueScript();
+    if (!Given(option)) return ValueScript();
     if (path.empty()) throw UsageError("--script: the file name is empty");
     return ValueScript::Load(path);
 }

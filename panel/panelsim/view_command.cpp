@@ -76,7 +76,7 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
             if (options.ranges[i].variable == options.ranges.back().variable)
                 throw UsageError("--range for variable " + std::to_string(options.ranges[i].variable) + " given twice");
     }
-    if (words.scriptOption->count() && words.script.empty()) throw UsageError("--script: the file name is empty");
+    if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
@@ -131,7 +131,7 @@ void DeclareViewCommand(CommandLine& line) {
                               "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
                               "        [--script FILE] [--port N] [--host ADDR]",
                               Help, [words](CommandContext& context) { return RunView(*words, context); });
-    view.add_option("MODULE.gau", words->module, "the module")->required();
+    Positional(view, "MODULE.gau", words->module, "the module");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
