@@ -62,6 +62,9 @@ timed() {
 }
 t_configure=$(timed configure taskset -c "$cores" make configure)
 t_make=$(timed make taskset -c "$cores" make)
+# Tests run wine themselves and some interrupt it (Ctrl-C): a wrapper in between would keep the
+# signal from it, so the tests see the real wine.
+rm -f "$shims/wine"
 t_check=$(timed check taskset -c "$cores" make check)
 
 printf 'cores %s, commit %s\n' "$cores" "$(git rev-parse --short HEAD)"
