@@ -1,10 +1,10 @@
-// png_output.cpp - PNG through stb_image_write with zlib as its compressor, into memory first so
-// that a file is written whole.
+// png_output.cpp - PNG encoding with zlib, into memory first so that a file is written whole.
 //
 // Large pictures (a frame enlarged 16 times, a contact sheet of 400 frames) are 50 to 130 MB of
 // pixels, and compression is where their time goes. So:
 //   1. every row uses PNG's "up" filter: an enlarged or flat picture's rows repeat, and "up"
-//      makes them zeros; trying all five filters per row (stb's default) costs more than it saves;
+//      makes them zeros; trying all five filters per row, as general encoders do, costs more than
+//      it saves;
 //   2. the filtered bytes are cut into 1 MiB pieces, each deflated on its own thread at zlib's
 //      fastest level and ended on a byte boundary (Z_FULL_FLUSH), so the pieces join into one
 //      deflate stream; their Adler-32 sums are combined. The pieces do not depend on the number
@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -45,9 +44,23 @@ void DeflatePiece(const unsigned char* data, size_t length, bool last, Piece& pi
     piece.adler = adler32(1, data, static_cast<uInt>(length));
 }
 
-// stb's compressor hook: a zlib stream of `data`, allocated with malloc as stb frees it.
-unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int) {
-    const size_t size = static_cast<size_t>(length);
+// PNG's chunk: length, type, data, and the CRC-32 of type and data.
+void PutWord(std::string& out, uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+    PutWord(out, static_cast<uint32_t>(data.size()));
+    const size_t typeAt = out.size();
+    out.append(type, 4);
+    out += data;
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + typeAt);
+    PutWord(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(4 + data.size()))));
+}
+
+// The zlib stream of `data`: its pieces deflated in parallel, joined, the Adler-32 sum after.
+// Empty when zlib fails (it can only run out of memory).
+std::string ZlibCompress(const unsigned char* data, size_t size) {
     const size_t count = std::max<size_t>(1, (size + PieceBytes - 1) / PieceBytes);
     std::vector<Piece> pieces(count);
     std::atomic<size_t> next{0};
@@ -66,36 +79,42 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int
     size_t total = 2 + 4;
     uLong adler = 1;
     for (size_t i = 0; i < count; ++i) {
-        if (!pieces[i].ok) return nullptr;
+        if (!pieces[i].ok) return {};
         total += pieces[i].deflated.size();
         const size_t from = i * PieceBytes;
         adler = i == 0 ? pieces[i].adler
                        : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(std::min(PieceBytes, size - from)));
     }
-    auto* out = static_cast<unsigned char*>(std::malloc(total));
-    if (!out) return nullptr;
-    unsigned char* o = out;
-    *o++ = 0x78;  // deflate, 32 KiB window
-    *o++ = 0x01;  // fastest compression; header check bits make 0x7801 a multiple of 31
-    for (const Piece& piece : pieces) {
-        std::memcpy(o, piece.deflated.data(), piece.deflated.size());
-        o += piece.deflated.size();
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) *o++ = static_cast<unsigned char>(adler >> shift);
-    *outLength = static_cast<int>(total);
+    std::string out;
+    out.reserve(total);
+    out.push_back(0x78);  // deflate, 32 KiB window
+    out.push_back(0x01);  // fastest compression; header check bits make 0x7801 a multiple of 31
+    for (const Piece& piece : pieces) out += piece.deflated;
+    PutWord(out, static_cast<uint32_t>(adler));
     return out;
 }
 
-}  // namespace
+// Each row behind its filter byte, "up" (2): the row less the one above; the first row, whose
+// "above" is zeros, stays as it is.
+std::string UpFiltered(const RgbImage& image) {
+    const size_t row = static_cast<size_t>(image.width) * 3;
+    std::string filtered(static_cast<size_t>(image.height) * (row + 1), '\0');
+    const uint8_t* pixels = image.pixels.data();
+    for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
+        auto* out = reinterpret_cast<uint8_t*>(filtered.data() + y * (row + 1));
+        *out++ = 2;
+        const uint8_t* line = pixels + y * row;
+        if (y == 0) {
+            std::memcpy(out, line, row);
+        } else {
+            const uint8_t* above = line - row;
+            for (size_t i = 0; i < row; ++i) out[i] = static_cast<uint8_t>(line[i] - above[i]);
+        }
+    }
+    return filtered;
+}
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#define STBI_WRITE_NO_STDIO
-#define STBIW_ZLIB_COMPRESS ZlibCompress
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
+}  // namespace
 
 #include "output_file.h"
 #include "panel_error.h"
@@ -104,13 +123,20 @@ std::string EncodePng(const RgbImage& image, int scale) {
     const RgbImage enlarged = scale > 1 ? Enlarge(image, scale) : RgbImage();
     const RgbImage& big = scale > 1 ? enlarged : image;
     if (big.empty()) throw PanelError("cannot encode an empty frame as PNG");
-    stbi_write_force_png_filter = 2;  // "up"
-    int length = 0;
-    unsigned char* png = stbi_write_png_to_mem(big.pixels.data(), big.width * 3, big.width, big.height, 3, &length);
-    if (!png) throw PanelError("the PNG encoder ran out of memory");
-    std::string bytes(reinterpret_cast<const char*>(png), static_cast<size_t>(length));
-    std::free(png);
-    return bytes;
+    const std::string filtered = UpFiltered(big);
+    const std::string zlib = ZlibCompress(reinterpret_cast<const unsigned char*>(filtered.data()), filtered.size());
+    if (zlib.empty()) throw PanelError("the PNG encoder ran out of memory");
+
+    std::string header;
+    PutWord(header, static_cast<uint32_t>(big.width));
+    PutWord(header, static_cast<uint32_t>(big.height));
+    header += std::string{8, 2, 0, 0, 0};  // 8 bits a sample, RGB, deflate, adaptive filters, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png.reserve(8 + 25 + 12 + zlib.size() + 12);
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", zlib);
+    PutChunk(png, "IEND", {});
+    return png;
 }
 
 void WritePng(const std::string& path, const RgbImage& image, int scale) {

@@ -94,11 +94,11 @@ void ViewSession::startWorker() {
     for (uint32_t code : failures_) worker_->fail(code, true);
     worker_->install();
     worker_->takeTrace();
-    reportWarnings();
+    reportWarnings(worker_->takeWarnings());
 }
 
-void ViewSession::reportWarnings() {
-    for (std::string& warning : worker_->takeWarnings()) {
+void ViewSession::reportWarnings(std::vector<std::string> warnings) {
+    for (std::string& warning : warnings) {
         warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
         state_.warnings.push_back(std::move(warning));
     }
@@ -112,34 +112,35 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
 DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
-    // Only what changes goes to the worker: each request to it is a round trip to its process.
-    std::vector<std::pair<uint32_t, double>> changed;
+    // Only what changes goes to the worker, and all of a frame in one request: each request is a
+    // round trip to its process.
+    FrameChanges changes;
     for (const auto& [id, value] : settings.sets) {
         const auto held = values_.find(id);
-        if (held == values_.end() || std::memcmp(&held->second, &value, sizeof value) != 0) changed.emplace_back(id, value);
+        if (held == values_.end() || std::memcmp(&held->second, &value, sizeof value) != 0)
+            changes.sets.emplace_back(id, value);
         values_[id] = value;
     }
     const std::set<uint32_t> previousFailures = failures_;
     if (settings.failures) failures_ = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
+    for (uint32_t code : previousFailures)
+        if (!failures_.count(code)) changes.failures.emplace_back(code, false);
+    for (uint32_t code : failures_)
+        if (!previousFailures.count(code)) changes.failures.emplace_back(code, true);
     const std::string phase = "update " + std::to_string(state_.updates++);
     state_.trace.clear();
     try {
         if (!worker_) startWorker();
-        for (const auto& [id, value] : changed) worker_->set(id, value);
-        for (uint32_t code : previousFailures)
-            if (!failures_.count(code)) worker_->fail(code, false);
-        for (uint32_t code : failures_)
-            if (!previousFailures.count(code)) worker_->fail(code, true);
-        worker_->update();
-        const RgbImage image = worker_->draw();
-        record(phase);
-        state_.readings = worker_->readings();
+        FrameResult result = worker_->frame(changes);
+        record(phase, result.trace, std::move(result.warnings));
+        if (!result.error.empty()) throw PanelError(result.error);
+        state_.readings = std::move(result.readings);
         state_.fault.clear();
         const auto since = [&] {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
         const double drawn = since();
-        std::string png = EncodePng(image, settings.scale);
+        std::string png = EncodePng(result.image, settings.scale);
         return {std::move(png), since(), drawn};
     } catch (const WorkerLost& lost) {
         // The process that ran the module is gone: a new one, given the settings in force,
@@ -153,16 +154,16 @@ DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
         state_.fault = fault.what();
         throw fault;
     } catch (const PanelError& error) {
-        if (worker_) record(phase);
         const GaugeFault fault = AsShowWouldSay(error.what());
         state_.fault = fault.what();
         throw fault;
     }
 }
 
-void ViewSession::record(const std::string& phase) {
-    for (const TracedCall& call : worker_->takeTrace()) state_.trace.push_back(TraceLine(phase, call));
-    reportWarnings();
+void ViewSession::record(const std::string& phase, const std::vector<TracedCall>& calls,
+                         std::vector<std::string> warnings) {
+    for (const TracedCall& call : calls) state_.trace.push_back(TraceLine(phase, call));
+    reportWarnings(std::move(warnings));
 }
 
 ViewState ViewSession::state() const {

@@ -65,8 +65,9 @@ public:
 private:
     void startWorker();      // a new worker given the settings in force, installed
     DrawnFrame drawLocked(const FrameSettings& settings);
-    void record(const std::string& phase);  // the calls since the last take, into the state
-    void reportWarnings();
+    // A frame's calls and warnings into the state; the warnings to the warnings stream too.
+    void record(const std::string& phase, const std::vector<TracedCall>& calls, std::vector<std::string> warnings);
+    void reportWarnings(std::vector<std::string> warnings);
 
     const ViewOptions options_;
     std::ostream& warningsOut_;

@@ -98,3 +98,21 @@ ModuleListing GaugeRun::describe() {
         throw PanelError(path + ": " + error.what());
     }
 }
+
+FrameResult GaugeRun::frame(const FrameChanges& changes) {
+    FrameResult result;
+    try {
+        for (const auto& [variable, value] : changes.sets) set(variable, value);
+        for (const auto& [code, active] : changes.failures) fail(code, active);
+        update();
+        result.image = draw();
+        result.readings = readings();
+    } catch (const PanelError& error) {
+        result.error = error.what();
+        result.image = RgbImage();
+        result.readings.clear();
+    }
+    result.trace = takeTrace();
+    result.warnings = takeWarnings();
+    return result;
+}

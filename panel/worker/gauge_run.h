@@ -24,6 +24,7 @@ public:
     std::vector<TracedCall> takeTrace();
     std::vector<std::string> takeWarnings();
     ModuleListing describe();
+    FrameResult frame(const FrameChanges& changes);
 
     GaugeSession& session() { return session_; }
 

@@ -96,3 +96,11 @@ ModuleListing GaugeWorker::describe() {
     listing.fault = reply.text();
     return listing;
 }
+
+FrameResult GaugeWorker::frame(const FrameChanges& changes) {
+    if (local_) return local_->frame(changes);
+    WireWriter request = Request(WorkerRequest::Frame);
+    PutFrameChanges(request, changes);
+    WireReader reply = remote_->call(request);
+    return GetFrameResult(reply);
+}

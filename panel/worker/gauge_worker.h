@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame.h"
@@ -45,6 +46,19 @@ struct GaugeOutline {
                                             // sources, then the module-level variables it prepares
     std::vector<uint32_t> failureCodes;     // every code its failure lists name, ascending
     bool hasNeedle = false;
+};
+
+// One frame's worth of changes, and what came of them (GaugeWorker::frame).
+struct FrameChanges {
+    std::vector<std::pair<uint32_t, double>> sets;     // variables to set, in order
+    std::vector<std::pair<uint32_t, bool>> failures;   // failure codes to turn on or off, in order
+};
+struct FrameResult {
+    std::string error;                     // the first PanelError met; empty when the frame was drawn
+    RgbImage image;                        // the frame, when drawn
+    std::vector<ElementReading> readings;  // each element's value, when drawn
+    std::vector<TracedCall> trace;         // the calls made since the previous take, always
+    std::vector<std::string> warnings;     // warnings since the previous take, always
 };
 
 // `info`'s listing, and the fault met installing the gauge for it (empty when none).
@@ -94,6 +108,11 @@ public:
     std::vector<TracedCall> takeTrace();        // the calls made since the previous take
     std::vector<std::string> takeWarnings();    // warnings since the previous take, each once
     ModuleListing describe();                   // `info`'s listing of the module (installs it)
+
+    // In one request: the changes, update, draw and readings, stopping at the first PanelError
+    // (given back in the result, not thrown), then takeTrace and takeWarnings whatever happened.
+    // A worker that dies still throws WorkerLost.
+    FrameResult frame(const FrameChanges& changes);
 
 private:
     std::string path_;

@@ -154,6 +154,7 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
     case WorkerRequest::Readings: PutReadings(reply, run->readings()); break;
     case WorkerRequest::TakeTrace: PutTrace(reply, run->takeTrace()); break;
     case WorkerRequest::TakeWarnings: PutTexts(reply, run->takeWarnings()); break;
+    case WorkerRequest::Frame: PutFrameResult(reply, run->frame(GetFrameChanges(request))); break;
     case WorkerRequest::Describe: {
         const ModuleListing listing = run->describe();
         reply.text(listing.text);

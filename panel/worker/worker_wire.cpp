@@ -171,6 +171,52 @@ std::vector<std::string> GetTexts(WireReader& r) {
     return texts;
 }
 
+void PutFrameChanges(WireWriter& w, const FrameChanges& changes) {
+    w.u32(static_cast<uint32_t>(changes.sets.size()));
+    for (const auto& [variable, value] : changes.sets) {
+        w.u32(variable);
+        w.f64(value);
+    }
+    w.u32(static_cast<uint32_t>(changes.failures.size()));
+    for (const auto& [code, active] : changes.failures) {
+        w.u32(code);
+        w.u32(active);
+    }
+}
+FrameChanges GetFrameChanges(WireReader& r) {
+    FrameChanges changes;
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        const uint32_t variable = r.u32();
+        changes.sets.emplace_back(variable, r.f64());
+    }
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        const uint32_t code = r.u32();
+        changes.failures.emplace_back(code, r.u32() != 0);
+    }
+    return changes;
+}
+
+void PutFrameResult(WireWriter& w, const FrameResult& result) {
+    w.text(result.error);
+    if (result.error.empty()) {
+        PutImage(w, result.image);
+        PutReadings(w, result.readings);
+    }
+    PutTrace(w, result.trace);
+    PutTexts(w, result.warnings);
+}
+FrameResult GetFrameResult(WireReader& r) {
+    FrameResult result;
+    result.error = r.text();
+    if (result.error.empty()) {
+        result.image = GetImage(r);
+        result.readings = GetReadings(r);
+    }
+    result.trace = GetTrace(r);
+    result.warnings = GetTexts(r);
+    return result;
+}
+
 bool WriteMessage(void* pipe, const std::vector<uint8_t>& message) {
     const uint32_t size = static_cast<uint32_t>(message.size());
     std::vector<uint8_t> framed(reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size + 1));

@@ -15,7 +15,7 @@
 // What the parent asks.
 enum class WorkerRequest : uint8_t {
     Open = 1, Set, Fail, Install, Update, Draw, Release, Outline, Readings, TakeTrace, TakeWarnings,
-    Describe, Quit,
+    Describe, Quit, Frame,
 };
 
 // How the worker answers. Lost is the worker's last word: it ends right after sending it.
@@ -60,6 +60,10 @@ void PutTrace(WireWriter& w, const std::vector<TracedCall>& calls);
 std::vector<TracedCall> GetTrace(WireReader& r);
 void PutTexts(WireWriter& w, const std::vector<std::string>& texts);
 std::vector<std::string> GetTexts(WireReader& r);
+void PutFrameChanges(WireWriter& w, const FrameChanges& changes);
+FrameChanges GetFrameChanges(WireReader& r);
+void PutFrameResult(WireWriter& w, const FrameResult& result);
+FrameResult GetFrameResult(WireReader& r);
 
 // Whole messages over a pipe handle (a Windows HANDLE). Write: false when the pipe is broken.
 // Read: false on a broken pipe or an end before the message's length.

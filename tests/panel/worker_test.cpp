@@ -181,6 +181,71 @@ TEST(GaugeWorkerProcess, AnErrorOfOneRequestLeavesTheWorkerServing) {
     EXPECT_FALSE(worker.draw().empty());
 }
 
+// The viewer's one request per frame: the same frame, values, calls and warnings as the separate
+// requests it stands for, in either process, and a failing step reported with the calls made.
+TEST(GaugeWorkerProcess, AFrameRequestAnswersAsItsSeparateRequests) {
+    for (const GaugeWorker::Options& options : {InProcess(), Isolated()}) {
+        SCOPED_TRACE(options.isolated ? "isolated" : "in process");
+        FrameResult expected, cleared;  // by separate requests; one panel at a time in this process
+        {
+            GaugeWorker separate(OSTLIN_PATH, options);
+            separate.install();
+            separate.takeTrace();
+            separate.takeWarnings();
+            separate.set(331, 1);
+            separate.set(349, 24000);
+            separate.fail(1, true);
+            separate.update();
+            expected.image = separate.draw();
+            expected.readings = separate.readings();
+            expected.trace = separate.takeTrace();
+            expected.warnings = separate.takeWarnings();
+            separate.fail(1, false);
+            separate.update();
+            cleared.image = separate.draw();
+        }
+        GaugeWorker batched(OSTLIN_PATH, options);
+        batched.install();
+        batched.takeTrace();
+        batched.takeWarnings();
+        const FrameResult result = batched.frame({{{331, 1}, {349, 24000}}, {{1, true}}});
+        EXPECT_EQ(result.error, "");
+        ASSERT_FALSE(expected.image.empty());
+        EXPECT_TRUE(result.image.pixels == expected.image.pixels) << "the frames differ";
+        ASSERT_EQ(result.readings.size(), expected.readings.size());
+        for (size_t i = 0; i < expected.readings.size(); ++i) {
+            EXPECT_EQ(result.readings[i].value, expected.readings[i].value);
+            EXPECT_EQ(result.readings[i].failureAction, expected.readings[i].failureAction);
+        }
+        ASSERT_EQ(result.trace.size(), expected.trace.size());
+        ASSERT_FALSE(expected.trace.empty());
+        for (size_t i = 0; i < expected.trace.size(); ++i)
+            EXPECT_EQ(result.trace[i].entry, expected.trace[i].entry) << "call " << i;
+        EXPECT_EQ(result.warnings, expected.warnings);
+
+        // Turning the failure off again is a change like any other.
+        ASSERT_FALSE(cleared.image.pixels == expected.image.pixels) << "the failure should show in the frame";
+        EXPECT_TRUE(batched.frame({{}, {{1, false}}}).image.pixels == cleared.image.pixels)
+            << "the failure was not cleared";
+    }
+}
+
+TEST(GaugeWorkerProcess, AFrameRequestThatFailsGivesTheErrorAndServesOn) {
+    for (const GaugeWorker::Options& options : {InProcess(), Isolated()}) {
+        SCOPED_TRACE(options.isolated ? "isolated" : "in process");
+        GaugeWorker worker(VERRACK_PATH, options);
+        const FrameResult early = worker.frame({{{152, 45000}}, {}});  // not installed yet
+        EXPECT_NE(early.error.find(".gau"), std::string::npos) << early.error;
+        EXPECT_TRUE(early.image.empty());
+        EXPECT_TRUE(early.readings.empty());
+        worker.install();
+        const FrameResult drawn = worker.frame({});
+        EXPECT_EQ(drawn.error, "");
+        EXPECT_FALSE(drawn.image.empty());
+        EXPECT_FALSE(drawn.trace.empty());
+    }
+}
+
 TEST(GaugeWorkerProcess, RefusesWhatCannotBeOpenedOrStarted) {
     struct Case {
         const char* label;
