@@ -11,17 +11,22 @@ std::string LastProblem() { return FileProblemWords(GetLastError()); }
 
 std::string TemporaryFor(const std::string& path) { return path + ".tmp" + std::to_string(GetCurrentProcessId()); }
 
-// Writes `bytes` to `path`'s temporary file and returns that file's name; throws on failure.
-std::string WriteTemporary(const std::string& path, std::string_view bytes) {
-    const std::string temporary = TemporaryFor(path);
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+// Writes all of `bytes` into `file` and closes it; the problem in the usual words, or empty.
+std::string WriteAndClose(HANDLE file, std::string_view bytes) {
     DWORD written = 0;
     const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
     const std::string why = ok ? "" : LastProblem();
     CloseHandle(file);
-    if (!ok) {
+    return why;
+}
+
+// Writes `bytes` to `path`'s temporary file and returns that file's name; throws on failure.
+std::string WriteTemporary(const std::string& path, std::string_view bytes) {
+    const std::string temporary = TemporaryFor(path);
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    if (const std::string why = WriteAndClose(file, bytes); !why.empty()) {
         DeleteFileA(temporary.c_str());
         throw PanelError(path + ": " + why);
     }
@@ -43,12 +48,7 @@ void WriteDevice(const std::string& path, std::string_view bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    const std::string why = ok ? "" : LastProblem();
-    CloseHandle(file);
-    if (!ok) throw PanelError(path + ": " + why);
+    if (const std::string why = WriteAndClose(file, bytes); !why.empty()) throw PanelError(path + ": " + why);
 }
 
 }  // namespace

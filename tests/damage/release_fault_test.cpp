@@ -6,20 +6,10 @@
 
 #include <string>
 
+#include "files_beside.h"
 #include "panelsim_run.h"
 
 namespace {
-
-// Files in the output's folder whose names begin with the output's.
-int FilesStartingWith(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int count = 0;
-    do ++count; while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-}
 
 TEST(FaultAfterTheFrame, FailsTheCommandAndLeavesNoOutput) {
     char dir[MAX_PATH];

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "files_beside.h"
 #include "panelsim.h"
 
 namespace {
@@ -48,17 +49,6 @@ std::string Read(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Files in the output's folder whose names begin with the output's: the file and any leftover
-// temporary file beside it.
-int Leftovers(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int count = 0;
-    do ++count; while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-}
 
 // Width and height from a PNG's IHDR chunk, or (0, 0) when the bytes are no PNG.
 std::pair<int, int> PngSize(const std::string& png) {
@@ -160,11 +150,11 @@ TEST_P(PanelsimCommandLine, ExitCodeMessageAndFilesLeft) {
     auto made = [&](const char* name) { return std::count(c.made.begin(), c.made.end(), name) > 0; };
     for (const char* name : {"OUT", "PLOT"}) {
         EXPECT_EQ(Exists(files.path(name)), made(name)) << name;
-        EXPECT_EQ(Leftovers(files.path(name)), made(name) ? 1 : 0) << "a temporary file was left beside " << name;
+        EXPECT_EQ(FilesStartingWith(files.path(name)), made(name) ? 1 : 0) << "a temporary file was left beside " << name;
     }
     if (!made("OLD")) EXPECT_EQ(Read(files.path("OLD")), EarlierPicture);
     EXPECT_EQ(Read(files.path("RO")), EarlierPicture);
-    EXPECT_EQ(Leftovers(files.path("OLD")), 1);
+    EXPECT_EQ(FilesStartingWith(files.path("OLD")), 1);
 }
 
 const std::string V = VERRACK_PATH, O = OSTLIN_PATH;
