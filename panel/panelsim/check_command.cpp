@@ -1,5 +1,5 @@
 // check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
-#include "check/module_check.h"
+#include "module_check.h"
 #include "commands.h"
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "commands.h"
 #include "panelsim.h"
+#include "value_script.h"
+#include "file_reading.h"
 #include "output_file.h"
 
 namespace {
@@ -37,29 +39,10 @@ GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }  // npos + 1 is 0
 
-void RequireReadable(const std::string& path) {
-    if (path.empty()) throw UsageError("an empty file name");
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
-    CloseHandle(file);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    RequireReadable(path);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    BOOL ok;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
-    const DWORD error = ok ? 0 : GetLastError();
-    CloseHandle(file);
-    if (!ok) throw PanelError(path + ": " + FileProblemWords(error));
-    return bytes;
+ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
+    if (!Given(option)) return ValueScript();
+    if (path.empty()) throw UsageError("--script: the file name is empty");
+    return ValueScript::Load(path);
 }
 
 std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path) {

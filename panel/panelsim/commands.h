@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "command_line.h"
+#include "file_reading.h"
 #include "gauge_worker.h"
 #include "panel.h"
 #include "trace_lines.h"
@@ -50,10 +51,6 @@ GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, Co
 void ReportWarnings(GaugeWorker& worker, CommandContext& context);
 void Warn(CommandContext& context, const std::string& warning);
 
-// A file's whole contents; PanelError("<path>: No such file or directory") and the like.
-std::string ReadWholeFile(const std::string& path);
-// Throws that PanelError unless `path` is a plain file that can be read.
-void RequireReadable(const std::string& path);
 
 // The script --script names (an empty one when the option is not given).
 class ValueScript;

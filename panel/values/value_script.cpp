@@ -5,15 +5,10 @@
 #include <sstream>
 
 #include "arguments.h"
-#include "commands.h"
+#include "file_reading.h"
+#include "panel_error.h"
 
 ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
-
-ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
-    if (!Given(option)) return ValueScript();
-    if (path.empty()) throw UsageError("--script: the file name is empty");
-    return ValueScript::Load(path);
-}
 
 ValueScript ValueScript::Parse(const std::string& text, const std::string& name) {
     ValueScript script;

@@ -12,11 +12,6 @@
 
 #include "panel_error.h"
 
-class UsageError : public PanelError {
-public:
-    using PanelError::PanelError;
-};
-
 // What is wrong with a value, without naming where it came from; the caller adds that.
 class ValueProblem : public std::runtime_error {
 public:
