@@ -137,6 +137,7 @@ WorkerClient::WorkerClient(const std::string& path, const std::string& program, 
     WireWriter open(static_cast<uint8_t>(WorkerRequest::Open));
     open.text(path);
     try {
+        awaitStart();
         call(open);
     } catch (...) {
         end(timeoutMs_);
@@ -171,6 +172,19 @@ void WorkerClient::end(unsigned waitMs) {
     if (routineMap_) CloseHandle(routineMap_);
     routineBlock_ = nullptr;
     routineMap_ = nullptr;
+}
+
+// The time limit is the module's: it starts with the first request, once the worker says it
+// runs, however long a loaded machine takes to start a process. No module code runs before.
+void WorkerClient::awaitStart() {
+    std::vector<uint8_t> started;
+    if (ReadMessage(replies_, started)) return;
+    DWORD code = 0;
+    WaitForSingleObject(process_, timeoutMs_);
+    GetExitCodeProcess(process_, &code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+    lost(std::string("loading: the worker process ended (exit code ") + hex + ") before it started serving");
 }
 
 void WorkerClient::timeUp() {

@@ -3,7 +3,8 @@
 //
 // A request that comes back as an error is a PanelError, and the worker serves on. A worker that
 // dies is a WorkerLost: the fault it reported, or for a death with no report, its exit code;
-// one that takes longer than the time limit over a request is killed and reported as hung.
+// one that takes longer than the time limit over a request is killed and reported as hung (the
+// limit counts from the worker's first word, so starting a process never counts against it).
 #pragma once
 
 #include <string>
@@ -25,6 +26,7 @@ public:
     void timeUp();
 
 private:
+    void awaitStart();
     [[noreturn]] void lost(const std::string& report);
     std::string routineInFlight() const;
     void end(unsigned waitMs);

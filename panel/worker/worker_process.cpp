@@ -183,6 +183,8 @@ int RunGaugeWorker(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportFault);
     SetUnprovidedServiceHandler(ReportUnprovided);
     SetRoutineListener(NoteRoutine);
+    // The first word: running, so the parent's time limit for the module's code starts now.
+    if (!WriteMessage(replies, WireWriter(static_cast<uint8_t>(WorkerReply::Done)).bytes())) return 2;
 
     std::unique_ptr<GaugeRun> run;
     std::vector<uint8_t> message;

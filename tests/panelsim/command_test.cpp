@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -335,18 +334,19 @@ private:
     size_t room_;
 };
 
+// A thousand updates write some 270 KB; a failed stdout ends the run in the update it failed in.
+// The work done shows in the progress line, which always shows the last update: had the run gone
+// on past the failure, it would say "update 1000 of 1000".
 TEST(PanelsimTrace, StopsAtOnceAndFailsWhenStandardOutputFails) {
     for (size_t room : {size_t{0}, size_t{20000}}) {
+        SCOPED_TRACE(room);
         FullSink sink(room);
         std::ostream out(&sink);
         std::ostringstream err;
-        const auto start = std::chrono::steady_clock::now();
-        // A million updates would take minutes; a failed stdout ends the run within one.
-        const int code = RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000000"}, out, err);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int code = RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000"}, out, err, true);
         EXPECT_EQ(code, 1) << err.str();
         EXPECT_NE(err.str().find("panelsim trace: standard output: cannot write"), std::string::npos) << err.str();
-        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(err.str().find("update 1000 of 1000"), std::string::npos) << "ran on to the end";
         EXPECT_LE(sink.taken, room);
     }
 }

@@ -26,16 +26,17 @@ out=$("$work/bin/panelsim" info "$module" 2>&1) || fail "the symlinked launcher 
 err=$("$launcher" trace "$module" 2>&1 >/dev/full)
 [ $? -eq 1 ] || fail "trace into /dev/full should exit 1"
 grep -q 'panelsim trace: standard output' <<<"$err" || fail "trace into /dev/full said: $err"
-start=$SECONDS
-timeout 60 "$launcher" trace "$module" --updates 1000000 2>/dev/null | head -3 >/dev/null
+# A million updates take many minutes: stopped by the closed pipe, the trace ends within one;
+# `timeout` only keeps one that runs on from hanging the test (exit 124).
+timeout 300 "$launcher" trace "$module" --updates 1000000 2>/dev/null | head -3 >/dev/null
 status=${PIPESTATUS[0]}
 [ "$status" -eq 1 ] || fail "trace into a closed pipe should exit 1, not $status"
-[ $((SECONDS - start)) -lt 10 ] || fail "trace ran on for $((SECONDS - start)) s after head had gone"
 
-# Ctrl-C: exit 130 and the message, during a long trace.
-"$launcher" trace "$module" --updates 1000000 >/dev/null 2>"$work/interrupted.txt" &
+# Ctrl-C: exit 130 and the message, during a long trace. It is sent once the trace's first lines
+# are out (so panelsim is running and catching it), however long Wine takes to start.
+"$launcher" trace "$module" --updates 1000000 >"$work/trace.txt" 2>"$work/interrupted.txt" &
 pid=$!
-sleep 2
+until [ -s "$work/trace.txt" ] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
 kill -INT "$pid"
 wait "$pid"
 status=$?

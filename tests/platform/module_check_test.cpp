@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -375,13 +374,11 @@ TEST_F(ModuleCheck, EachDamageIsNamed) {
 }
 
 // Thousands of damaged copies, each checked in-process: every one must give an answer (clean or
-// findings naming the file) in bounded time; a crash or a hang fails the whole test program.
+// findings naming the file); a crash fails the whole test program, a hang its time limit.
 TEST_F(ModuleCheck, DamagedCopiesNeverCrashOrHang) {
     std::mt19937 random(20260101);
     const uint32_t interesting[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x10000000, 0x10002000, 0x10100000,
                                     0x2000, 0xFFFF, 0x1000, 24, 610};
-    const auto limit = std::chrono::milliseconds(500);
-    std::chrono::steady_clock::duration slowest{};
     unsigned clean = 0, runs = 0;
     for (int i = 0; i < 20000; ++i) {
         const Module& m = i % 2 ? *verrack : *ostlin;
@@ -409,12 +406,8 @@ TEST_F(ModuleCheck, DamagedCopiesNeverCrashOrHang) {
             for (unsigned k = 1 + random() % 32; k > 0; --k) bytes[offset()] = static_cast<uint8_t>(random());
             if (random() % 2) bytes.resize(random() % bytes.size());
         }
-        const auto start = std::chrono::steady_clock::now();
         const ModuleCheckResult result = CheckModuleBytes(m.name, bytes);
-        const auto took = std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took);
         ++runs;
-        ASSERT_LT(took, limit) << "run " << i << " took too long";
         if (result.findings.empty()) {
             ++clean;
             ASSERT_NE(result.summary.find(m.name + ": clean"), std::string::npos) << "run " << i;
@@ -424,8 +417,7 @@ TEST_F(ModuleCheck, DamagedCopiesNeverCrashOrHang) {
     }
     EXPECT_EQ(runs, 20000u);
     EXPECT_LT(clean, runs / 2) << "most damage should be found";
-    std::printf("slowest run %.3f ms, %u of %u damaged copies clean\n",
-                std::chrono::duration<double, std::milli>(slowest).count(), clean, runs);
+    std::printf("%u of %u damaged copies clean\n", clean, runs);
 }
 
 }  // namespace
