@@ -270,14 +270,16 @@ TEST(GaugeWorkerProcess, RefusesWhatCannotBeOpenedOrStarted) {
     }
 }
 
-// The worker a process started: its id, or 0 when it has none.
+// The worker a panelsim process started: its id, or 0 when it has none. Process ids are reused,
+// so a process whose parent once had the same id is told apart by its program.
 DWORD WorkerOf(DWORD parent) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     DWORD found = 0;
     for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) found = entry.th32ProcessID;
+        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "panelsim.exe") == 0)
+            found = entry.th32ProcessID;
     CloseHandle(snapshot);
     return found;
 }
