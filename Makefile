@@ -26,4 +26,4 @@ clean:
 .PHONY: fuzz
 fuzz: all
 	DAMAGE_COPIES=20000 DAMAGE_ROTATE=1 PANELSIM_EXE=$(CURDIR)/build/panel/panelsim/panelsim.exe \
-	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe
+	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe --gtest_filter=DamagedModules.*
