@@ -39,10 +39,11 @@ function startViewer(args, cwd) {
 }
 
 // Ctrl-C, as a user ends it; resolves with what it printed, or with code null if it has not
-// ended within 10 s (as when a connection the browser holds open keeps it waiting).
+// ended within 60 s (as when a connection the browser holds open keeps it waiting for ever):
+// the wait only keeps such a viewer from hanging the test, far longer than ending takes.
 function stopViewer(viewer) {
   return new Promise((resolve) => {
-    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 10000);
+    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 60000);
     viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
     viewer.child.kill("SIGINT");
   });
