@@ -272,7 +272,6 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
 
 void DeclareBenchCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
-    CLI::App& bench = line.add("bench", "bench [MODULE.gau]...", Help,
-                               [modules](CommandContext& context) { return Bench(*modules, context); });
-    Positionals(bench, "MODULE.gau", *modules, "the modules to time", false);
+    Command& bench = line.add("bench", Help, [modules](CommandContext& context) { return Bench(*modules, context); });
+    Positionals(bench, "MODULE.gau", *modules, "module", false);
 }
