@@ -33,7 +33,8 @@ const char* const Help =
     "  copy      µs per bare copy of the background bitmap\n"
     "  value     ns per value routine call, beside a baseline that makes the same\n"
     "            RefreshVariable calls and nothing else\n"
-    "and, on the first module, the seconds that `show --scale 16` and `sweep --steps 400` take.\n"
+    "and, on the first module, the seconds that `show --scale 16` and `sweep --steps 400` take,\n"
+    "and the µs per update of `trace` (20000 updates beside one, its lines to memory).\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
     "Frames and value routines run in this process: the figures are the routines' own cost.\n";
 
@@ -242,7 +243,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
         bench.session->install();
         panel.rethrowFault();
     };
-    long done = 0, total = 2;
+    long done = 0, total = 4;
     for (BenchModule& bench : modules) {
         RequireReadable(bench.path);
         open(bench);
@@ -261,10 +262,18 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     progress.done(++done);
     const double sweep =
         CommandSeconds({"sweep", first.path, "--var", "152", "--from", "0", "--to", "70000", "--steps", "400", "-o", "-"});
+    progress.done(++done);
+    // Trace's cost per update: a long trace beside a one-update trace, both to memory.
+    constexpr long TracedUpdates = 20000;
+    const double traceOne = CommandSeconds({"trace", first.path, "--updates", "1"});
+    progress.done(++done);
+    const double traceMany = CommandSeconds({"trace", first.path, "--updates", std::to_string(TracedUpdates + 1)});
     progress.done(total);
     context.out << "commands on " << first.label << "\n";
     Line(context.out, "  show --scale 16    %6.2f s  (one frame enlarged 16 times, PNG on standard output)\n", show);
     Line(context.out, "  sweep --steps 400  %6.2f s  (400 frames on a contact sheet, PNG on standard output)\n", sweep);
+    Line(context.out, "  trace              %6.2f µs per update  (%.0f updates beside one; trace --updates 1 takes %.2f s)\n",
+         (traceMany - traceOne) / TracedUpdates * 1e6, static_cast<double>(TracedUpdates), traceOne);
     return 0;
 }
 

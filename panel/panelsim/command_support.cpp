@@ -88,6 +88,11 @@ GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, Co
     for (uint32_t code : settings.fails) worker.fail(code, true);
     worker.install();
     GaugeOutline outline = worker.outline();
+    WarnOfUnusedSettings(settings, outline, context);
+    return outline;
+}
+
+void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context) {
     std::vector<uint32_t> warned;
     for (const auto& [id, value] : settings.sets) {
         if (ReadsVariable(outline, id) || Holds(warned, id)) continue;
@@ -104,7 +109,6 @@ GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, Co
                           (outline.failureCodes.empty() ? " (it names none)"
                                                         : " (the codes it names: " + List(outline.failureCodes) + ")"));
     }
-    return outline;
 }
 
 void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context) {

@@ -47,6 +47,8 @@ std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path);
 // Sets the variables and failures, installs the gauge, and warns of each --set variable the gauge
 // does not read and each --fail code that no failure list of the gauge names (they change nothing).
 GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context);
+// The warnings of InstallGauge, for a command that installs the gauge itself.
+void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context);
 // Whether the gauge reads `variable`, and "gauge "NAME" reads variables 152, 128" for warnings.
 bool ReadsVariable(const GaugeOutline& outline, uint32_t variable);
 std::string VariablesRead(const GaugeOutline& outline);

@@ -105,6 +105,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
+    WarnOfUnusedSettings({options.sets, options.failures}, session.state().outline, context);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     // An IPv6 address stands in brackets in a URL and in a Host header.
     const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
