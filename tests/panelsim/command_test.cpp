@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bitmap_font.h"
+#include "child_process.h"
 #include "contact_sheet.h"
 #include "files_beside.h"
 #include "panelsim.h"
@@ -538,6 +539,23 @@ TEST(PanelsimProgress, EachLineIsOneWriteWithOneCarriageReturn) {
     EXPECT_EQ(recorder.writes[0], "\rpanelsim sweep: frame 1 of 3");
     EXPECT_EQ(recorder.writes[1], "\rpanelsim sweep: frame 3 of 3");
     EXPECT_EQ(recorder.writes[2], "\r" + std::string(28, ' ') + "\r");
+}
+
+// view serves until stopped; what changes nothing is said before it serves.
+TEST(PanelsimView, WarnsOfSettingsThatChangeNothingBeforeServing) {
+    char program[MAX_PATH] = "";
+    GetEnvironmentVariableA("PANELSIM_EXE", program, sizeof program);
+    ASSERT_NE(program[0], 0) << "PANELSIM_EXE is not set";
+    const ChildRun run = RunChildUntil(std::string("\"") + program + "\" view \"" OSTLIN_PATH "\" --fail 5 --fail 1 --set 999=2",
+                                       Temp("view.txt"), "panelsim: viewing ");
+    EXPECT_NE(run.output.find("panelsim view: warning: --fail 5 changes nothing: no failure list of gauge \"Ostlin\" "
+                              "names code 5 (the codes it names: 1)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("panelsim view: warning: --set 999=2 changes nothing"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("--fail 1 "), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("changes nothing"), run.output.find("panelsim: viewing ")) << run.output;
+    DeleteFileA(Temp("view.txt").c_str());
 }
 
 TEST(PanelsimInfo, ListsGaugeTreeTablesAndBitmaps) {
