@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int MaxDepth = 16;
-constexpr size_t MaxElements = 1024;
 
 std::string Hex(const void* p) {
     char text[16];
@@ -19,24 +18,6 @@ std::string Hex(const void* p) {
 }
 
 }  // namespace
-
-size_t ElementRecordSize(uint32_t kind) {
-    switch (kind) {
-        case ImageKind: return sizeof(ImageElement);
-        case NeedleKind: return sizeof(NeedleElement);
-        case ImageSetKind: return sizeof(ImageSetElement);
-        default: return 0;
-    }
-}
-
-const char* ElementKindName(uint32_t kind) {
-    switch (kind) {
-        case ImageKind: return "image";
-        case NeedleKind: return "needle";
-        case ImageSetKind: return "image set";
-        default: return "unknown";
-    }
-}
 
 std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image) {
     // Walked at every update and draw: the nodes found stand in for a set of those seen, and
@@ -64,7 +45,7 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
             throw PanelError(where() + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
         if (std::any_of(nodes.begin(), nodes.end(), [&](const TreeNode& node) { return node.element == at.element; }))
             throw PanelError(where() + " is reached twice; every element must stand in exactly one list");
-        if (at.depth > MaxDepth || nodes.size() + 1 > MaxElements)
+        if (at.depth > MaxDepth || nodes.size() + 1 > MaxTreeElements)
             throw PanelError(where() + ": the tree is deeper or larger than any gauge's");
         nodes.push_back({at.element, at.parent, at.depth});
 
@@ -75,7 +56,7 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
             if (!image.contains(children + count, sizeof(void*)))
                 throw PanelError(where() + ": its children list is not ended by null inside the module");
             if (!children[count]) break;
-            if (count + 1 > MaxElements) throw PanelError(where() + ": its children list never ends");
+            if (count + 1 > MaxTreeElements) throw PanelError(where() + ": its children list never ends");
         }
         for (size_t i = count; i-- > 0;) stack.push_back({children[i], at.element, at.depth + 1});  // popped in list order
     }

@@ -63,6 +63,3 @@ ValueScript LoadScript(const Option* option, const std::string& path);
 // One warning for each variable the script sets that the gauge does not read.
 void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context);
 
-// The last part of a path ("Verrack.gau").
-std::string BaseName(const std::string& path);
-

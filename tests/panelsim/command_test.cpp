@@ -256,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"requiredOptionLeftOut", {"sweep", V, "--var", "152", "--to", "1", "--steps", "3", "-o", "{OUT}"}, 2,
                 {"panelsim sweep: --from is required (A, a finite number)"}, {}, "TEXT"},
         CliCase{"flagGivenAValue", {"panel", "{text.gau}", "--check=yes"}, 2, {"panelsim panel: --check takes no value"}},
+        CliCase{"checkUnknownOption", {"check", "--bogus", V}, 2, {"panelsim check: unknown option '--bogus'"}},
         CliCase{"unknownCommand", {"paint", V}, 2, {"panelsim: unknown command 'paint'"}},
         CliCase{"noCommand", {}, 2, {"panelsim: no command given (see panelsim --help)"}},
         // What would change nothing is said, once.
@@ -574,6 +575,26 @@ TEST(PanelsimCheck, ChecksEveryModuleGiven) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Verrack.gau: clean"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Ostlin.gau: clean"), std::string::npos) << run.out;
+}
+
+// A damaged file is no reason to stop: its findings are named, the next file is checked, and
+// the command fails.
+TEST(PanelsimCheck, NamesADamagedModulesFindingsAndFails) {
+    char temp[MAX_PATH];
+    ASSERT_TRUE(GetTempPathA(sizeof temp, temp));
+    const std::string folder = std::string(temp) + "check_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string cut = folder + "\\Ostlin.gau";
+    const std::string whole = Read(OSTLIN_PATH);
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const Outcome run = Panelsim({"check", cut, VERRACK_PATH});
+    DeleteFileA(cut.c_str());
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Ostlin.gau: section .rsrc: stored bytes"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Ostlin.gau: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" finding(s)\nVerrack.gau: clean"), std::string::npos) << run.out;
 }
 
 // Ostlin has no needle, so no needle figure; the command figures are there beside the frames.
