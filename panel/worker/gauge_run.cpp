@@ -154,8 +154,10 @@ void GaugeRun::forgetTakenTrace() {
     traced_ = 0;
 }
 
-TraceBatchResult GaugeRun::traceUpdates(const TraceBatch& batch) {
-    TraceBatchResult result;
+void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
+    result.lines.clear();  // its room kept: a fresh megabyte each batch costs page faults
+    result.done = 0;
+    result.error.clear();
     std::string& lines = result.lines;
     Panel& panel = session_.panel();
     panel.setComposing(false);
@@ -180,5 +182,4 @@ TraceBatchResult GaugeRun::traceUpdates(const TraceBatch& batch) {
         result.error = error.what();
     }
     panel.setComposing(true);
-    return result;
 }

@@ -26,7 +26,7 @@ public:
     std::vector<std::string> takeWarnings();
     ModuleListing describe();
     FrameResult frame(const FrameChanges& changes);
-    TraceBatchResult traceUpdates(const TraceBatch& batch);
+    void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
     GaugeSession& session() { return session_; }
 

@@ -106,10 +106,10 @@ FrameResult GaugeWorker::frame(const FrameChanges& changes) {
     return GetFrameResult(reply);
 }
 
-TraceBatchResult GaugeWorker::traceUpdates(const TraceBatch& batch) {
-    if (local_) return local_->traceUpdates(batch);
+void GaugeWorker::traceUpdates(const TraceBatch& batch, TraceBatchResult& into) {
+    if (local_) return local_->traceUpdates(batch, into);
     WireWriter request = Request(WorkerRequest::TraceUpdates);
     PutTraceBatch(request, batch);
     WireReader reply = remote_->call(request);
-    return GetTraceBatchResult(reply, remote_->sharedText(), SharedTextRoom);
+    GetTraceBatchResult(reply, remote_->sharedText(), SharedTextRoom, into);
 }

@@ -130,9 +130,10 @@ public:
     // A worker that dies still throws WorkerLost.
     FrameResult frame(const FrameChanges& changes);
 
-    // Runs the batch's updates, stopping at the first PanelError (given back, not thrown). No
-    // frame is composed: only the calls and values are kept. A worker that dies throws WorkerLost.
-    TraceBatchResult traceUpdates(const TraceBatch& batch);
+    // Runs the batch's updates, stopping at the first PanelError (given back, not thrown), into
+    // `into` (whose room is reused from batch to batch). No frame is composed: only the calls and
+    // values are kept. A worker that dies throws WorkerLost.
+    void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
 private:
     std::string path_;

@@ -154,10 +154,12 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
     case WorkerRequest::TakeTrace: PutTrace(reply, run->takeTrace()); break;
     case WorkerRequest::TakeWarnings: PutTexts(reply, run->takeWarnings()); break;
     case WorkerRequest::Frame: PutFrameResult(reply, run->frame(GetFrameChanges(request))); break;
-    case WorkerRequest::TraceUpdates:
-        PutTraceBatchResult(reply, run->traceUpdates(GetTraceBatch(request)), routineBlock + SharedTextOffset,
-                            SharedTextRoom);
+    case WorkerRequest::TraceUpdates: {
+        static TraceBatchResult result;  // its room kept from batch to batch
+        run->traceUpdates(GetTraceBatch(request), result);
+        PutTraceBatchResult(reply, result, routineBlock + SharedTextOffset, SharedTextRoom);
         break;
+    }
     case WorkerRequest::Describe: {
         const ModuleListing listing = run->describe();
         reply.text(listing.text);

@@ -253,8 +253,7 @@ void PutTraceBatchResult(WireWriter& w, const TraceBatchResult& result, char* sh
     w.u32(result.done);
     w.text(result.error);
 }
-TraceBatchResult GetTraceBatchResult(WireReader& r, const char* shared, size_t room) {
-    TraceBatchResult result;
+void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBatchResult& result) {
     if (r.u32()) {
         const uint32_t size = r.u32();
         if (!shared || size > room) throw PanelError("the worker process sent a garbled message");
@@ -264,7 +263,6 @@ TraceBatchResult GetTraceBatchResult(WireReader& r, const char* shared, size_t r
     }
     result.done = r.u32();
     result.error = r.text();
-    return result;
 }
 
 bool WriteMessage(void* pipe, const std::vector<uint8_t>& message) {

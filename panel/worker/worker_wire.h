@@ -68,7 +68,7 @@ void PutTraceBatch(WireWriter& w, const TraceBatch& batch);
 TraceBatch GetTraceBatch(WireReader& r);
 // The lines go into `shared` (room for `room` bytes) when they fit, else into the message.
 void PutTraceBatchResult(WireWriter& w, const TraceBatchResult& result, char* shared, size_t room);
-TraceBatchResult GetTraceBatchResult(WireReader& r, const char* shared, size_t room);
+void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBatchResult& into);
 
 // Whole messages over a pipe handle (a Windows HANDLE). Write: false when the pipe is broken.
 // Read: false on a broken pipe or an end before the message's length.
