@@ -87,13 +87,14 @@ int Trace(const TraceWords& words, CommandContext& context) {
     CommandContext quiet{context.name, context.out, context.err, context.progress && !StandardOutputIsTerminal()};
     Progress progress(quiet, "update", updates);
     uint32_t size = 1;
+    TraceBatchResult result;
     for (long done = 0; done < updates;) {
         StopIfInterrupted(HowFar(done, updates));
         TraceBatch batch{static_cast<uint32_t>(done), static_cast<uint32_t>(std::min<long>(size, updates - done)), {}};
         for (uint32_t k = batch.first; k - batch.first < batch.count; ++k)
             for (const auto& [id, value] : script.valuesBefore(k)) batch.sets.push_back({k, id, value});
         const double start = Seconds();
-        const TraceBatchResult result = worker->traceUpdates(batch);
+        worker->traceUpdates(batch, result);
         size = NextBatch(batch.count, Seconds() - start);
         out.write(result.lines.data(), static_cast<std::streamsize>(result.lines.size()));
         out.flush();
