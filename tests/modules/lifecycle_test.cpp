@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "gauge_modules.h"
 #include "loaded_module.h"
 #include "panel_services.h"
 
@@ -113,20 +114,25 @@ TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     EXPECT_EQ(result, 0x5E000000 + lastOwnCall);
 }
 
+// The module's name: its file's, without the folders and .gau.
+std::string ModuleName(const std::string& path) {
+    const std::string file = path.substr(path.find_last_of("/\\") + 1);
+    return file.substr(0, file.rfind(".gau"));
+}
+
 std::string CaseName(const testing::TestParamInfo<LifecycleCase>& info) {
     static const char* names[] = {"Query", "Install", "Initialize", "Update", "Generate", "Draw", "Release"};
-    return std::string(info.param.module == std::string(VERRACK_PATH) ? "Verrack_" : "Ostlin_") +
-           names[info.param.routine];
+    return ModuleName(info.param.module) + "_" + names[info.param.routine];
 }
-INSTANTIATE_TEST_SUITE_P(BothModules, Lifecycle, testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(ShippedModules, Lifecycle, testing::ValuesIn(Cases), CaseName);
 
-class EachModule : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(BothModules, EachModule, testing::Values(VERRACK_PATH, OSTLIN_PATH),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Verrack" : "Ostlin"); });
+class EachModule : public testing::TestWithParam<GaugeModuleFile> {};
+INSTANTIATE_TEST_SUITE_P(AllModules, EachModule, testing::ValuesIn(GaugeModules),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EachModule, PassesInstallAndGenerateDataUnchanged) {
     for (uint32_t data : {0u, 0xFFFFFFFFu, 0x80000000u}) {
-        LoadedModule m(GetParam());
+        LoadedModule m(GetParam().path);
         m.gauge->onInstall(data);
         m.gauge->onGenerate(data);
         m.panel.rethrowFault();
@@ -144,7 +150,7 @@ uint32_t SwappedCalls = 0;
 uint32_t __stdcall SwappedDraw(ElementBase*) { return ++SwappedCalls + 0x77; }
 
 TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     m.gauge->onInstall(0);
     m.gauge->onDraw();
     void* second[PanelServiceCount];
@@ -166,7 +172,7 @@ TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
 
 // onQuery reaches the root through the gauge record's `elements` as it stands at the call.
 TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     ElementBase* const* built = m.gauge->elements;
     ElementBase* other[1] = {reinterpret_cast<ElementBase*>(0x1234)};
     m.gauge->elements = other;
@@ -179,18 +185,18 @@ TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
 }
 
 // Across a whole life the module changes no byte of its image but those the panel wrote: the
-// service table's address, the root's loadedImage, and the value of each variable record.
+// service table's address, the root's loadedImage, and the value of each variable record. Every
+// variable the gauge may read (any number below 1024) takes a value of its own, and changes at
+// each update.
 TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
-    for (uint32_t id : {152u, 128u, 136u, 349u, 331u, 60u}) m.panel.variables().set(id, 4000.0 + id * 97.5);
 
     m.gauge->onQuery();
     m.gauge->onInstall(0);
     m.gauge->onInitialize();
     for (int i = 0; i < 50; ++i) {
-        m.panel.variables().set(152, 20000.0 + i * 800);
-        m.panel.variables().set(349, 18000.0 + i * 160);
+        for (uint32_t id = 0; id < 1024; ++id) m.panel.variables().set(id, 4000.0 + id * 97.5 + i * 800);
         m.gauge->onUpdate();
         m.gauge->onGenerate(i);
         m.gauge->onDraw();
@@ -215,13 +221,13 @@ TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
     size_t firstDifference = 0;
     while (firstDifference < after.size() && after[firstDifference] == expected[firstDifference]) ++firstDifference;
     EXPECT_EQ(firstDifference, after.size()) << "the module wrote the byte at image offset " << firstDifference;
-    EXPECT_GE(panelWrites.size(), 5u);
+    EXPECT_FALSE(after == before) << "the panel wrote nothing into the module: its life did not run";
 }
 
 // The loader's entry point reports success for every reason and changes nothing; so do the
 // start and stop routines, however often and in whatever order they are called.
 TEST_P(EachModule, EntryStartAndStopRoutinesChangeNothing) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
         EXPECT_EQ(m.entryPoint()(m.module.handle(), reason, nullptr), 1) << "reason " << reason;

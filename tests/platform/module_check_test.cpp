@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gauge_modules.h"
 #include "gauge_records.h"
 #include "module_check.h"
 
@@ -146,12 +147,11 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(ModuleCheck, BuiltModulesAreClean) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        std::ostringstream out, err;
-        EXPECT_EQ(RunCheckCommand({path}, out, err), 0) << out.str() << err.str();
-        EXPECT_NE(out.str().find(": clean: version 1."), std::string::npos) << out.str();
-        EXPECT_NE(out.str().find("1 gauge(s), 2 elements"), std::string::npos) << out.str();
-        EXPECT_EQ(err.str(), "");
+    for (const GaugeModuleFile& module : GaugeModules) {
+        const ModuleCheckResult result = CheckModuleBytes(std::string(module.name) + ".gau", ReadFile(module.path));
+        EXPECT_EQ(Joined(result.findings), "") << module.name;
+        EXPECT_NE(result.summary.find(": clean: version "), std::string::npos) << result.summary;
+        EXPECT_NE(result.summary.find(", 1 gauge(s), "), std::string::npos) << result.summary;
     }
 }
 
