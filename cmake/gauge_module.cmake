@@ -28,6 +28,10 @@ endfunction()
 
 function(gauge_module name def rc base)
     gauge_library(${name} ${def} ${rc} ${base} ${ARGN})
+    # The name for the records and resources of a module written from the kit (tools/new-gauge):
+    # text for the code, a bare word for resource scripts (windres loses the quotes of a -D).
+    target_compile_definitions(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:GAUGE_NAME="${name}">
+                                               $<$<COMPILE_LANGUAGE:RC>:GAUGE_NAME_WORD=${name}>)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${DIST_DIR}/)
@@ -82,4 +86,30 @@ endfunction()
 function(gauge_module_tests module)
     list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     set_target_properties(${module} PROPERTIES GAUGE_TESTS "${ARGN}")
+endfunction()
+
+# gauge_artwork(MODULE SOURCE BITMAP...) - MODULE's bitmaps, drawn at build time into
+# build/artwork/<module in lower case>/ by a program built on the drawing kit from SOURCE, which
+# takes that folder as its one argument; the module's resource script finds them there. Called
+# in the module's folder, after gauge_module.
+function(gauge_artwork module source)
+    string(TOLOWER ${module} lower)
+    set(dir ${CMAKE_BINARY_DIR}/artwork/${lower})
+    set(bitmaps ${ARGN})
+    list(TRANSFORM bitmaps PREPEND ${dir}/)
+    add_executable(${lower}_artwork ${source})
+    art_tool(${lower}_artwork)
+    target_include_directories(${lower}_artwork PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/framework)
+    add_custom_command(OUTPUT ${bitmaps}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${lower}_artwork ${dir}
+        DEPENDS ${lower}_artwork
+        COMMENT "Drawing the ${module} bitmaps"
+        VERBATIM)
+    add_custom_target(${lower}_bitmaps ALL DEPENDS ${bitmaps})
+    target_include_directories(${module} PRIVATE ${dir})
+    get_target_property(sources ${module} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.rc$")
+    set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS "${bitmaps}")
+    add_dependencies(${module} ${lower}_bitmaps)
 endfunction()
