@@ -19,6 +19,7 @@
 #include "gauge_session.h"
 #include "panel_services.h"
 #include "panelsim.h"
+#include "paths.h"
 #include "progress.h"
 #include "run_control.h"
 
@@ -125,11 +126,10 @@ struct BenchModule {
 std::vector<BenchModule> DefaultModules() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dir(path, length);
-    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+    const std::string folder = FolderOf(std::string(path, length));
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((dir + "*.gau").c_str(), &found);
+    const HANDLE search = FindFirstFileA(JoinPath(folder, "*.gau").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
@@ -138,7 +138,7 @@ std::vector<BenchModule> DefaultModules() {
     }
     std::sort(names.begin(), names.end());
     std::vector<BenchModule> modules;
-    for (const std::string& name : names) modules.push_back({dir + name, name, nullptr});
+    for (const std::string& name : names) modules.push_back({JoinPath(folder, name), name, nullptr});
     return modules;
 }
 

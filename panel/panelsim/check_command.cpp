@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "module_check.h"
 #include "pe_image.h"
+#include "paths.h"
 
 namespace {
 
