@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "gauge_modules.h"
 #include "loaded_module.h"
@@ -48,6 +49,7 @@ struct Symbolizer {
 };
 
 enum Routine { Query, Install, Initialize, Update, Generate, Draw, Release };
+const char* const RoutineNames[] = {"Query", "Install", "Initialize", "Update", "Generate", "Draw", "Release"};
 
 uint32_t Call(GaugeRecord* gauge, Routine routine, uint32_t data = Data) {
     switch (routine) {
@@ -89,6 +91,20 @@ const LifecycleCase Cases[] = {
 
 void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.calls.front(); }
 
+// Each service answers a number of its own, so that a routine's result tells whose it is.
+constexpr uint32_t ResultOf(uint32_t entry) { return 0x5E000000 + entry; }
+void ScriptResults(LoadedModule& m) {
+    for (uint32_t entry = 0; entry < PanelServiceCount; ++entry) m.panel.scriptResult(entry, ResultOf(entry));
+}
+// The result of the routine's last own call (not one made inside another service), or nullopt
+// when it made none.
+std::optional<uint32_t> LastOwnCallsResult(const LoadedModule& m) {
+    std::optional<uint32_t> last;
+    for (const ServiceCall& call : m.panel.trace())
+        if (call.depth == 0) last = ResultOf(call.entry);
+    return last;
+}
+
 class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 
 // The routine's own calls (indented: calls made inside another service, as Verrack's value routine
@@ -97,7 +113,7 @@ class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     const LifecycleCase& c = GetParam();
     LoadedModule m(c.module);
-    for (uint32_t entry = 0; entry < PanelServiceCount; ++entry) m.panel.scriptResult(entry, 0x5E000000 + entry);
+    ScriptResults(m);
     Symbolizer symbols{m};
     if (c.routine != Install) {
         Call(m.gauge, Install);
@@ -108,10 +124,7 @@ TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     m.panel.rethrowFault();
 
     EXPECT_EQ(symbols.render(m.panel.trace()), c.calls);
-    uint32_t lastOwnCall = 0;
-    for (const ServiceCall& call : m.panel.trace())
-        if (call.depth == 0) lastOwnCall = call.entry;
-    EXPECT_EQ(result, 0x5E000000 + lastOwnCall);
+    EXPECT_EQ(result, LastOwnCallsResult(m));
 }
 
 // The module's name: its file's, without the folders and .gau.
@@ -121,14 +134,31 @@ std::string ModuleName(const std::string& path) {
 }
 
 std::string CaseName(const testing::TestParamInfo<LifecycleCase>& info) {
-    static const char* names[] = {"Query", "Install", "Initialize", "Update", "Generate", "Draw", "Release"};
-    return ModuleName(info.param.module) + "_" + names[info.param.routine];
+    return ModuleName(info.param.module) + "_" + RoutineNames[info.param.routine];
 }
 INSTANTIATE_TEST_SUITE_P(ShippedModules, Lifecycle, testing::ValuesIn(Cases), CaseName);
 
 class EachModule : public testing::TestWithParam<GaugeModuleFile> {};
 INSTANTIATE_TEST_SUITE_P(AllModules, EachModule, testing::ValuesIn(GaugeModules),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever calls its routines make, each hands back the result of its last own call.
+TEST_P(EachModule, EachRoutineReturnsItsLastCallsResult) {
+    for (Routine routine : {Query, Install, Initialize, Update, Generate, Draw, Release}) {
+        SCOPED_TRACE(RoutineNames[routine]);
+        LoadedModule m(GetParam().path);
+        ScriptResults(m);
+        if (routine != Install) {
+            Call(m.gauge, Install);
+            m.panel.clearTrace();
+        }
+        const uint32_t result = Call(m.gauge, routine);
+        m.panel.rethrowFault();
+        const std::optional<uint32_t> expected = LastOwnCallsResult(m);
+        ASSERT_TRUE(expected) << "the routine called no service";
+        EXPECT_EQ(result, *expected);
+    }
+}
 
 TEST_P(EachModule, PassesInstallAndGenerateDataUnchanged) {
     for (uint32_t data : {0u, 0xFFFFFFFFu, 0x80000000u}) {
