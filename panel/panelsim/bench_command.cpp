@@ -34,8 +34,8 @@ const char* const Help =
     "  copy      µs per bare copy of the background bitmap\n"
     "  value     ns per value routine call, beside a baseline that makes the same\n"
     "            RefreshVariable calls and nothing else\n"
-    "and, on the first module, the seconds that `show --scale 16` and `sweep --steps 400` take,\n"
-    "and the µs per update of `trace` (20000 updates beside one, its lines to memory).\n"
+    "and, on the first module, the seconds that `show --scale 16`, `sweep --steps 400` and\n"
+    "`trace --updates 1` take, and the µs per update of a longer trace.\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
     "Frames and value routines run in this process: the figures are the routines' own cost.\n";
 
@@ -238,6 +238,27 @@ double CommandSeconds(const std::vector<std::string>& args) {
     return Median(times);
 }
 
+// trace's seconds per update with the worker's start left out: batches as trace runs them, each
+// update's lines formatted and handed back. The median of five rounds of 32768 updates.
+double TraceSecondsPerUpdate(const std::string& path) {
+    constexpr uint32_t Batch = 8192, Batches = 4;
+    GaugeWorker worker(path);
+    worker.install();
+    TraceBatchResult result;
+    std::vector<double> times;
+    uint32_t first = 0;
+    for (int round = 0; round < 5; ++round) {
+        StopIfInterrupted();
+        const double start = Now();
+        for (uint32_t b = 0; b < Batches; ++b, first += Batch) {
+            worker.traceUpdates({first, Batch, {}}, result);
+            if (!result.error.empty()) throw PanelError(result.error);
+        }
+        times.push_back((Now() - start) / (Batch * Batches));
+    }
+    return Median(times);
+}
+
 int Bench(const std::vector<std::string>& given, CommandContext& context) {
     std::vector<BenchModule> modules;
     for (const std::string& path : given) modules.push_back({path, path, nullptr});
@@ -274,17 +295,16 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     const double sweep =
         CommandSeconds({"sweep", first.path, "--var", "152", "--from", "0", "--to", "70000", "--steps", "400", "-o", "-"});
     progress.done(++done);
-    // Trace's cost per update: a long trace beside a one-update trace, both to memory.
-    constexpr long TracedUpdates = 20000;
     const double traceOne = CommandSeconds({"trace", first.path, "--updates", "1"});
     progress.done(++done);
-    const double traceMany = CommandSeconds({"trace", first.path, "--updates", std::to_string(TracedUpdates + 1)});
+    const double tracePerUpdate = TraceSecondsPerUpdate(first.path);
     progress.done(total);
     context.out << "commands on " << first.label << "\n";
     Line(context.out, "  show --scale 16    %6.2f s  (one frame enlarged 16 times, PNG on standard output)\n", show);
     Line(context.out, "  sweep --steps 400  %6.2f s  (400 frames on a contact sheet, PNG on standard output)\n", sweep);
-    Line(context.out, "  trace              %6.2f µs per update  (%.0f updates beside one; trace --updates 1 takes %.2f s)\n",
-         (traceMany - traceOne) / TracedUpdates * 1e6, static_cast<double>(TracedUpdates), traceOne);
+    Line(context.out, "  trace --updates 1  %6.2f s  (one update, its lines to memory)\n", traceOne);
+    Line(context.out, "  trace              %6.2f µs per update  (in batches in the worker, lines included)\n",
+         tracePerUpdate * 1e6);
     return 0;
 }
 
