@@ -37,9 +37,9 @@ GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::stri
     : folders_(gaugeDirs), cfgFolder_(FolderOf(cfgPath)), panelFolder_(FolderOf(windowsPath.empty() ? cfgPath : windowsPath)) {
     const fs::path simulator = (fs::path(cfgFolder_.empty() ? "." : cfgFolder_) / ".." / ".." / ".." / "Gauges");
     // Named in the separators the user wrote panel.cfg's path with.
+    backslashes_ = cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos;
     std::string folder = simulator.lexically_normal().generic_string();
-    if (cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos)
-        std::replace(folder.begin(), folder.end(), '/', '\\');
+    if (backslashes_) std::replace(folder.begin(), folder.end(), '/', '\\');
     folders_.push_back(folder);
 }
 
@@ -49,7 +49,10 @@ std::string GaugeFinder::describe(const std::string& folder) const {
     if (fs::equivalent(absolute(folder), absolute(cfgFolder_), error)) return "beside panel.cfg";
     if (IsAbsolutePath(folder)) return folder;
     const fs::path relative = absolute(folder).lexically_relative(absolute(cfgFolder_));
-    return relative.empty() ? folder : relative.generic_string();
+    if (relative.empty()) return folder;
+    std::string text = relative.generic_string();
+    if (backslashes_) std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
 }
 
 const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {

@@ -40,6 +40,7 @@ private:
     std::vector<std::string> folders_;  // the simulator's order, panel.cfg's folder excluded
     std::string cfgFolder_;             // the given panel.cfg's
     std::string panelFolder_;           // the windows' panel.cfg's
+    bool backslashes_ = false;          // the given path is written with '\\' alone
     std::map<std::string, std::vector<std::string>> listings_;
 };
 

@@ -355,6 +355,10 @@ TEST(PanelWords, AMissingGaugeNamesTheFoldersFromPanelCfgAndAFileWrittenWithGauI
         EXPECT_EQ(lines[1], "Aircraft/Twin/Panel/panel.cfg:4: gauge01: no Verrack.gau.gau in ../../../Mine, "
                             "../../../Gauges or beside panel.cfg (folders relative to panel.cfg); the simulator adds "
                             "'.gau' to FILE itself: gauge01=Verrack, 100, 2, 30");
+        // Named in the separators panel.cfg's path is written with.
+        const Outcome windows = Panel({"Aircraft\\Twin\\Panel\\panel.cfg", "--check"});
+        EXPECT_EQ(Lines(windows.out).at(0), "Aircraft\\Twin\\Panel\\panel.cfg:3: gauge00: no Fuel.gau in ..\\..\\..\\Gauges "
+                                            "or beside panel.cfg (folders relative to panel.cfg)");
     }
     // From an absolute panel.cfg, the simulator's Gauges folder is named absolute too.
     const Outcome run = Panel({sim.cfg, "--check"});
