@@ -299,7 +299,7 @@ TEST(PanelOutputs, APictureIsWrittenWheneverTheBitmapCouldBeReadAndNeverWithoutI
     const char* const withGauges = "[Window00]\nfile=panel.bmp\ngauge00=Nowhere, 0, 0\ngauge01=Ostlin, 1.5, 0\n";
     const OutputCase cases[] = {
         {"gauges in error", withGauges, panel_fixture::SolidBmp(80, 80, Background, 8), "no Nowhere.gau", true},
-        {"no bitmap", withGauges, "", "panel.bmp: cannot be read", false},
+        {"no bitmap", withGauges, "", "panel.bmp: No such file or directory", false},
         {"a bitmap cut short", withGauges, panel_fixture::SolidBmp(80, 80, Background, 8).substr(0, 2000), "cut short",
          false},
         {"a bitmap of 4 bits", withGauges, fourBit, "a 4-bit BMP", false},
