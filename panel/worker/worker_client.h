@@ -22,6 +22,9 @@ public:
     // Sends `request`; returns the reply's fields. Throws PanelError or WorkerLost.
     WireReader call(const WireWriter& request);
 
+    // The worker's room for a reply's lines (SharedTextRoom bytes, worker_process.h), or null.
+    const char* sharedText() const;
+
     // Called by the time limit's timer thread.
     void timeUp();
 
