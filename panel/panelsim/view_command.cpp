@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "http_server.h"
 #include "run_control.h"
+#include "site_guard.h"
 #include "view_routes.h"
 #include "view_session.h"
 
@@ -106,16 +107,17 @@ int RunView(const ViewWords& words, CommandContext& context) {
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
     StopIfInterrupted();  // Ctrl-C while the module loaded
-    // An IPv6 address stands in brackets in a URL and in a Host header.
-    const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
-    ViewRoutes routes(session, urlHost, server.port());
+    const SiteGuard guard(options.host, server.port());
+    ViewRoutes routes(session);
+    if (guard.everyInterface())
+        err << "panelsim view: warning: --host " << options.host
+            << " serves every network this machine is on: anyone who can reach it can drive the gauge\n" << std::flush;
 
     Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningServer = &server;
     SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << session.state().module << " at http://" << urlHost << ":" << server.port()
-        << "/\n" << std::flush;
-    server.run([&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); });
+    out << "panelsim: viewing " << session.state().module << " at " << guard.url() << "\n" << std::flush;
+    server.run(Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }));
 
     RunningServer = nullptr;
     session.release();
