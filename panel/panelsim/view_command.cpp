@@ -16,7 +16,7 @@ namespace {
 
 const char* const Help =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-    "                     [--script FILE] [--port N] [--host ADDR]\n"
+    "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -28,9 +28,12 @@ const char* const Help =
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
     "                       in the starting and script values)\n"
     "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
+    "  --variables FILE     the variables' names, units, spans and kinds (number or on/off\n"
+    "                       switch); by default variables.txt beside the module, when it is there\n"
     "  --port N             the port to listen on (default 0: a free one)\n"
     "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
-    "                       or localhost, in their Host header\n"
+    "                       or a loopback name, in their Host header (0.0.0.0: every network,\n"
+    "                       any IP address), and no other site's page may send them\n"
     "\n"
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
@@ -45,7 +48,7 @@ const char* const Help =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, port = "0", host = "127.0.0.1";
+    std::string module, script, variables, port = "0", host = "127.0.0.1";
     std::vector<std::string> ranges;
     GaugeOptions gauge;
     const CLI::Option* scriptOption = nullptr;
@@ -79,6 +82,7 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
     }
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
+    options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -137,6 +141,7 @@ void DeclareViewCommand(CommandLine& line) {
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
+    Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

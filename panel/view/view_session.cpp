@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <windows.h>
+
 #include "arguments.h"
 #include "png_output.h"
 #include "trace_lines.h"
@@ -28,9 +30,11 @@ void Widen(SliderRange& range, double value) {
     range.high = std::max(range.high, value);
 }
 
-// One slider per variable the gauge reads: as --range gives it, else the default widened.
+// One slider per variable the gauge reads: as --range gives it, else as the variables file does
+// or the default, widened.
 std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ViewOptions& options,
-                                      const ValueScript& script, const std::string& module) {
+                                      const ValueScript& script, const std::string& module,
+                                      const std::map<uint32_t, VariableNote>& notes) {
     for (const SliderRange& given : options.ranges)
         if (std::find(variables.begin(), variables.end(), given.variable) == variables.end())
             throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
@@ -38,6 +42,7 @@ std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, co
     std::vector<SliderRange> ranges;
     for (uint32_t id : variables) {
         SliderRange range{id, DefaultLow, DefaultHigh};
+        if (const auto note = notes.find(id); note != notes.end()) range = {id, note->second.low, note->second.high};
         auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
                                   [&](const SliderRange& r) { return r.variable == id; });
         if (given != options.ranges.end()) {
@@ -71,6 +76,15 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
     return list.empty() ? "none" : list;
 }
 
+// The variables file named, else variables.txt beside the module when it is there.
+std::string VariablesFile(const ViewOptions& options) {
+    if (!options.variables.empty()) return options.variables;
+    const size_t slash = options.module.find_last_of("/\\");
+    const std::string beside = (slash == std::string::npos ? "" : options.module.substr(0, slash + 1)) + "variables.txt";
+    const DWORD attributes = GetFileAttributesA(beside.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? beside : "";
+}
+
 bool Reads(const GaugeOutline& outline, uint32_t id) {
     return std::find(outline.variables.begin(), outline.variables.end(), id) != outline.variables.end();
 }
@@ -85,11 +99,16 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     state_.module = FileName(options.module);
     state_.path = options.module;
     state_.script = script_.steps();
+    state_.variablesFile = VariablesFile(options);
+    const std::vector<VariableNote> notes =
+        state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
 
     std::lock_guard lock(mutex_);
     startWorker();
     state_.outline = worker_->outline();
-    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module);
+    for (const VariableNote& note : notes)
+        if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
     // A script's values for variables the gauge does not read would change nothing on the page.
     std::set<uint32_t> unread;
     for (const ScriptStep& step : script_.steps())

@@ -22,6 +22,7 @@
 #include "frame_query.h"
 #include "gauge_worker.h"
 #include "value_script.h"
+#include "variable_notes.h"
 #include "view_options.h"
 
 // What /state.json reports: the gauge and what its latest update left.
@@ -31,6 +32,8 @@ struct ViewState {
     GaugeOutline outline;
     std::map<uint32_t, double> values;        // each variable the gauge reads, current value
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
+    std::map<uint32_t, VariableNote> notes;   // what the variables file says of those read
+    std::string variablesFile;                // the file read, empty for none
     std::vector<uint32_t> activeFailures;     // ascending
     std::vector<ElementReading> readings;     // after the latest update
     std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
