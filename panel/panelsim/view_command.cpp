@@ -43,8 +43,11 @@ const char* const Help =
     "Besides the page, for curl and scripts:\n"
     "  GET /frame.png?VAR=VALUE&...&fail=CODE&...&scale=N   one update and draw, as PNG; variables\n"
     "      not named keep their values; fail= gives the whole set of active failures (fail=none: no\n"
-    "      failure), and a request without it keeps the failures in force\n"
-    "  GET /state.json                                       the gauge and its latest update\n";
+    "      failure), and a request without it keeps the failures in force; its X-Update header\n"
+    "      names the update that drew it\n"
+    "  GET /frame.json?update=N                              that update's element values and calls\n"
+    "  GET /state.json                                       the gauge and its latest update\n"
+    "TERM and HUP stop the viewer as Ctrl-C does.\n";
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {

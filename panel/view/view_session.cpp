@@ -164,9 +164,10 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
     RgbImage image;
     {
         std::lock_guard lock(mutex_);
+        drawn.waitMilliseconds = since();
         image = drawLocked(settings, drawn.update);
     }
-    drawn.drawMilliseconds = since();
+    drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
     drawn.png = EncodePng(image, settings.scale);
     drawn.milliseconds = since();
     return drawn;

@@ -45,8 +45,9 @@ struct ViewState {
 
 struct DrawnFrame {
     std::string png;
-    double milliseconds = 0.0;                // settings, update, draw and encoding, on the server
-    double drawMilliseconds = 0.0;            // of which settings, update and draw
+    double milliseconds = 0.0;                // on the server: waiting for the module, then
+    double waitMilliseconds = 0.0;            //   settings, update and draw, then encoding
+    double drawMilliseconds = 0.0;
     uint64_t update = 0;                      // the update that drew it, from 0
 };
 

@@ -106,8 +106,9 @@ async function differingPixels(page, png) {
 
 // Waits until the frame of the settings on screen is the one shown (or refused).
 async function settled(page) {
+  // Polled by time: a page behind another gets no animation frames to poll by.
   await page.waitForFunction(() => document.body.dataset.busy === "false" && document.getElementById("frame").dataset.query,
-                             { timeout: 20000 });
+                             { timeout: 20000, polling: 50 });
 }
 
 async function expectFrameIsShow(page, viewer, what, mustSay) {
@@ -299,8 +300,8 @@ async function verrackSession(browser) {
   const stopped = await stopViewer(viewer);
   check(stopped.code === 0 && stopped.output.includes("panelsim: stopped; Verrack.gau released"),
         `Ctrl-C releases the gauge and ends the viewer (exit ${stopped.code}): ${stopped.output.trim()}`);
-  await typeInto(page, field("152"), "30000");
-  await page.waitForFunction(() => document.body.dataset.stopped === "true", { timeout: 20000 });
+  // Untouched, the page finds it out by itself.
+  await page.waitForFunction(() => document.body.dataset.stopped === "true", { timeout: 20000, polling: 50 });
   const [status, width] = await page.evaluate(() => [document.getElementById("status").textContent, document.getElementById("frame").naturalWidth]);
   check(status.includes("The viewer has stopped") && width > 0, `the stopped viewer's page keeps its frame (${width} wide) and says: ${status}`);
   await page.close();
@@ -422,6 +423,13 @@ async function ostlinSession(browser) {
   await page.keyboard.press(" ");
   await settled(page);
   check((await litPixels()) > 0, "failure 1 toggled off lights a lamp again");
+  // 331 is a switch in variables.txt: a box, off its LOW and on its HIGH.
+  await page.click("#var-331");
+  await settled(page);
+  check((await valueOf(page, field("331"))) === "0" && (await litPixels()) === 0, "the indexer's enable box, cleared, sets 331 to 0 and darkens the lamps");
+  await page.click("#var-331");
+  await settled(page);
+  check((await valueOf(page, field("331"))) === "1" && (await litPixels()) > 0, "ticked again, it sets 331 to 1");
 
   // Each step is the update trace runs: its calls and values line for line, steps that set
   // nothing included.
@@ -430,7 +438,7 @@ async function ostlinSession(browser) {
   for (let k = 0; k <= 8; ++k) {
     await page.click("#step");
     await page.waitForFunction((n) => document.getElementById("trace").dataset.update === String(n) &&
-                                     document.body.dataset.busy === "false", { timeout: 20000 }, k);
+                                     document.body.dataset.busy === "false", { timeout: 20000, polling: 50 }, k);
     const shown = (await page.$eval("#trace", (e) => e.textContent)).split("\n");
     if (shown.join("\n") !== traced.get(k).join("\n")) differing.push(`update ${k}: ${shown.join(" | ")} against ${traced.get(k).join(" | ")}`);
     if (k === 0) {
@@ -447,7 +455,7 @@ async function ostlinSession(browser) {
   check((await page.$eval("#script-position", (e) => e.textContent)) === "update 8 of 0 to 8", "the page says which update it is at");
   await page.click("#rewind");
   await page.click("#play");
-  await page.waitForFunction(() => document.getElementById("step").disabled, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById("step").disabled, { timeout: 20000, polling: 50 });
   check((await valueOf(page, field("349"))) === "26000" && (await valueOf(page, field("60"))) === "1",
         "played to its end, the script has set its last values");
   await expectFrameIsShow(page, viewer, "script played to its end", ["--set 349=26000", "--set 60=1"]);

@@ -202,6 +202,12 @@ TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
         EXPECT_NE(variables.find("{\"id\":128,\"value\":\"0\",\"low\":\"-5\",\"high\":\"5\",\"name\":\"other input\""), std::string::npos) << variables;
         EXPECT_EQ(variables.find("manifold pressure"), std::string::npos) << variables;
     }
+    // A line that is not as it should be stops the viewer before it serves, naming the line.
+    std::ofstream(dir + "\\variables.txt") << "152 number 0 90000 inHg/1000 manifold pressure\n136 lever 0 1 - gate\n";
+    const CommandRun bad = Panelsim({"view", module});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("variables.txt:2: kind 'lever' is neither number nor switch"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
     for (const char* file : {"\\Verrack.gau", "\\variables.txt", "\\other.txt"}) DeleteFileA((dir + file).c_str());
     RemoveDirectoryA(dir.c_str());
 }
