@@ -6,14 +6,17 @@
 #include <optional>
 
 #include "check_parts.h"
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "gauge_records.h"
 #include "panel_error.h"
+#include "paths.h"
 
 namespace {
 
 constexpr uint32_t MaxGauges = 64;
 constexpr size_t MaxNameLength = 256;
+// A default width beyond this is no gauge's; it is read as none.
+constexpr uint32_t MaxDefaultSize = 1000000;
 
 // The RVA a relocated pointer word at `rva` points at, when a record of `size` bytes is stored there.
 std::optional<uint32_t> Follow(const PeImage& pe, uint32_t rva, uint32_t size) {
@@ -32,15 +35,10 @@ std::optional<std::string> Text(const PeImage& pe, uint32_t rva) {
     return std::nullopt;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
-    const std::string text = ReadFileBytes(path);
+    const std::string text = ReadWholeFile(path);
     const std::vector<uint8_t> bytes(text.begin(), text.end());
 
     Findings findings(BaseName(path));
@@ -60,6 +58,8 @@ std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
         ModuleGauge gauge;
         if (const auto name = Follow(pe, *record + offsetof(GaugeRecord, name), 1))
             gauge.name = Text(pe, *name).value_or("");
+        if (const auto size = pe.u32(*record + offsetof(GaugeRecord, defaultSize)); size && *size <= MaxDefaultSize)
+            gauge.defaultSize = static_cast<int>(*size);
         const auto list = Follow(pe, *record + offsetof(GaugeRecord, elements), 4);
         const auto root = list ? Follow(pe, *list, sizeof(ElementBase)) : std::nullopt;
         if (root) {
