@@ -53,8 +53,8 @@ const char* const Help =
 struct ViewWords {
     std::string module, script, variables, port = "0", host = "127.0.0.1";
     std::vector<std::string> ranges;
-    GaugeOptions gauge;
-    const CLI::Option* scriptOption = nullptr;
+    GaugeWords gauge;
+    const Option* scriptOption = nullptr;
 };
 
 SliderRange ParseRange(const std::string& text) {
@@ -74,7 +74,7 @@ SliderRange ParseRange(const std::string& text) {
 ViewOptions ReadViewOptions(const ViewWords& words) {
     ViewOptions options;
     options.module = words.module;
-    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     for (const std::string& text : words.ranges) {
@@ -113,6 +113,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
+    WarnOfUnusedSettings({options.sets, options.failures}, session.state().outline, context);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(session);
@@ -136,11 +137,8 @@ int RunView(const ViewWords& words, CommandContext& context) {
 
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
-    CLI::App& view = line.add("view",
-                              "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-                              "        [--script FILE] [--port N] [--host ADDR]",
-                              Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "the module");
+    Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
+    Positional(view, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
