@@ -185,13 +185,19 @@ void WorkerClient::awaitStart() {
     GetExitCodeProcess(process_, &code);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
-    lost(std::string("loading: the worker process ended (exit code ") + hex + ") before it started serving");
+    lost(std::string("loading: the worker process ended (exit code ") + hex + ") before it started serving", true);
 }
 
 void WorkerClient::timeUp() {
     InterlockedExchange(&timedOut_, 1);
     TerminateProcess(process_, 1);
 }
+
+const uint8_t* WorkerClient::sharedPixels() const {
+    return routineBlock_ ? reinterpret_cast<const uint8_t*>(routineBlock_) + PixelBlockOffset : nullptr;
+}
+
+size_t WorkerClient::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
 
 const char* WorkerClient::sharedText() const { return routineBlock_ ? routineBlock_ + SharedTextOffset : nullptr; }
 
@@ -203,11 +209,11 @@ std::string WorkerClient::routineInFlight() const {
     return name[0] ? name : "loading";
 }
 
-void WorkerClient::lost(const std::string& report) {
+void WorkerClient::lost(const std::string& report, bool endedBefore) {
     lostReport_ = path_ + ": " + report;
     // The worker is gone, or going: collect its exit, so that nothing of it outlives the report.
     if (process_ && WaitForSingleObject(process_, timeoutMs_) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-    throw WorkerLost(lostReport_);
+    throw WorkerLost(lostReport_, endedBefore);
 }
 
 WireReader WorkerClient::call(const WireWriter& request) {
@@ -217,7 +223,8 @@ WireReader WorkerClient::call(const WireWriter& request) {
     HANDLE timer = nullptr;
     CreateTimerQueueTimer(&timer, nullptr, TimeUp, this, timeoutMs_, 0, WT_EXECUTEONLYONCE);
     std::vector<uint8_t> message;
-    const bool answered = WriteMessage(requests_, request.bytes()) && ReadMessage(replies_, message);
+    const bool sent = WriteMessage(requests_, request.bytes());
+    const bool answered = sent && ReadMessage(replies_, message);
     if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
 
     const std::string routine = routineInFlight();
@@ -230,6 +237,11 @@ WireReader WorkerClient::call(const WireWriter& request) {
         GetExitCodeProcess(process_, &code);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+        // Gone before the request reached it: no code of the module was running.
+        if (!sent)
+            lost(RequestRoutine(what) + ": the worker process running the module had ended (exit code " + hex +
+                     ") before the request: something outside panelsim ended it",
+                 true);
         lost(routine + ": the worker process running the module ended (exit code " + hex +
              ") before it could report why; the module's code may have broken its stack");
     }

@@ -153,7 +153,10 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
     case WorkerRequest::Readings: PutReadings(reply, run->readings()); break;
     case WorkerRequest::TakeTrace: PutTrace(reply, run->takeTrace()); break;
     case WorkerRequest::TakeWarnings: PutTexts(reply, run->takeWarnings()); break;
-    case WorkerRequest::Frame: PutFrameResult(reply, run->frame(GetFrameChanges(request))); break;
+    case WorkerRequest::Frame:
+        PutFrameResult(reply, run->frame(GetFrameChanges(request)), reinterpret_cast<uint8_t*>(routineBlock) + PixelBlockOffset,
+                       PixelBlockSize);
+        break;
     case WorkerRequest::TraceUpdates: {
         static TraceBatchResult result;  // its room kept from batch to batch
         run->traceUpdates(GetTraceBatch(request), result);

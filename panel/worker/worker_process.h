@@ -22,4 +22,8 @@ constexpr unsigned RoutineBlockSize = 64;
 // through the pipe, whose bytes pass through Wine's server.
 constexpr unsigned SharedTextOffset = RoutineBlockSize;
 constexpr unsigned SharedTextRoom = 4u << 20;
-constexpr unsigned SharedBlockSize = SharedTextOffset + SharedTextRoom;
+// After that, room for a frame's pixels: a frame that fits is handed over there, not through
+// the pipe (a 311 x 311 frame is 290 KB, most of a frame's round trip).
+constexpr unsigned PixelBlockOffset = SharedTextOffset + SharedTextRoom;
+constexpr unsigned PixelBlockSize = 8u << 20;
+constexpr unsigned SharedBlockSize = PixelBlockOffset + PixelBlockSize;

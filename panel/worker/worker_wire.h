@@ -62,8 +62,10 @@ void PutTexts(WireWriter& w, const std::vector<std::string>& texts);
 std::vector<std::string> GetTexts(WireReader& r);
 void PutFrameChanges(WireWriter& w, const FrameChanges& changes);
 FrameChanges GetFrameChanges(WireReader& r);
-void PutFrameResult(WireWriter& w, const FrameResult& result);
-FrameResult GetFrameResult(WireReader& r);
+// A frame's pixels go to `pixels` (shared with the other process) when they fit in `room`
+// bytes, else into the message.
+void PutFrameResult(WireWriter& w, const FrameResult& result, uint8_t* pixels = nullptr, size_t room = 0);
+FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels = nullptr, size_t room = 0);
 void PutTraceBatch(WireWriter& w, const TraceBatch& batch);
 TraceBatch GetTraceBatch(WireReader& r);
 // The lines go into `shared` (room for `room` bytes) when they fit, else into the message.
