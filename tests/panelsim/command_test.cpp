@@ -367,19 +367,19 @@ private:
     size_t room_;
 };
 
-// A thousand updates write some 270 KB; a failed stdout ends the run in the update it failed in.
-// The work done shows in the progress line, which always shows the last update: had the run gone
-// on past the failure, it would say "update 1000 of 1000".
+// A million updates would write some 270 MB; a failed stdout ends the run in the batch of updates
+// it failed in. The work done shows in the progress line, which always shows the last update: had
+// the run gone on past the failure, it would say "update 1000000 of 1000000".
 TEST(PanelsimTrace, StopsAtOnceAndFailsWhenStandardOutputFails) {
     for (size_t room : {size_t{0}, size_t{20000}}) {
         SCOPED_TRACE(room);
         FullSink sink(room);
         std::ostream out(&sink);
         std::ostringstream err;
-        const int code = RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000"}, out, err, true);
+        const int code = RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000000"}, out, err, true);
         EXPECT_EQ(code, 1) << err.str();
         EXPECT_NE(err.str().find("panelsim trace: standard output: cannot write"), std::string::npos) << err.str();
-        EXPECT_EQ(err.str().find("update 1000 of 1000"), std::string::npos) << "ran on to the end";
+        EXPECT_EQ(err.str().find("update 1000000 of 1000000"), std::string::npos) << "ran on to the end";
         EXPECT_LE(sink.taken, room);
     }
 }
