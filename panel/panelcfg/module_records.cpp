@@ -39,8 +39,9 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
-    const std::string text = ReadFileBytes(path);
+std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) { return ModuleGaugesOf(path, ReadFileBytes(path)); }
+
+std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::string& text) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
 
     Findings findings(BaseName(path));

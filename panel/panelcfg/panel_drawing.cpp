@@ -2,11 +2,11 @@
 #include "panel_drawing.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 
 #include "gauge_finder.h"
+#include "gauge_placement.h"
 #include "gauge_worker.h"
 #include "module_records.h"
 #include "nearest_name.h"
@@ -16,8 +16,6 @@
 
 namespace {
 
-// The box of a gauge whose size nothing tells: no file, or no readable bitmap.
-constexpr int UnknownSize = 64;
 // The largest window drawn without a bitmap, each way.
 constexpr int MaxBlankWindow = 4096;
 
@@ -39,8 +37,6 @@ std::string List(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string Size(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
-
 class WindowDrawer {
 public:
     WindowDrawer(const PanelOptions& options, const PanelWindow& window)
@@ -49,8 +45,10 @@ public:
     DrawnWindow run(bool draw) {
         readBitmap();
         for (const GaugeLine& line : window_.gauges) placed_.push_back(place(line));
-        checkBounds();
-        checkOverlaps();
+        std::vector<PlacedBox> boxes;
+        for (const PlacedGauge& gauge : placed_) boxes.push_back({gauge.line, gauge.rect});
+        if (bitmap_) CheckBounds(boxes, bitmap_->width, bitmap_->height, findings_);
+        CheckOverlaps(boxes, findings_);
         for (PlacedGauge& gauge : placed_)
             if (gauge.drawable) runGauge(gauge);
         DrawnWindow drawn;
@@ -102,16 +100,7 @@ private:
             nativeWidth = size.width;
             nativeHeight = size.height;
         }
-        gauge.rect = {line.x, line.y, UnknownSize, UnknownSize};
-        if (line.width) {
-            gauge.rect.width = *line.width;
-            gauge.rect.height = line.height ? *line.height
-                              : nativeWidth ? std::max(1, static_cast<int>(std::lround(double(*line.width) * nativeHeight / nativeWidth)))
-                                            : *line.width;
-        } else if (nativeWidth > 0) {
-            gauge.rect.width = nativeWidth;
-            gauge.rect.height = nativeHeight;
-        }
+        gauge.rect = GaugeBox(line, nativeWidth, nativeHeight);
         return gauge;
     }
 
@@ -144,27 +133,6 @@ private:
         else if (const auto nearest = NearestName(line.gaugeName, names)) text += " (nearest: " + Quoted(*nearest) + ")";
         error(line, text);
         return std::nullopt;
-    }
-
-    void checkBounds() {
-        if (!bitmap_) return;
-        const std::string where = "the window's bitmap (" + Size(bitmap_->width, bitmap_->height) + ")";
-        for (const PlacedGauge& gauge : placed_) {
-            const GaugeRect& r = gauge.rect;
-            const std::string what = Size(r.width, r.height) + " at " + std::to_string(r.x) + ", " + std::to_string(r.y);
-            if (r.outside(bitmap_->width, bitmap_->height))
-                error(*gauge.line, what + " lies wholly outside " + where);
-            else if (!r.inside(bitmap_->width, bitmap_->height))
-                warning(*gauge.line, what + " lies partly outside " + where);
-        }
-    }
-
-    void checkOverlaps() {
-        for (size_t j = 0; j < placed_.size(); ++j)
-            for (size_t i = 0; i < j; ++i)
-                if (placed_[i].rect.overlaps(placed_[j].rect))
-                    warning(*placed_[j].line, "overlaps " + placed_[i].line->key + " (line " +
-                                                  std::to_string(placed_[i].line->line) + ")");
     }
 
     // One update with the given values and failures, then one frame. A module panelsim cannot

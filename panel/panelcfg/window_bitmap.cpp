@@ -43,6 +43,10 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
                               &height, &channels, 3),
         stbi_image_free);
     if (!pixels) throw PanelError(path + ": cannot be decoded as a BMP (" + stbi_failure_reason() + ")");
+    // stb_image takes a header of no rows or no columns for an image of no pixels.
+    if (width <= 0 || height <= 0)
+        throw PanelError(path + ": a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels; a panel bitmap has at least one");
     RgbImage image(width, height);
     std::memcpy(image.pixels.data(), pixels.get(), image.pixels.size());
     return image;

@@ -29,14 +29,6 @@ void DeclareGaugeOptions(CLI::App& command, GaugeOptions& options) {
     Values(command, "--fail", options.fails, "a failure code, 1 or more");
 }
 
-GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
-    GaugeSettings settings;
-    for (const std::string& text : options.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : options.fails)
-        settings.fails.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
-    return settings;
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }  // npos + 1 is 0
 
 ValueScript LoadScript(const CLI::Option* option, const std::string& path) {

@@ -24,7 +24,30 @@ auto AsBadRequest(Read read) {
     }
 }
 
+// The reason as one line: a control character the request decoded to shows as the %XX that
+// encodes it.
+std::string OneLine(const std::string& reason) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string line;
+    for (const char c : reason) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) line += std::string{'%', digits[byte >> 4], digits[byte & 15]};
+        else line += c;
+    }
+    return line;
+}
+
+FrameSettings ReadFrameQuery(const std::string& query);
+
 }  // namespace
+
+FrameSettings ParseFrameQuery(const std::string& query) {
+    try {
+        return ReadFrameQuery(query);
+    } catch (const BadRequest& error) {
+        throw BadRequest(OneLine(error.what()));
+    }
+}
 
 std::string DecodeQueryComponent(const std::string& text) {
     std::string decoded;
@@ -44,7 +67,9 @@ std::string DecodeQueryComponent(const std::string& text) {
     return decoded;
 }
 
-FrameSettings ParseFrameQuery(const std::string& query) {
+namespace {
+
+FrameSettings ReadFrameQuery(const std::string& query) {
     FrameSettings settings;
     bool scaleGiven = false, noFailure = false;
     size_t start = 0;
@@ -83,3 +108,5 @@ FrameSettings ParseFrameQuery(const std::string& query) {
     if (noFailure && !settings.failures->empty()) throw BadRequest("fail=none is given beside a failure code");
     return settings;
 }
+
+}  // namespace

@@ -31,6 +31,8 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
     cut.resize(60);
     std::string runLength = SolidBmp(4, 4, {1, 2, 3}, 8);
     runLength[30] = 1;
+    std::string noRows = SolidBmp(4, 4, {1, 2, 3}, 8);
+    noRows.replace(22, 4, std::string(4, '\0'));
     const struct {
         std::string bytes;
         const char* message;
@@ -40,6 +42,7 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {fourBit, "p.bmp: a 4-bit BMP; a panel bitmap has 8 or 24 bits per pixel"},
         {cut, "p.bmp: damaged BMP"},
         {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
+        {noRows, "p.bmp: a BMP of 4 x 0 pixels; a panel bitmap has at least one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -50,6 +50,25 @@ TEST(FrameQuery, DecodesAsBrowsersEncode) {
     EXPECT_THROW(ParseFrameQuery("152=+5"), BadRequest);
 }
 
+TEST(FrameQuery, AReasonIsOneLineWhateverTheRequestDecodesTo) {
+    const struct {
+        const char* query;
+        const char* reason;
+    } cases[] = {
+        {"a%0D%0Ab=1", "unknown parameter 'a%0D%0Ab'"},
+        {"152=1%0A", "variable 152: '1%0A' is not a number"},
+        {"fail=%7F", "fail: '%7F' is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseFrameQuery(c.query);
+            ADD_FAILURE() << c.query << " accepted";
+        } catch (const BadRequest& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.reason, 0), 0u) << error.what();
+        }
+    }
+}
+
 TEST(StateJson, StringsEscapeWhatJsonRequires) {
     const struct {
         std::string text, json;
