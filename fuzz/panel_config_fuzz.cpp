@@ -3,7 +3,7 @@
 //
 // Beyond no memory error or overflow: every finding names a line that exists, and one that names
 // a key names a line holding that key; each window's section, file= and gauge lines are lines of
-// the file holding what was read from them; a box given a width alone keeps its gauge's shape.
+// the file holding what was read from them; a box given a width alone keeps its gauge's shape (up to its cap).
 //
 // The sizes the placement needs come from files the input cannot hold: each gauge's own size is
 // picked by its file name from a table of sizes a module's records allow, and the window's bitmap
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const GaugeRect box = GaugeBox(gauge, native.width, native.height);
             if (gauge.width && !gauge.height && native.width > 0) {
                 const double shape = double(*gauge.width) * native.height / native.width;
-                REQUIRE(std::fabs(box.height - std::max(1.0, shape)) <= 0.5,
+                REQUIRE(std::fabs(box.height - std::clamp(shape, 1.0, double(MaxKeptShapeHeight))) <= 0.5,
                         gauge.key + ": " + std::to_string(box.height) + " pixels high for " + std::to_string(shape));
             }
             boxes.push_back({&gauge, box});

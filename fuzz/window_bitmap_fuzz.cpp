@@ -2,7 +2,8 @@
 // (stb_image behind the depth and size checks).
 //
 // Beyond no memory error: an error names the file; a decoded bitmap is one of the depths a panel
-// bitmap has, at the width and height its header gives, with a pixel for each.
+// bitmap has, at the width and height its header gives, with a pixel for each, all of whose rows
+// the file holds.
 #include <cstdlib>
 
 #include "fuzz_support.h"
@@ -34,5 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(image.width == Word(bytes, 18) && image.height == std::abs(int64_t{Word(bytes, 22)}),
             std::to_string(image.width) + " x " + std::to_string(image.height));
     REQUIRE(image.pixels.size() == size_t(image.width) * image.height * 3, "pixels");
+    // Every row was in the file: no short file stands for a large picture.
+    REQUIRE(uint64_t(image.width) * image.height * bits / 8 <= bytes.size(),
+            std::to_string(image.width) + " x " + std::to_string(image.height) + " from " + std::to_string(bytes.size()) + " bytes");
     return 0;
 }

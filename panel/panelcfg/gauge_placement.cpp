@@ -15,9 +15,14 @@ GaugeRect GaugeBox(const GaugeLine& line, int nativeWidth, int nativeHeight) {
     GaugeRect rect{line.x, line.y, UnknownGaugeSize, UnknownGaugeSize};
     if (line.width) {
         rect.width = *line.width;
-        rect.height = line.height ? *line.height
-                    : nativeWidth ? std::max(1, static_cast<int>(std::lround(double(*line.width) * nativeHeight / nativeWidth)))
-                                  : *line.width;
+        if (line.height) {
+            rect.height = *line.height;
+        } else if (nativeWidth) {
+            const double shape = std::round(double(*line.width) * nativeHeight / nativeWidth);
+            rect.height = static_cast<int>(std::clamp(shape, 1.0, double(MaxKeptShapeHeight)));
+        } else {
+            rect.height = *line.width;
+        }
     } else if (nativeWidth > 0) {
         rect.width = nativeWidth;
         rect.height = nativeHeight;

@@ -11,7 +11,11 @@
 // The box of a gauge whose size nothing tells: no file, or no readable bitmap.
 constexpr int UnknownGaugeSize = 64;
 
-// At the line's X, Y: W x H, or W wide keeping the gauge's shape, or the gauge's own size.
+// The tallest box a width alone gives: far past any window, and with any Y still inside an int.
+constexpr int MaxKeptShapeHeight = 1000000000;
+
+// At the line's X, Y: W x H, or W wide keeping the gauge's shape (at most MaxKeptShapeHeight
+// high), or the gauge's own size.
 // `nativeWidth` x `nativeHeight` is that size, 0 x 0 when unknown (an UnknownGaugeSize box).
 GaugeRect GaugeBox(const GaugeLine& line, int nativeWidth, int nativeHeight);
 

@@ -12,6 +12,7 @@
 #include "nearest_name.h"
 #include "panel_compositor.h"
 #include "panel_error.h"
+#include "pe_image.h"
 #include "window_bitmap.h"
 
 namespace {
@@ -28,7 +29,8 @@ struct PlacedGauge {
     std::optional<RgbImage> frame;
 };
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// A gauge name as the module stores it, kept to one line.
+std::string Quoted(const std::string& text) { return "'" + OneLine(text) + "'"; }
 
 std::string List(const std::vector<std::string>& items) {
     std::string text;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "gauge_placement.h"
 #include "gauge_worker.h"
 #include "panel_compositor.h"
 #include "panel_fixture.h"
@@ -154,6 +155,28 @@ TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
     EXPECT_EQ(panel.width, 60);
     EXPECT_EQ(panel.height, 100);
     EXPECT_EQ(Text(Extent(panel, {0, 0, 60, 100})), "42 x 84 at 3, 4");
+}
+
+TEST(PanelPlacement, AWidthAloneKeepsTheGaugesShapeUpToItsCap) {
+    const struct {
+        std::optional<int> width, height;
+        int nativeWidth, nativeHeight;
+        const char* box;
+    } cases[] = {
+        {{}, {}, 311, 311, "311 x 311 at 5, 6"},
+        {{}, {}, 0, 0, "64 x 64 at 5, 6"},            // the module's bitmap cannot be read
+        {21, {}, 311, 311, "21 x 21 at 5, 6"},
+        {42, {}, 21, 42, "42 x 84 at 5, 6"},
+        {3, {}, 1000, 1, "3 x 1 at 5, 6"},             // at least a pixel high
+        {5, {}, 0, 0, "5 x 5 at 5, 6"},
+        {7, 9, 311, 311, "7 x 9 at 5, 6"},
+        {400010, {}, 1, 32768, "400010 x 1000000000 at 5, 6"},  // 13 107 527 680 would pass an int
+    };
+    for (const auto& c : cases) {
+        GaugeLine line;
+        line.x = 5, line.y = 6, line.width = c.width, line.height = c.height;
+        EXPECT_EQ(Text(GaugeBox(line, c.nativeWidth, c.nativeHeight)), c.box);
+    }
 }
 
 TEST(PanelPlacement, AGaugeScaledFarPastItsWindowIsDrawnClipped) {

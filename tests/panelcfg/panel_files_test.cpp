@@ -33,6 +33,10 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
     runLength[30] = 1;
     std::string noRows = SolidBmp(4, 4, {1, 2, 3}, 8);
     noRows.replace(22, 4, std::string(4, '\0'));
+    std::string bitFields = SolidBmp(4, 4, {1, 2, 3});
+    bitFields[30] = 3;
+    std::string os2 = SolidBmp(4, 4, {1, 2, 3});
+    os2[14] = 12;
     const struct {
         std::string bytes;
         const char* message;
@@ -43,6 +47,9 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {cut, "p.bmp: damaged BMP"},
         {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
         {noRows, "p.bmp: a BMP of 4 x 0 pixels; a panel bitmap has at least one"},
+        {SolidBmp(4, 4, {1, 2, 3}, 8).substr(0, 40), "p.bmp: damaged BMP (its header is cut short)"},
+        {bitFields, "p.bmp: a BMP of compression 3; panelsim reads uncompressed ones"},
+        {os2, "p.bmp: an OS/2 BMP; a panel bitmap has a Windows BMP header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
