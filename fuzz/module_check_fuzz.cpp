@@ -1,8 +1,8 @@
 // module_check_fuzz.cpp - a whole module file through every static check, and its bitmaps as the
 // panel decodes them.
 //
-// Beyond no memory error: every finding is one line naming the file; every refusal is one of the
-// findings; a clean module refuses nothing; the bytes handed on (bitmaps, version resource) are
+// Beyond no memory error: every finding is one line naming the file; the refusals are findings,
+// in their order; a clean module refuses nothing; the bytes handed on (bitmaps, version resource) are
 // bytes of the file; a bitmap the listing calls broken is refused when drawn, and one it calls
 // loadable has a size. (Each bitmap is decoded once: decoding is most of a run's time.)
 #include <algorithm>
@@ -29,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(line.rfind("fuzz.gau: ", 0) == 0, line);
         REQUIRE(line.find('\n') == std::string::npos, line);
     }
-    for (const std::string& refusal : result.refusals)
-        REQUIRE(std::find(result.findings.begin(), result.findings.end(), refusal) != result.findings.end(), refusal);
+    // In the order they were found: a damaged module may have thousands.
+    auto finding = result.findings.begin();
+    for (const std::string& refusal : result.refusals) {
+        finding = std::find(finding, result.findings.end(), refusal);
+        REQUIRE(finding != result.findings.end(), refusal);
+        ++finding;
+    }
     REQUIRE(!result.findings.empty() || result.refusals.empty(), result.summary);
     REQUIRE((result.summary.find(": clean: ") != std::string::npos) == result.findings.empty(), result.summary);
     REQUIRE(InFile(bytes, result.versionResource), "version resource");

@@ -1,4 +1,4 @@
-// module_check.h - `panelsim check MODULE.gau`: a static check of a gauge module file.
+// module_check.h - a static check of a gauge module file, as `panelsim check` and the loader run it.
 //
 // The file is read as bytes, never loaded, so a broken or hostile module cannot run: every offset
 // is bounds-checked, every loop is bounded by the file's size. It checks
@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,8 +30,3 @@ struct ModuleCheckResult {
 // Checks a module's bytes; `fileName` is the name it is stored under, which its export
 // directory must carry.
 ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
-
-// `panelsim check` with `args` the words after `check`: MODULE.gau... or --help. Findings and the
-// clean line go to `out`, usage and file errors to `err`. Returns 0 when every module is clean,
-// 1 when any has findings, 2 on a usage error or an unreadable file.
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "nearest_name.h"
+#include "paths.h"
 
 namespace fs = std::filesystem;
 
@@ -16,17 +17,6 @@ bool EndsWithGau(const std::string& name) {
 }
 
 }  // namespace
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    return folder + (last == '/' || last == '\\' ? "" : "/") + name;
-}
 
 GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs)
     : folders_(gaugeDirs), panelFolder_(FolderOf(cfgPath)) {

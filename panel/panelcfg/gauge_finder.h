@@ -35,7 +35,3 @@ private:
     std::map<std::string, std::vector<std::string>> listings_;
 };
 
-// `name` joined to `folder` ("" for the current folder).
-std::string JoinPath(const std::string& folder, const std::string& name);
-// The folder part of `path`, either separator; "" when it has none.
-std::string FolderOf(const std::string& path);

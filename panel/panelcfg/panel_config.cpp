@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 
 namespace {
 
@@ -250,4 +250,4 @@ private:
 
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
-PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadFileBytes(path)); }
+PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }

@@ -12,6 +12,7 @@
 #include "nearest_name.h"
 #include "panel_compositor.h"
 #include "panel_error.h"
+#include "paths.h"
 #include "pe_image.h"
 #include "window_bitmap.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "panel_error.h"
 
 #define STBI_ONLY_BMP
@@ -56,4 +56,4 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
     return image;
 }
 
-RgbImage ReadWindowBitmap(const std::string& path) { return DecodeWindowBitmap(path, ReadFileBytes(path)); }
+RgbImage ReadWindowBitmap(const std::string& path) { return DecodeWindowBitmap(path, ReadWholeFile(path)); }

@@ -19,6 +19,7 @@
 #include "gauge_session.h"
 #include "panel_services.h"
 #include "panelsim.h"
+#include "paths.h"
 #include "progress.h"
 #include "run_control.h"
 
@@ -125,10 +126,9 @@ struct BenchModule {
 std::vector<BenchModule> DefaultModules() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dir(path, length);
-    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+    const std::string folder = FolderOf(std::string(path, length));
     std::vector<BenchModule> modules;
-    for (const char* name : {"Verrack.gau", "Ostlin.gau"}) modules.push_back({dir + name, name, nullptr});
+    for (const char* name : {"Verrack.gau", "Ostlin.gau"}) modules.push_back({JoinPath(folder, name), name, nullptr});
     return modules;
 }
 

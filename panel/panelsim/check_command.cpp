@@ -1,6 +1,7 @@
 // check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
 #include "module_check.h"
 #include "commands.h"
+#include "paths.h"
 
 namespace {
 

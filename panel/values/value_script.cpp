@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "arguments.h"
+#include "file_reading.h"
 #include "panel_error.h"
+
+ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
 
 ValueScript ValueScript::Parse(const std::string& text, const std::string& name) {
     ValueScript script;
