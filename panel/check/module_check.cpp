@@ -109,10 +109,14 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
         CheckResources(pe, findings, facts);
         // The panel checks each record again as it reads it, naming the element and field.
         findings.setHarmless(true);
-        if (facts.exportsFound) CheckRecords(pe, findings, facts);
+        if (facts.exportsFound) {
+            CheckRecords(pe, findings, facts);
+            CheckAuthorSlips(findings, facts);
+        }
         findings.setHarmless(false);
     }
     ModuleCheckResult result;
+    result.preferredBase = pe.imageBase();
     result.findings = findings.lines();
     result.refusals = findings.refusals();
     result.versionResource.assign(facts.versionBytes.data(), facts.versionBytes.data() + facts.versionBytes.size());

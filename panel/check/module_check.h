@@ -10,7 +10,9 @@
 //   - the records reached from Linkage, following base relocations: the gauge record, the
 //     element tree, children, failure and scale lists, image-set bitmap numbers, and every word
 //     of the panel system's zero as stored; and the module-level variables and mouse-area lists
-//     that the code refers to.
+//     that the code refers to;
+//   - an author's slips that leave the records well formed: a scale that runs anticlockwise, a
+//     children list ended by the next record's first word, a needle bitmap made for another dial.
 // Each finding is one line naming the file, the record (by type and RVA) and the field.
 #pragma once
 
@@ -25,6 +27,7 @@ struct ModuleCheckResult {
     std::string summary;                // one line: what was checked, or how many findings
     std::map<int32_t, std::vector<uint8_t>> bitmaps;  // each bitmap resource's bytes, by id
     std::vector<uint8_t> versionResource;             // resource 1 of type VERSION, empty if none
+    uint32_t preferredBase = 0;                       // the image base its headers ask for
 };
 
 // Checks a module's bytes; `fileName` is the name it is stored under, which its export

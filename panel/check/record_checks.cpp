@@ -59,6 +59,7 @@ private:
     // Records reached so far, by the 4-byte words they cover (records are word-granular).
     void known(uint32_t rva, uint32_t size) {
         for (uint64_t w = rva & ~3u; w < uint64_t(rva) + size; w += 4) known_.insert(static_cast<uint32_t>(w));
+        facts_.records.push_back({rva, size});
     }
     bool isKnown(uint32_t rva) const { return known_.count(rva & ~3u) != 0; }
 
@@ -74,6 +75,7 @@ private:
             findings_.addRefusal(where, "lies in read-only section " + s->name +
                                             ", where the panel system cannot write its words");
         known(rva, size);
+        facts_.recordNames.emplace(rva, where);
         return true;
     }
 
@@ -332,6 +334,11 @@ private:
             panelWords(rva, offsetof(ImageSetElement, panelWordsTail), sizeof(ImageSetElement::panelWordsTail), where, "panel words");
         }
 
+        if (kind == NeedleKind) {
+            NeedleFacts& needle = facts_.needles.back();
+            needle.positionX = px, needle.positionY = py, needle.offsetX = ox, needle.offsetY = oy;
+            needle.bitmap = bitmap;
+        }
         if (isRoot) {
             tree.rootBitmap = bitmap;
         } else if (bitmap && tree.rootBitmap) {
@@ -355,6 +362,7 @@ private:
             const Pointer child = pointer(entry, listWhere, field, true, Target::PanelData, sizeof(ElementBase));
             if (child.null) {
                 if (i == 0) add(listWhere, "empty; an element without children has children null");
+                facts_.childrenEnds.push_back({listWhere, list.rva, entry});
                 return;
             }
             if (!child.ok) return;
@@ -395,6 +403,10 @@ private:
     }
 
     void checkNeedle(uint32_t rva, const std::string& where, const TreeState& tree) {
+        NeedleFacts& needle = facts_.needles.emplace_back();
+        needle.where = where;
+        needle.axisX = static_cast<int32_t>(word(rva + offsetof(NeedleElement, axis)));
+        needle.axisY = static_cast<int32_t>(word(rva + offsetof(NeedleElement, axis) + 4));
         panelWords(rva, offsetof(NeedleElement, panelWords), sizeof(NeedleElement::panelWords), where, "panel words");
         panelWords(rva, offsetof(NeedleElement, panelWordsTail), sizeof(NeedleElement::panelWordsTail), where, "panel words");
         const uint32_t count = word(rva + offsetof(NeedleElement, scaleCount));
@@ -422,6 +434,7 @@ private:
             panelWords(entry, offsetof(ScalePoint, panelWords), sizeof(ScalePoint::panelWords), where, e + " panel bytes");
             const int32_t x = static_cast<int32_t>(word(entry + offsetof(ScalePoint, x)));
             const int32_t y = static_cast<int32_t>(word(entry + offsetof(ScalePoint, y)));
+            needle.scale.push_back({x, y, value});
             if (tree.rootBitmap && (x < 0 || y < 0 || x >= tree.rootBitmap->width || y >= tree.rootBitmap->height))
                 add(where, e + " point (" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the root's " +
                                std::to_string(tree.rootBitmap->width) + " by " + std::to_string(tree.rootBitmap->height) +

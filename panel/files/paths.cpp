@@ -21,6 +21,8 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
+bool IsAbsolutePath(const std::string& path) { return (!path.empty() && IsSeparator(path[0])) || StartsWithDrive(path); }
+
 std::string BaseName(const std::string& path) { return path.substr(NameStart(path)); }
 
 std::string FolderOf(const std::string& path) {

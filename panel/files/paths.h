@@ -12,6 +12,10 @@ std::string BaseName(const std::string& path);
 // "C:\Gauges\Verrack.gau", "/" for "/panel.cfg", "C:" for "C:panel.cfg", "" for "panel.cfg".
 std::string FolderOf(const std::string& path);
 
+// Whether a root ('/', '\') or a drive ("C:") stands before the first folder: a path that does
+// not start in the current folder.
+bool IsAbsolutePath(const std::string& path);
+
 // `name` inside `folder`, with a '/' between them where `folder` does not end in a separator or
 // a drive; `name` alone when `folder` is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -17,34 +17,47 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
-    // BITMAPFILEHEADER (14 bytes), then the info header, whose bit count is at offset 14 + 14.
-    if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
-    const auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return v;
+RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, unsigned* bitsPerPixel) {
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
+    const auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
     };
-    // The 12-byte header of OS/2 bitmaps holds its fields elsewhere; no panel bitmap has one.
-    if (u32(14) < 40) throw PanelError(path + ": an OS/2 BMP; a panel bitmap has a Windows BMP header");
-    const unsigned bits = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29]) << 8;
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto cutShort = [&](const std::string& what) {
+        return PanelError(path + ": cut short (" + what + "); a panel bitmap must be whole");
+    };
+    // BITMAPFILEHEADER (14 bytes), then the info header: BITMAPCOREHEADER (12 bytes, bit count at
+    // 14 + 10) or BITMAPINFOHEADER and its successors (40 bytes or more, bit count at 14 + 14).
+    if (bytes.size() < 18) throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
+    const uint32_t infoSize = u32(14);
+    const bool core = infoSize == 12;
+    if (!core && infoSize < 40) throw PanelError(path + ": not a BMP file (an info header of " + std::to_string(infoSize) + " bytes)");
+    const size_t headers = core ? 26 : 54;
+    if (bytes.size() < headers) throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
+    const unsigned bits = u16(core ? 24 : 28);
     if (bits != 8 && bits != 24)
         throw PanelError(path + ": a " + std::to_string(bits) + "-bit BMP; a panel bitmap has 8 or 24 bits per pixel");
-    if (bytes.size() < 54) throw PanelError(path + ": damaged BMP (its header is cut short)");
-    const uint32_t compression = u32(30);
+    const uint32_t compression = core ? 0 : u32(30);
     if (compression == 1 || compression == 2)
         throw PanelError(path + ": a run-length compressed BMP; panelsim reads uncompressed ones");
+    // The other compressions are bit fields of 16 and 32-bit bitmaps, JPEG and PNG; checking their
+    // rows against the file as below would not hold.
     if (compression != 0)
         throw PanelError(path + ": a BMP of compression " + std::to_string(compression) + "; panelsim reads uncompressed ones");
-    const int64_t columns = static_cast<int32_t>(u32(18)), rows = std::abs(int64_t{static_cast<int32_t>(u32(22))});
-    if (columns <= 0 || rows == 0)
+    // stb_image fills what is missing from a cut-off file with black rather than fail.
+    if (bits == 8) {
+        const uint64_t colours = core || u32(46) == 0 ? 256 : u32(46);
+        if (14 + uint64_t(infoSize) + colours * (core ? 3 : 4) > bytes.size()) throw cutShort("its palette runs past the end of the file");
+    }
+    // Rows of whole pixels padded to 4 bytes; a negative height stores them top-down. stb_image
+    // takes no rows or no columns for a picture of no pixels.
+    const uint64_t columns = core ? u16(18) : u32(18);
+    const uint64_t rows = core ? u16(20) : std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+    if (columns == 0 || rows == 0)
         throw PanelError(path + ": a BMP of " + std::to_string(columns) + " x " + std::to_string(rows) +
                          " pixels; a panel bitmap has at least one");
-    // stb_image fills rows missing from a cut-off file with black rather than fail. Rows are whole
-    // pixels padded to 4 bytes.
-    const int64_t row = (columns * bits / 8 + 3) / 4 * 4;
-    if (int64_t{u32(10)} + row * rows > static_cast<int64_t>(bytes.size()))
-        throw PanelError(path + ": damaged BMP (its pixel rows run past the end of the file)");
+    const uint64_t row = (columns * bits / 8 + 3) / 4 * 4, offset = u32(10);
+    if (offset > bytes.size() || rows > (bytes.size() - offset) / row) throw cutShort("its pixel rows run past the end of the file");
     int width = 0, height = 0, channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
@@ -53,7 +66,10 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
     if (!pixels) throw PanelError(path + ": cannot be decoded as a BMP (" + stbi_failure_reason() + ")");
     RgbImage image(width, height);
     std::memcpy(image.pixels.data(), pixels.get(), image.pixels.size());
+    if (bitsPerPixel) *bitsPerPixel = bits;
     return image;
 }
 
-RgbImage ReadWindowBitmap(const std::string& path) { return DecodeWindowBitmap(path, ReadWholeFile(path)); }
+RgbImage ReadWindowBitmap(const std::string& path, unsigned* bitsPerPixel) {
+    return DecodeWindowBitmap(path, ReadWholeFile(path), bitsPerPixel);
+}

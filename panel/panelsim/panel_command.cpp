@@ -1,5 +1,8 @@
 // panel_command.cpp - `panelsim panel`: a window of an aircraft's panel.cfg drawn with its
 // gauges, and what is wrong with its gauge lines.
+#include <filesystem>
+#include <system_error>
+
 #include "command_outputs.h"
 #include "commands.h"
 #include "panel_drawing.h"
@@ -11,15 +14,18 @@ const char* const Help =
     "usage: panelsim panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
     "                      [--fail CODE]... [--scale N] [-o OUT.png] [--check]\n"
     "\n"
-    "Reads an aircraft's panel.cfg as Flight Simulator 98 does, finds each gaugeNN line's\n"
-    "FILE.gau and draws the window's bitmap with every gauge at its X, Y, scaled to its W[, H].\n"
-    "Gauges are drawn through their modules after one update; one that cannot be drawn is an\n"
-    "outlined box labelled FILE!NAME. Each problem is a line PANEL.CFG:LINE: KEY: problem.\n"
+    "Reads an aircraft's panel.cfg as Flight Simulator 98 does (following [fltsim] alias=), finds\n"
+    "each gaugeNN line's FILE.gau and draws the window's bitmap with every gauge at its X, Y,\n"
+    "W[, H] in the window's size_mm units (pixels without size_mm; without W, the gauge's default\n"
+    "width). Gauges are drawn through their modules after one update; one that cannot be drawn\n"
+    "is an outlined box labelled FILE!NAME. Each problem is a line PANEL.CFG:LINE: KEY: problem.\n"
+    "The picture is written whenever the window's bitmap can be read, and never without it.\n"
     "\n"
     "  --window N|IDENT  the window: its number, ident, section name or title (default: the\n"
-    "                    first); --check without it checks every window\n"
+    "                    first); --check reports its lines alone, and without it every window\n"
     "  --gauges DIR      look for gauge files here first (repeatable); then in the simulator's\n"
-    "                    Gauges folder three levels above panel.cfg, then beside panel.cfg\n"
+    "                    Gauges folder three levels above panel.cfg (one found only beside\n"
+    "                    panel.cfg is an error: only later simulators look there)\n"
     "  --set VAR=VALUE   simulator variable VAR reads VALUE (any number, nan, inf, -inf)\n"
     "  --fail CODE       failure CODE is active\n"
     "  --scale N         enlarge each pixel of the picture to N x N (1 to 16; default 1)\n"
@@ -44,8 +50,13 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
     options.cfgPath = words.cfg;
     options.window = words.window;
     options.gaugeDirs = words.gaugeDirs;
-    for (const std::string& dir : options.gaugeDirs)
+    for (const std::string& dir : options.gaugeDirs) {
         if (dir.empty()) throw UsageError("--gauges: empty folder name");
+        std::error_code error;
+        const auto status = std::filesystem::status(dir, error);
+        if (!std::filesystem::exists(status)) throw UsageError("--gauges " + dir + ": no such folder");
+        if (!std::filesystem::is_directory(status)) throw UsageError("--gauges " + dir + ": a file, not a folder");
+    }
     const GaugeSettings settings = ReadGaugeOptions(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
@@ -71,49 +82,62 @@ std::string WindowNames(const PanelConfig& config) {
 
 std::string Count(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
+std::string Summary(const PanelFindings& findings, size_t* errors) {
+    size_t count = 0;
+    for (const PanelFinding& finding : findings) count += finding.error;
+    if (errors) *errors += count;
+    return Count(count, "error") + ", " + Count(findings.size() - count, "warning");
+}
+
 int RunPanel(const PanelWords& words, CommandContext& context) {
     const PanelOptions options = ReadPanelOptions(words);
-    std::ostream& out = context.out;
     std::ostream& err = context.err;
+    std::ostream& report = options.check ? context.out : err;
     CommandOutputs outputs(context);
     if (!options.output.empty()) outputs.plan("-o", options.output);
-    const PanelConfig config = ReadPanelConfig(options.cfgPath);
-    if (config.windows.empty()) throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    const PanelSource source = ReadPanelSource(options.cfgPath);
+    const PanelConfig& config = source.config;
+    size_t errors = 0;
+    const std::string outside = Summary(source.findings, &errors);
+    for (const PanelFinding& finding : source.findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+    if (config.windows.empty()) {
+        if (errors) {  // an alias that leads nowhere: its finding says so
+            if (!options.output.empty()) err << "panelsim panel: " << options.output << ": not written: no window to draw\n";
+            return 1;
+        }
+        throw PanelError(source.windowsPath + ": no [WindowNN] section; nothing to draw");
+    }
 
     std::vector<const PanelWindow*> windows;
     const PanelWindow* drawn = ChooseWindow(config, options.window);
     if (!drawn)
-        throw UsageError("--window " + options.window + ": " + options.cfgPath +
+        throw UsageError("--window " + options.window + ": " + source.windowsPath +
                          " has no such window; it has " + WindowNames(config));
     if (options.check && options.window.empty())
         for (const PanelWindow& window : config.windows) windows.push_back(&window);
     else
         windows.push_back(drawn);
 
-    PanelFindings findings = config.findings;
-    RgbImage picture;
-    size_t gauges = 0;
+    std::optional<RgbImage> picture;
+    std::vector<std::string> summaries;
     for (const PanelWindow* window : windows) {
-        DrawnWindow result = DrawPanelWindow(options, *window, window == drawn && !options.output.empty());
-        if (window == drawn) picture = std::move(result.image);
-        findings.insert(findings.end(), result.findings.begin(), result.findings.end());
-        gauges += window->gauges.size();
-    }
-    SortFindings(findings);
-
-    std::ostream& report = options.check ? out : err;
-    size_t errors = 0;
-    for (const PanelFinding& finding : findings) {
-        report << FormatFinding(options.cfgPath, finding) << "\n";
-        errors += finding.error;
+        const bool draw = window == drawn && !options.output.empty();
+        DrawnWindow result = DrawPanelWindow(options, source, *window, draw);
+        if (draw) picture = std::move(result.image);
+        const PanelFindings findings = result.layout.allFindings();
+        for (const PanelFinding& finding : findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+        summaries.push_back(source.windowsPath + ": " + window->section + ": " + Count(window->gauges.size(), "gauge") +
+                            ", " + Summary(findings, &errors));
     }
     if (options.check) {
-        std::string which;
-        for (const PanelWindow* window : windows) which += (which.empty() ? "" : ", ") + window->section;
-        out << options.cfgPath << ": " << which << ": " << Count(gauges, "gauge") << ", " << Count(errors, "error")
-            << ", " << Count(findings.size() - errors, "warning") << "\n";
+        if (!source.findings.empty()) context.out << options.cfgPath << ": outside the windows: " << outside << "\n";
+        for (const std::string& summary : summaries) context.out << summary << "\n";
     }
-    if (!options.output.empty()) outputs.write({EncodePng(picture, options.scale)});
+    // The picture is written whenever the window's bitmap could be read, gauges in error or not.
+    if (!options.output.empty()) {
+        if (picture) outputs.write({EncodePng(*picture, options.scale)});
+        else err << "panelsim panel: " << options.output << ": not written: the window's bitmap cannot be read\n";
+    }
     return errors ? 1 : 0;
 }
 

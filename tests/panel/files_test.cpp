@@ -41,6 +41,8 @@ TEST(Paths, BaseNameFolderAndJoinAgreeOnSeparatorsAndDrives) {
             << joined;
     }
     EXPECT_EQ(JoinPath("", "Verrack.gau"), "Verrack.gau");
+    for (const char* absolute : {"/tmp/panel.cfg", "\\FS98\\Gauges", "C:\\FS98", "c:panel.cfg"}) EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
+    for (const char* relative : {"", "panel.cfg", "..\\Gauges", "odd:name.gau"}) EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
     EXPECT_EQ(JoinPath("Gauges\\", "Verrack.gau"), "Gauges\\Verrack.gau");
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gauge_module.h"
+#include "gauge_modules.h"
 #include "loaded_module.h"
 #include "panel.h"
 #include "panel_error.h"
@@ -98,8 +99,9 @@ TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
 }
 
 TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        LoadedModule m(path);
+    for (const GaugeModuleFile& module : GaugeModules) {
+        SCOPED_TRACE(module.name);
+        LoadedModule m(module.path);
         EXPECT_EQ(m.module.serviceEntry()->tableId, PanelServiceTableId);
         EXPECT_EQ(m.module.serviceEntry()->tableAddress, m.panel.serviceTable());
         EXPECT_EQ(m.module.serviceEntry(), &m.module.importTable()->entries[0]);

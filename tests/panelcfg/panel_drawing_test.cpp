@@ -2,50 +2,15 @@
 // read from the pixels of the drawn panel; each finding on its line; the exit codes.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "gauge_placement.h"
 #include "gauge_worker.h"
 #include "panel_compositor.h"
-#include "panel_fixture.h"
-#include "panelsim.h"
-#include "png_output.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "panel_run.h"
 
 namespace {
 
-using panel_fixture::SolidBmp;
-using panel_fixture::TempTree;
+using namespace panel_run;
 
-const Rgb Background{40, 50, 60};
 const Rgb Black{0, 0, 0};
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome Panel(std::vector<std::string> args) {
-    args.insert(args.begin(), "panel");
-    std::ostringstream out, err;
-    const int code = RunPanelsim(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-RgbImage ReadPng(const std::string& path) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
-    RgbImage image;
-    if (!pixels) return image;
-    image = RgbImage(w, h);
-    std::copy(pixels, pixels + image.pixels.size(), image.pixels.begin());
-    stbi_image_free(pixels);
-    return image;
-}
 
 // The frame `show` would draw with the same values.
 RgbImage Frame(const char* module, const std::vector<std::pair<uint32_t, double>>& sets) {
@@ -58,45 +23,21 @@ RgbImage Frame(const char* module, const std::vector<std::pair<uint32_t, double>
     return frame;
 }
 
-// The smallest rectangle holding every pixel of `image` inside `area` that is not `empty`.
-GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty = Background) {
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x)
-            if (image.contains(x, y) && image.get(x, y) != empty)
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-std::string Text(const GaugeRect& r) {
-    return std::to_string(r.width) + " x " + std::to_string(r.height) + " at " + std::to_string(r.x) + ", " +
-           std::to_string(r.y);
-}
-
-// A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/.
-struct Simulator {
-    TempTree tree;
-    std::string cfg;
-    Simulator(const std::string& text, int width, int height) {
-        tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
-        tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
-        tree.write("Aircraft/Twin/Panel/panel.bmp", SolidBmp(width, height, Background));
-        cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", text);
-    }
-};
-
 const std::vector<std::pair<uint32_t, double>> Values{{152, 45000}, {331, 1}, {349, 24000}};
 const std::vector<std::string> ValueArgs{"--set", "152=45000", "--set", "331=1", "--set", "349=24000"};
 
 TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
     Simulator sim("[Window00]\r\n"
                   "file=panel.bmp\r\n"
-                  "gauge00=Verrack, 10, 20\r\n"
-                  "gauge01=Verrack, 340, 20, 150\r\n"
-                  "gauge02=Ostlin, 520, 20\r\n"
-                  "gauge03=Ostlin, 580, 20, 84\r\n"
-                  "gauge04=Ostlin, 520, 220, 42, 42\r\n",
+                  "gauge00=Verrack, 10, 20, 311\r\n"
+                  "gauge01=Verrack2, 340, 20, 150\r\n"
+                  "gauge02=Ostlin, 520, 20, 42\r\n"
+                  "gauge03=Ostlin2, 580, 20, 84\r\n"
+                  "gauge04=Ostlin3, 520, 220, 42, 42\r\n",
                   700, 400);
+    sim.copy(VERRACK_PATH, "Verrack2");
+    sim.copy(OSTLIN_PATH, "Ostlin2");
+    sim.copy(OSTLIN_PATH, "Ostlin3");
     const std::string png = sim.tree.path("out.png");
     std::vector<std::string> args{sim.cfg, "-o", png};
     args.insert(args.end(), ValueArgs.begin(), ValueArgs.end());
@@ -145,9 +86,9 @@ TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
 }
 
 TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
-    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4\n",
+    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4, 42\n",
                   50, 50);
-    sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", SolidBmp(60, 100, Background, 8));
+    sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", panel_fixture::SolidBmp(60, 100, Background, 8));
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "--window", "radio_stack", "-o", png});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -155,28 +96,6 @@ TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
     EXPECT_EQ(panel.width, 60);
     EXPECT_EQ(panel.height, 100);
     EXPECT_EQ(Text(Extent(panel, {0, 0, 60, 100})), "42 x 84 at 3, 4");
-}
-
-TEST(PanelPlacement, AWidthAloneKeepsTheGaugesShapeUpToItsCap) {
-    const struct {
-        std::optional<int> width, height;
-        int nativeWidth, nativeHeight;
-        const char* box;
-    } cases[] = {
-        {{}, {}, 311, 311, "311 x 311 at 5, 6"},
-        {{}, {}, 0, 0, "64 x 64 at 5, 6"},            // the module's bitmap cannot be read
-        {21, {}, 311, 311, "21 x 21 at 5, 6"},
-        {42, {}, 21, 42, "42 x 84 at 5, 6"},
-        {3, {}, 1000, 1, "3 x 1 at 5, 6"},             // at least a pixel high
-        {5, {}, 0, 0, "5 x 5 at 5, 6"},
-        {7, 9, 311, 311, "7 x 9 at 5, 6"},
-        {400010, {}, 1, 32768, "400010 x 1000000000 at 5, 6"},  // 13 107 527 680 would pass an int
-    };
-    for (const auto& c : cases) {
-        GaugeLine line;
-        line.x = 5, line.y = 6, line.width = c.width, line.height = c.height;
-        EXPECT_EQ(Text(GaugeBox(line, c.nativeWidth, c.nativeHeight)), c.box);
-    }
 }
 
 TEST(PanelPlacement, AGaugeScaledFarPastItsWindowIsDrawnClipped) {
@@ -227,19 +146,22 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
                   "gauge00=Verrack, 0, 0, 100\n"
                   "gauge01=Verack, 150, 0\n"
                   "gauge02=Ostlin!ostlin, 220, 0\n"
-                  "gauge03=Ostlin!Ostlim, 270, 0\n"
+                  "gauge03=Ostlin!Ostlim, 290, 0\n"
                   "gauge04=Ostlin, 1.5, 0\n"
                   "gauge05=Ostlin, 380, 150\n"
-                  "gauge06=Ostlin, 500, 0\n"
-                  "gauge07=Ostlin, 50, 50\n"
+                  "gauge06=Ostlin2, 500, 0\n"
+                  "gauge07=Ostlin3, 50, 50\n"
                   "gauge00=Ostlin, 0, 150\n"
-                  "gauge08=Beside, 100, 110\n"
+                  "gauge08=Beside, 150, 80\n"
                   "[Window01]\n"
                   "file=missing.bmp\n"
                   "gauge00=Ostlin, 0, 0\n"
                   "[Window02]\n"
-                  "gauge00=Ostlin, 0, 0\n",
+                  "gauge00=Verrack2, 0, 0\n",
                   400, 200);
+    sim.copy(OSTLIN_PATH, "Ostlin2");
+    sim.copy(OSTLIN_PATH, "Ostlin3");
+    sim.copy(VERRACK_PATH, "Verrack2");
     sim.tree.copy(OSTLIN_PATH, "Aircraft/Twin/Panel/Beside.gau");
     const Expected expected[] = {
         {4, "gauge01", true, "no Verack.gau in "},
@@ -248,21 +170,20 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
         {6, "gauge03", false, "Flight Simulator 98 names the file alone"},
         {6, "gauge03", true, "has no gauge named 'Ostlim'; it has 'Ostlin' (nearest: 'Ostlin')"},
         {7, "gauge04", true, "X '1.5' is not a whole number"},
-        {8, "gauge05", false, "42 x 84 at 380, 150 lies partly outside the window's bitmap (400 x 200)"},
-        {9, "gauge06", true, "42 x 84 at 500, 0 lies wholly outside the window's bitmap (400 x 200)"},
+        {8, "gauge05", false, "57 x 114 at 380, 150 lies partly outside the window's bitmap (400 x 200)"},
+        {9, "gauge06", true, "57 x 114 at 500, 0 lies wholly outside the window's bitmap (400 x 200)"},
         {10, "gauge07", false, "overlaps gauge00 (line 3)"},
         {11, "gauge00", true, "the key appears again (first on line 3)"},
-        {12, "gauge08", false, "Beside.gau lies beside panel.cfg, where only later simulators look"},
+        {12, "gauge08", true, "Beside.gau), where only later simulators look; Flight Simulator 98 loads gauges from its Gauges folder"},
         {14, "file", true, "the window's bitmap "},
+        {15, "gauge00", true, "Ostlin.gau is placed already by gauge05 (line 8, [Window00])"},
         {16, "[Window02]", true, "names no bitmap"},
     };
     const Outcome run = Panel({sim.cfg, "--check"});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> lines;
-    std::istringstream out(run.out);
-    for (std::string line; std::getline(out, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), std::size(expected) + 1) << run.out;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), std::size(expected) + 3) << run.out;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         const std::string head = sim.cfg + ":" + std::to_string(e.line) + ": " + e.key + ": " + (e.error ? "" : "warning: ");
@@ -271,21 +192,25 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
     }
     EXPECT_NE(lines[0].find("nearest there: Verrack.gau"), std::string::npos) << lines[0];
     EXPECT_NE(lines[11].find("missing.bmp: No such file or directory"), std::string::npos) << lines[11];
-    EXPECT_EQ(lines.back(), sim.cfg + ": Window00, Window01, Window02: 10 gauges, 8 errors, 5 warnings");
+    // One summary a window, each counting its own lines.
+    EXPECT_EQ(lines[std::size(expected)], sim.cfg + ": Window00: 8 gauges, 7 errors, 4 warnings");
+    EXPECT_EQ(lines[std::size(expected) + 1], sim.cfg + ": Window01: 1 gauge, 2 errors, 0 warnings");
+    EXPECT_EQ(lines[std::size(expected) + 2], sim.cfg + ": Window02: 1 gauge, 1 error, 0 warnings");
 }
 
 TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
     Simulator sim("[Window00]\nfile=panel.bmp\ngauge00=Verack, 10, 10\ngauge01=Ostlin!Nothing, 100, 10\n"
-                  "gauge02=Fuel, 150, 10, 30\ngauge03=Ostlin!Ostlin, 150, 50\n",
-                  200, 140);
+                  "gauge02=Fuel, 170, 10, 30\ngauge03=Ostlin!Ostlin, 170, 50, 42\n",
+                  240, 150);
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "-o", png});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(sim.cfg + ":3: gauge00: no Verack.gau"), std::string::npos) << run.err;
     const RgbImage panel = ReadPng(png);
     ASSERT_FALSE(panel.empty());
-    // A file not found: a 64 x 64 box; a name the file lacks: its gauge's 42 x 84; W alone: square.
-    const GaugeRect boxes[] = {{10, 10, 64, 64}, {100, 10, 42, 84}, {150, 10, 30, 30}};
+    // A file not found: a 64 x 64 box; a name the file lacks: its gauge's 57 units wide, in its
+    // shape; W alone: square.
+    const GaugeRect boxes[] = {{10, 10, 64, 64}, {100, 10, 57, 114}, {170, 10, 30, 30}};
     for (const GaugeRect& box : boxes) {
         SCOPED_TRACE(std::to_string(box.x));
         EXPECT_EQ(Text(Extent(panel, {box.x - 5, box.y - 5, box.width + 10, box.height + 10})), Text(box));
@@ -295,22 +220,24 @@ TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
     }
     // The later form with a name the module has is drawn, warned of but not boxed.
     EXPECT_NE(run.err.find(":6: gauge03: warning: FILE!GAUGE NAME"), std::string::npos) << run.err;
-    EXPECT_EQ(Text(Extent(panel, {145, 45, 55, 95})), "42 x 84 at 150, 50");
-    EXPECT_NE(panel.get(150, 50), BoxColour);
+    EXPECT_EQ(Text(Extent(panel, {165, 45, 60, 95})), "42 x 84 at 170, 50");
+    EXPECT_NE(panel.get(170, 50), BoxColour);
 }
 
 struct ExitCase {
     const char* name;
-    std::vector<std::string> args;  // after PANEL.CFG; "OUT" stands for a picture's path
+    std::vector<std::string> args;  // after PANEL.CFG; "OUT" stands for a picture's path, "NOWHERE"
+                                    // for a folder that is not there, "CFG" for the panel.cfg
     int code;
     const char* message;  // a part of stderr, or "" for none
     bool picture;         // whether OUT is written
 };
 
 TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
-    Simulator sim("[Window00]\nfile=panel.bmp\nident=MAIN\ngauge00=Ostlin, 0, 0\ngauge01=Ostlin, 20, 20\n"
+    Simulator sim("[Window00]\nfile=panel.bmp\nident=MAIN\ngauge00=Ostlin, 0, 0, 20\ngauge01=Ostlin2, 10, 10, 20\n"
                   "[Window01]\nfile=panel.bmp\ngauge00=Nowhere, 0, 0\n",
                   100, 100);
+    sim.copy(OSTLIN_PATH, "Ostlin2");
     const ExitCase cases[] = {
         {"overlap warning only", {"-o", "OUT"}, 0, "warning: overlaps gauge00", true},
         {"a file not found", {"--window", "1", "-o", "OUT"}, 1, "no Nowhere.gau", true},
@@ -320,16 +247,19 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
         {"scale out of range", {"--scale", "0", "-o", "OUT"}, 2, "--scale", false},
         {"a --set without a number", {"--set", "152=fast", "-o", "OUT"}, 2, "--set", false},
         {"empty output name", {"-o", ""}, 2, "-o: the file name is empty", false},
+        {"--gauges naming no folder", {"--gauges", "NOWHERE", "-o", "OUT"}, 2, "Nowhere: no such folder", false},
+        {"--gauges naming a file", {"--gauges", "CFG", "-o", "OUT"}, 2, "panel.cfg: a file, not a folder", false},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = sim.tree.path(std::string(c.name) + ".png");
         std::vector<std::string> args{sim.cfg};
-        for (const std::string& a : c.args) args.push_back(a == "OUT" ? png : a);
+        for (const std::string& a : c.args)
+            args.push_back(a == "OUT" ? png : a == "NOWHERE" ? sim.tree.path("Gauges/Nowhere") : a == "CFG" ? sim.cfg : a);
         const Outcome run = Panel(args);
         EXPECT_EQ(run.code, c.code) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(GetFileAttributesA(png.c_str()) != INVALID_FILE_ATTRIBUTES, c.picture);
+        EXPECT_EQ(Exists(png), c.picture);
     }
     const Outcome missing = Panel({sim.tree.path("none/panel.cfg"), "--check"});
     EXPECT_EQ(missing.code, 1);

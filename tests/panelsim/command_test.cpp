@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"sweepMissingModule", Sweep("no/such/Gauge.gau", {"-o", "{OUT}"}), 1,
                 {"panelsim sweep: no/such/Gauge.gau: No such file or directory"}},
         CliCase{"benchRejectsABadModuleFirst", {"bench", V, "{text.gau}"}, 1, {"panelsim bench: {text.gau}: ", "not a Windows module"}},
+        // This test program stands where panelsim.exe would, with no module beside it.
+        CliCase{"benchFindsNoModuleBesideIt", {"bench"}, 1,
+                {"panelsim bench: no .gau file beside panelsim.exe; name the modules to time"}},
         CliCase{"notAModule", {"show", "{text.gau}", "-o", "{OLD}"}, 1, {"panelsim show: {text.gau}: ", "not a Windows module"}},
         CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the file name is empty"}},
         CliCase{"missingScript", {"trace", V, "--script", "no/such.txt"}, 1, {"panelsim trace: no/such.txt: No such file or directory"}},

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gauge_modules.h"
 #include "gauge_records.h"
 #include "module_check.h"
 
@@ -151,11 +152,11 @@ ModuleCheckResult CheckFile(const char* path) {
 }
 
 TEST_F(ModuleCheck, BuiltModulesAreClean) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        const ModuleCheckResult result = CheckFile(path);
+    for (const GaugeModuleFile& module : GaugeModules) {
+        const ModuleCheckResult result = CheckFile(module.path);
         EXPECT_EQ(result.findings, std::vector<std::string>()) << Joined(result.findings);
-        EXPECT_NE(result.summary.find(": clean: version 1."), std::string::npos) << result.summary;
-        EXPECT_NE(result.summary.find("1 gauge(s), 2 elements"), std::string::npos) << result.summary;
+        EXPECT_NE(result.summary.find(": clean: version "), std::string::npos) << result.summary;
+        EXPECT_NE(result.summary.find(", 1 gauge(s), "), std::string::npos) << result.summary;
     }
 }
 
