@@ -26,12 +26,12 @@ summary() {
     local runs rate cov ft findings
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    cov=$(grep -ao 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    ft=$(grep -ao 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     findings=$(ls "$bin/$name"-{crash,timeout,oom,leak}-* 2>/dev/null)
     printf '%-15s %12s executions (%s/s), coverage %s edges, %s features, findings: %s\n' "$name" "${runs:-?}" \
         "${rate:-?}" "${cov:-?}" "${ft:-?}" "${findings:-none}"
-    [ -z "$findings" ] && grep -q '^stat::number_of_executed_units' "$log"
+    [ -z "$findings" ] && grep -aq '^stat::number_of_executed_units' "$log"
 }
 
 running=0
