@@ -15,7 +15,7 @@ namespace {
 
 // The query's parameters decoded, as the words of a command line.
 struct CommandWords {
-    GaugeOptions gauge;
+    GaugeWords gauge;
     std::string scale = "1";
 };
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GaugeSettings command;
     int scale = 0;
     try {
-        command = ReadGaugeOptions(words.gauge);
+        command = ReadGaugeSettings(words.gauge);
         scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
     } catch (const UsageError& error) {
         PropertyFailed("the equivalent command line reads", __FILE__, __LINE__, query + ": " + error.what());

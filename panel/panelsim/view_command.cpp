@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "http_server.h"
 #include "run_control.h"
+#include "site_guard.h"
 #include "view_routes.h"
 #include "view_session.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 const char* const Help =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-    "                     [--script FILE] [--port N] [--host ADDR]\n"
+    "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -27,9 +28,12 @@ const char* const Help =
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
     "                       in the starting and script values)\n"
     "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
+    "  --variables FILE     the variables' names, units, spans and kinds (number or on/off\n"
+    "                       switch); by default variables.txt beside the module, when it is there\n"
     "  --port N             the port to listen on (default 0: a free one)\n"
     "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
-    "                       or localhost, in their Host header\n"
+    "                       or a loopback name, in their Host header (0.0.0.0: every network,\n"
+    "                       any IP address), and no other site's page may send them\n"
     "\n"
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
@@ -39,15 +43,18 @@ const char* const Help =
     "Besides the page, for curl and scripts:\n"
     "  GET /frame.png?VAR=VALUE&...&fail=CODE&...&scale=N   one update and draw, as PNG; variables\n"
     "      not named keep their values; fail= gives the whole set of active failures (fail=none: no\n"
-    "      failure), and a request without it keeps the failures in force\n"
-    "  GET /state.json                                       the gauge and its latest update\n";
+    "      failure), and a request without it keeps the failures in force; its X-Update header\n"
+    "      names the update that drew it\n"
+    "  GET /frame.json?update=N                              that update's element values and calls\n"
+    "  GET /state.json                                       the gauge and its latest update\n"
+    "TERM and HUP stop the viewer as Ctrl-C does.\n";
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, port = "0", host = "127.0.0.1";
+    std::string module, script, variables, port = "0", host = "127.0.0.1";
     std::vector<std::string> ranges;
-    GaugeOptions gauge;
-    const CLI::Option* scriptOption = nullptr;
+    GaugeWords gauge;
+    const Option* scriptOption = nullptr;
 };
 
 SliderRange ParseRange(const std::string& text) {
@@ -67,7 +74,7 @@ SliderRange ParseRange(const std::string& text) {
 ViewOptions ReadViewOptions(const ViewWords& words) {
     ViewOptions options;
     options.module = words.module;
-    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     for (const std::string& text : words.ranges) {
@@ -78,6 +85,7 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
     }
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
+    options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -105,17 +113,19 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
+    WarnOfUnusedSettings({options.sets, options.failures}, session.state().outline, context);
     StopIfInterrupted();  // Ctrl-C while the module loaded
-    // An IPv6 address stands in brackets in a URL and in a Host header.
-    const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
-    ViewRoutes routes(session, urlHost, server.port());
+    const SiteGuard guard(options.host, server.port());
+    ViewRoutes routes(session);
+    if (guard.everyInterface())
+        err << "panelsim view: warning: --host " << options.host
+            << " serves every network this machine is on: anyone who can reach it can drive the gauge\n" << std::flush;
 
     Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningServer = &server;
     SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << session.state().module << " at http://" << urlHost << ":" << server.port()
-        << "/\n" << std::flush;
-    server.run([&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); });
+    out << "panelsim: viewing " << session.state().module << " at " << guard.url() << "\n" << std::flush;
+    server.run(Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }));
 
     RunningServer = nullptr;
     session.release();
@@ -127,14 +137,12 @@ int RunView(const ViewWords& words, CommandContext& context) {
 
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
-    CLI::App& view = line.add("view",
-                              "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-                              "        [--script FILE] [--port N] [--host ADDR]",
-                              Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "the module");
+    Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
+    Positional(view, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
+    Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

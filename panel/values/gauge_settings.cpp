@@ -3,10 +3,10 @@
 
 #include "arguments.h"
 
-GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
+GaugeSettings ReadGaugeSettings(const GaugeWords& words) {
     GaugeSettings settings;
-    for (const std::string& text : options.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : options.fails)
+    for (const std::string& text : words.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
+    for (const std::string& text : words.fails)
         settings.fails.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
     return settings;
 }

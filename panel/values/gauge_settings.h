@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-struct GaugeOptions {
+struct GaugeWords {
     std::vector<std::string> sets, fails;
 };
 struct GaugeSettings {
@@ -16,4 +16,4 @@ struct GaugeSettings {
 };
 
 // Throws UsageError naming the option ("--set 152=45k: ...", "--fail: ...").
-GaugeSettings ReadGaugeOptions(const GaugeOptions& options);
+GaugeSettings ReadGaugeSettings(const GaugeWords& words);

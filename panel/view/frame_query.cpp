@@ -2,6 +2,7 @@
 #include "frame_query.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "arguments.h"
 
@@ -24,28 +25,31 @@ auto AsBadRequest(Read read) {
     }
 }
 
-// The reason as one line: a control character the request decoded to shows as the %XX that
-// encodes it.
-std::string OneLine(const std::string& reason) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string line;
-    for (const char c : reason) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) line += std::string{'%', digits[byte >> 4], digits[byte & 15]};
-        else line += c;
-    }
-    return line;
-}
-
 FrameSettings ReadFrameQuery(const std::string& query);
 
 }  // namespace
 
+std::string Escaped(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// Whatever the query holds, a refusal's reason is one line: its control characters escaped.
 FrameSettings ParseFrameQuery(const std::string& query) {
     try {
         return ReadFrameQuery(query);
     } catch (const BadRequest& error) {
-        throw BadRequest(OneLine(error.what()));
+        throw BadRequest(Escaped(error.what()));
     }
 }
 
@@ -82,6 +86,8 @@ FrameSettings ReadFrameQuery(const std::string& query) {
         const std::string name = DecodeQueryComponent(pair.substr(0, equals));
         if (equals == std::string::npos) throw BadRequest("parameter '" + name + "' has no value (want NAME=VALUE)");
         const std::string value = DecodeQueryComponent(pair.substr(equals + 1));
+        if (Escaped(name) != name || Escaped(value) != value)
+            throw BadRequest("parameter '" + Escaped(name) + "=" + Escaped(value) + "' holds a control character");
         if (name == "scale") {
             if (scaleGiven) throw BadRequest("scale is given twice");
             scaleGiven = true;

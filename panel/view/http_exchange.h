@@ -9,15 +9,18 @@
 #include <vector>
 
 struct HttpRequest {
-    std::string method;               // "GET"
-    std::string target;               // "/frame.png?152=45000"
-    std::optional<std::string> host;  // the Host header, when there is one
+    std::string method;                      // "GET"
+    std::string target;                      // "/frame.png?152=45000"
+    std::optional<std::string> host;         // the Host header, when there is one
+    std::optional<std::string> origin;       // the Origin header a browser adds to some requests
+    std::optional<std::string> fetchSite;    // Sec-Fetch-Site: a browser's word on who asks
+    bool hasBody = false;                    // the server reads no body: it answers and closes
 };
 
 struct HttpResponse {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
-    std::string body;
+    std::string body;  // for HEAD too: its length is told, its bytes are not sent (none: no length)
     std::vector<std::pair<std::string, std::string>> headers;  // beyond type and length
 };
 

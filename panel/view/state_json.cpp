@@ -25,6 +25,7 @@ std::string Value(double value) { return JsonString(FormatValue(value)); }
 
 }  // namespace
 
+
 std::string JsonString(const std::string& text) {
     std::string json = "\"";
     for (const char c : text) {
@@ -42,6 +43,25 @@ std::string JsonString(const std::string& text) {
     return json + "\"";
 }
 
+namespace {
+
+std::string ElementsJson(const std::vector<ElementReading>& readings) {
+    return JsonArray(readings, [](const ElementReading& reading) {
+        return "{\"element\":" + JsonString(reading.element) +
+               ",\"kind\":" + JsonString(ElementKindName(reading.kind)) + ",\"value\":" + Value(reading.value) +
+               ",\"failureAction\":" +
+               (reading.failureAction ? JsonString(FailureActionName(reading.failureAction)) : "null") + "}";
+    });
+}
+
+}  // namespace
+
+std::string FrameRecordJson(const FrameRecord& record) {
+    return "{\"update\":" + std::to_string(record.update) + ",\"elements\":" + ElementsJson(record.readings) +
+           ",\"trace\":" + JsonArray(record.trace, JsonString) +
+           ",\"fault\":" + (record.fault.empty() ? std::string("null") : JsonString(record.fault)) + "}";
+}
+
 std::string StateJson(const ViewState& state) {
     const auto number = [](uint32_t n) { return std::to_string(n); };
     std::string json = "{";
@@ -52,21 +72,22 @@ std::string StateJson(const ViewState& state) {
     json += ",\"height\":" + std::to_string(state.outline.height);
     json += ",\"variables\":" + JsonArray(state.ranges, [&](const SliderRange& range) {
         const auto value = state.values.find(range.variable);
+        const auto note = state.notes.find(range.variable);
+        const bool noted = note != state.notes.end();
         return "{\"id\":" + number(range.variable) +
                ",\"value\":" + Value(value == state.values.end() ? 0.0 : value->second) +
-               ",\"low\":" + Value(range.low) + ",\"high\":" + Value(range.high) + "}";
+               ",\"low\":" + Value(range.low) + ",\"high\":" + Value(range.high) +
+               (noted ? ",\"name\":" + JsonString(note->second.name) + ",\"unit\":" + JsonString(note->second.unit) +
+                            ",\"kind\":" + JsonString(note->second.isSwitch ? "switch" : "number")
+                      : std::string()) + "}";
     });
     json += ",\"failureCodes\":" + JsonArray(state.outline.failureCodes, number);
     json += ",\"failures\":" + JsonArray(state.activeFailures, number);
-    json += ",\"elements\":" + JsonArray(state.readings, [](const ElementReading& reading) {
-        return "{\"element\":" + JsonString(reading.element) +
-               ",\"kind\":" + JsonString(ElementKindName(reading.kind)) + ",\"value\":" + Value(reading.value) +
-               ",\"failureAction\":" +
-               (reading.failureAction ? JsonString(FailureActionName(reading.failureAction)) : "null") + "}";
-    });
+    json += ",\"elements\":" + ElementsJson(state.readings);
     json += ",\"trace\":" + JsonArray(state.trace, JsonString);
     json += ",\"warnings\":" + JsonArray(state.warnings, JsonString);
     json += ",\"fault\":" + (state.fault.empty() ? std::string("null") : JsonString(state.fault));
+    json += ",\"variablesFile\":" + (state.variablesFile.empty() ? std::string("null") : JsonString(state.variablesFile));
     json += ",\"updates\":" + std::to_string(state.updates);
     json += ",\"script\":" + JsonArray(state.script, [&](const ScriptStep& step) {
         return "{\"update\":" + number(step.update) + ",\"values\":" +

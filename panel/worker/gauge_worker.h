@@ -58,7 +58,24 @@ struct FrameResult {
     RgbImage image;                        // the frame, when drawn
     std::vector<ElementReading> readings;  // each element's value, when drawn
     std::vector<TracedCall> trace;         // the calls made since the previous take, always
+    uint32_t updateCalls = 0;              // how many of them came before the draw (changes, update)
     std::vector<std::string> warnings;     // warnings since the previous take, always
+};
+
+// A run of `trace`'s updates, done in one request (GaugeWorker::traceUpdates): before each update
+// its sets, then onUpdate, the element values and onDraw, each update's lines as trace prints them.
+struct ScheduledSet {
+    uint32_t update = 0, variable = 0;
+    double value = 0.0;
+};
+struct TraceBatch {
+    uint32_t first = 0, count = 0;    // updates first .. first + count - 1
+    std::vector<ScheduledSet> sets;   // in update order
+};
+struct TraceBatchResult {
+    std::string lines;                // of every update done, each line ending in \n
+    uint32_t done = 0;                // updates done
+    std::string error;                // the PanelError that stopped the batch; empty when none
 };
 
 // `info`'s listing, and the fault met installing the gauge for it (empty when none).
@@ -69,7 +86,11 @@ struct ModuleListing {
 
 class WorkerLost : public PanelError {
 public:
-    using PanelError::PanelError;
+    explicit WorkerLost(const std::string& message, bool endedBefore = false)
+        : PanelError(message), endedBeforeRequest(endedBefore) {}
+    // The process had already ended when the request was sent (something outside ended it):
+    // none of the module's code ran for the request, so a new worker may run it again.
+    bool endedBeforeRequest;
 };
 
 // 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.
@@ -113,6 +134,11 @@ public:
     // (given back in the result, not thrown), then takeTrace and takeWarnings whatever happened.
     // A worker that dies still throws WorkerLost.
     FrameResult frame(const FrameChanges& changes);
+
+    // Runs the batch's updates, stopping at the first PanelError (given back, not thrown), into
+    // `into` (whose room is reused from batch to batch). No frame is composed: only the calls and
+    // values are kept. A worker that dies throws WorkerLost.
+    void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
 private:
     std::string path_;

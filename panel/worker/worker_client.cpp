@@ -42,7 +42,8 @@ std::string RequestRoutine(WorkerRequest request) {
     switch (request) {
     case WorkerRequest::Open: return "loading";
     case WorkerRequest::Install: return "onInstall";
-    case WorkerRequest::Update: return "onUpdate";
+    case WorkerRequest::Update:
+    case WorkerRequest::TraceUpdates: return "onUpdate";
     case WorkerRequest::Draw: return "onDraw";
     case WorkerRequest::Release: return "onRelease";
     case WorkerRequest::Quit: return "moduleStop";
@@ -80,14 +81,14 @@ std::string DefaultWorkerProgram() {
 WorkerClient::WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs)
     : path_(path), timeoutMs_(timeoutMs) {
     HANDLE childRequests = nullptr, childReplies = nullptr, requests = nullptr, replies = nullptr;
-    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RoutineBlockSize, nullptr);
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SharedBlockSize, nullptr);
     if (!map || !CreatePipe(&childRequests, &requests, nullptr, 0) || !CreatePipe(&replies, &childReplies, nullptr, 0))
         throw PanelError(path + ": cannot make the pipes to a worker process (error " +
                          std::to_string(GetLastError()) + ")");
     requests_ = requests;
     replies_ = replies;
     routineMap_ = map;
-    routineBlock_ = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, RoutineBlockSize));
+    routineBlock_ = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, SharedBlockSize));
 
     std::string command = "\"" + program + "\" --worker " + HandleWord(childRequests) + " " +
                           HandleWord(childReplies) + " " + HandleWord(map);
@@ -178,6 +179,14 @@ void WorkerClient::timeUp() {
     TerminateProcess(process_, 1);
 }
 
+const uint8_t* WorkerClient::sharedPixels() const {
+    return routineBlock_ ? reinterpret_cast<const uint8_t*>(routineBlock_) + PixelBlockOffset : nullptr;
+}
+
+size_t WorkerClient::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
+
+const char* WorkerClient::sharedText() const { return routineBlock_ ? routineBlock_ + SharedTextOffset : nullptr; }
+
 std::string WorkerClient::routineInFlight() const {
     if (!routineBlock_) return "loading";
     char name[RoutineBlockSize];
@@ -186,11 +195,11 @@ std::string WorkerClient::routineInFlight() const {
     return name[0] ? name : "loading";
 }
 
-void WorkerClient::lost(const std::string& report) {
+void WorkerClient::lost(const std::string& report, bool endedBefore) {
     lostReport_ = path_ + ": " + report;
     // The worker is gone, or going: collect its exit, so that nothing of it outlives the report.
     if (process_ && WaitForSingleObject(process_, timeoutMs_) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-    throw WorkerLost(lostReport_);
+    throw WorkerLost(lostReport_, endedBefore);
 }
 
 WireReader WorkerClient::call(const WireWriter& request) {
@@ -200,7 +209,8 @@ WireReader WorkerClient::call(const WireWriter& request) {
     HANDLE timer = nullptr;
     CreateTimerQueueTimer(&timer, nullptr, TimeUp, this, timeoutMs_, 0, WT_EXECUTEONLYONCE);
     std::vector<uint8_t> message;
-    const bool answered = WriteMessage(requests_, request.bytes()) && ReadMessage(replies_, message);
+    const bool sent = WriteMessage(requests_, request.bytes());
+    const bool answered = sent && ReadMessage(replies_, message);
     if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
 
     const std::string routine = routineInFlight();
@@ -213,6 +223,11 @@ WireReader WorkerClient::call(const WireWriter& request) {
         GetExitCodeProcess(process_, &code);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+        // Gone before the request reached it: no code of the module was running.
+        if (!sent)
+            lost(RequestRoutine(what) + ": the worker process running the module had ended (exit code " + hex +
+                     ") before the request: something outside panelsim ended it",
+                 true);
         lost(routine + ": the worker process running the module ended (exit code " + hex +
              ") before it could report why; the module's code may have broken its stack");
     }

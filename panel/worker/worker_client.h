@@ -21,11 +21,17 @@ public:
     // Sends `request`; returns the reply's fields. Throws PanelError or WorkerLost.
     WireReader call(const WireWriter& request);
 
+    // Where the worker hands over a frame's pixels, and how many bytes fit there.
+    const uint8_t* sharedPixels() const;
+    size_t sharedRoom() const;
+    // The worker's room for a reply's lines (SharedTextRoom bytes, worker_process.h), or null.
+    const char* sharedText() const;
+
     // Called by the time limit's timer thread.
     void timeUp();
 
 private:
-    [[noreturn]] void lost(const std::string& report);
+    [[noreturn]] void lost(const std::string& report, bool endedBefore = false);
     std::string routineInFlight() const;
     void end(unsigned waitMs);
 

@@ -196,25 +196,92 @@ FrameChanges GetFrameChanges(WireReader& r) {
     return changes;
 }
 
-void PutFrameResult(WireWriter& w, const FrameResult& result) {
+void PutFrameResult(WireWriter& w, const FrameResult& result, uint8_t* pixels, size_t room) {
     w.text(result.error);
     if (result.error.empty()) {
-        PutImage(w, result.image);
+        const bool shared = pixels && result.image.pixels.size() <= room;
+        w.u32(shared ? 1 : 0);
+        if (shared) {
+            w.u32(static_cast<uint32_t>(result.image.width));
+            w.u32(static_cast<uint32_t>(result.image.height));
+            std::memcpy(pixels, result.image.pixels.data(), result.image.pixels.size());
+        } else {
+            PutImage(w, result.image);
+        }
         PutReadings(w, result.readings);
     }
     PutTrace(w, result.trace);
+    w.u32(result.updateCalls);
     PutTexts(w, result.warnings);
 }
-FrameResult GetFrameResult(WireReader& r) {
+FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels, size_t room) {
     FrameResult result;
     result.error = r.text();
     if (result.error.empty()) {
-        result.image = GetImage(r);
+        if (r.u32() == 1) {
+            const uint32_t width = r.u32(), height = r.u32();
+            const uint64_t size = uint64_t(width) * height * 3;
+            if (!pixels || size > room) throw PanelError("the worker process sent a frame larger than the room shared for it");
+            result.image.width = static_cast<int>(width);
+            result.image.height = static_cast<int>(height);
+            result.image.pixels.assign(pixels, pixels + size);
+        } else {
+            result.image = GetImage(r);
+        }
         result.readings = GetReadings(r);
     }
     result.trace = GetTrace(r);
+    result.updateCalls = r.u32();
     result.warnings = GetTexts(r);
     return result;
+}
+
+void PutTraceBatch(WireWriter& w, const TraceBatch& batch) {
+    w.u32(batch.first);
+    w.u32(batch.count);
+    w.u32(static_cast<uint32_t>(batch.sets.size()));
+    for (const ScheduledSet& set : batch.sets) {
+        w.u32(set.update);
+        w.u32(set.variable);
+        w.f64(set.value);
+    }
+}
+TraceBatch GetTraceBatch(WireReader& r) {
+    TraceBatch batch;
+    batch.first = r.u32();
+    batch.count = r.u32();
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        ScheduledSet set;
+        set.update = r.u32();
+        set.variable = r.u32();
+        set.value = r.f64();
+        batch.sets.push_back(set);
+    }
+    return batch;
+}
+
+void PutTraceBatchResult(WireWriter& w, const TraceBatchResult& result, char* shared, size_t room) {
+    const bool inShared = shared && result.lines.size() <= room;
+    w.u32(inShared);
+    if (inShared) {
+        std::memcpy(shared, result.lines.data(), result.lines.size());
+        w.u32(static_cast<uint32_t>(result.lines.size()));
+    } else {
+        w.text(result.lines);
+    }
+    w.u32(result.done);
+    w.text(result.error);
+}
+void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBatchResult& result) {
+    if (r.u32()) {
+        const uint32_t size = r.u32();
+        if (!shared || size > room) throw PanelError("the worker process sent a garbled message");
+        result.lines.assign(shared, size);
+    } else {
+        result.lines = r.text();
+    }
+    result.done = r.u32();
+    result.error = r.text();
 }
 
 bool WriteMessage(void* pipe, const std::vector<uint8_t>& message) {
