@@ -24,6 +24,7 @@ pkg_installed wine32:i386 || need+=(wine32:i386)
 [ -f /usr/include/boost/beast.hpp ] || need+=(libboost1.81-dev)
 have clang++ || need+=(clang)
 [ -f /usr/lib/llvm-14/lib/libFuzzer.a ] || need+=(libfuzzer-14-dev)
+pkg_installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)  # the sanitizers' run-times, only recommended by clang
 [ -f /usr/lib/gcc/x86_64-linux-gnu/12/32/libstdc++.so ] && [ -e /usr/include/asm ] || need+=(g++-multilib)
 have chromium || need+=(chromium)
 have node || need+=(nodejs)
