@@ -19,12 +19,19 @@ void FileWatch::watch(const std::vector<std::string>& paths) {
     for (const std::string& path : paths_) stamps_.push_back(StampOf(path));
 }
 
-bool FileWatch::changed() {
-    bool any = false;
+void FileWatch::add(const std::string& path) {
+    for (const std::string& watched : paths_)
+        if (watched == path) return;
+    paths_.push_back(path);
+    stamps_.push_back(StampOf(path));
+}
+
+std::vector<std::string> FileWatch::changed() {
+    std::vector<std::string> changed;
     for (size_t i = 0; i < paths_.size(); ++i) {
         const FileStamp now = StampOf(paths_[i]);
-        if (now != stamps_[i]) any = true;
+        if (now != stamps_[i]) changed.push_back(paths_[i]);
         stamps_[i] = now;
     }
-    return any;
+    return changed;
 }

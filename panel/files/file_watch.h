@@ -28,8 +28,10 @@ class FileWatch {
 public:
     // Watches `paths` from how they look now.
     void watch(const std::vector<std::string>& paths);
-    // Whether any watched file changed since watch() or the previous changed() that said so.
-    bool changed();
+    // Watches `path` too, from how it looks now, unless it is watched already.
+    void add(const std::string& path);
+    // The watched files that changed since watch() or the previous changed(), in watch order.
+    std::vector<std::string> changed();
     const std::vector<std::string>& paths() const { return paths_; }
 
 private:

@@ -43,10 +43,11 @@ TEST(FileWatch, SeesEveryKindOfChangeOnceAndNothingElse) {
         std::filesystem::create_directories(std::filesystem::path(gauges).parent_path());
         FileWatch watch;
         watch.watch({cfg, std::filesystem::path(gauges).parent_path().string(), tree.path("Gauges/Missing.gau")});
-        EXPECT_FALSE(watch.changed());
+        EXPECT_EQ(watch.changed().size(), 0u);
         c.change(tree);
-        EXPECT_EQ(watch.changed(), c.seen);
-        EXPECT_FALSE(watch.changed()) << "seen twice";
+        const std::vector<std::string> seen = watch.changed();
+        EXPECT_EQ(seen.size(), c.seen ? 1u : 0u);
+        EXPECT_EQ(watch.changed().size(), 0u) << "seen twice";
     }
 }
 
@@ -59,7 +60,7 @@ TEST(FileWatch, AMissingFileThatAppearsIsAChange) {
     tree.write("Gauges/Verrack.gau", "MZ");
     EXPECT_TRUE(StampOf(module).exists);
     EXPECT_EQ(StampOf(module).size, 2u);
-    EXPECT_TRUE(watch.changed());
+    EXPECT_EQ(watch.changed(), std::vector<std::string>{module});
 }
 
 }  // namespace
