@@ -28,14 +28,28 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs)
-    : folders_(gaugeDirs), panelFolder_(FolderOf(cfgPath)) {
-    const fs::path simulator = (fs::path(panelFolder_.empty() ? "." : panelFolder_) / ".." / ".." / ".." / "Gauges");
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
+GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs,
+                         const std::string& windowsPath)
+    : folders_(gaugeDirs), cfgFolder_(FolderOf(cfgPath)), panelFolder_(FolderOf(windowsPath.empty() ? cfgPath : windowsPath)) {
+    const fs::path simulator = (fs::path(cfgFolder_.empty() ? "." : cfgFolder_) / ".." / ".." / ".." / "Gauges");
     // Named in the separators the user wrote panel.cfg's path with.
     std::string folder = simulator.lexically_normal().generic_string();
     if (cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos)
         std::replace(folder.begin(), folder.end(), '/', '\\');
     folders_.push_back(folder);
+}
+
+std::string GaugeFinder::describe(const std::string& folder) const {
+    const auto absolute = [](const std::string& path) { return fs::absolute(path.empty() ? "." : path).lexically_normal(); };
+    std::error_code error;
+    if (fs::equivalent(absolute(folder), absolute(cfgFolder_), error)) return "beside panel.cfg";
+    if (IsAbsolutePath(folder)) return folder;
+    const fs::path relative = absolute(folder).lexically_relative(absolute(cfgFolder_));
+    return relative.empty() ? folder : relative.generic_string();
 }
 
 const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {

@@ -1,8 +1,9 @@
 // gauge_finder.h - where a gaugeNN line's FILE.gau is, looked for as the simulator would.
 //
 // The folders, in order: each --gauges DIR; the simulator's own Gauges folder, three levels
-// above panel.cfg (Aircraft\PLANE\Panel\panel.cfg -> Gauges\); then panel.cfg's own folder,
-// where only later simulators look. File names match without regard to case, as on Windows.
+// above panel.cfg (Aircraft\PLANE\Panel\panel.cfg -> Gauges\); then the folder of the panel.cfg
+// the windows come from (an alias's), where only later simulators look. File names match
+// without regard to case, as on Windows.
 #pragma once
 
 #include <map>
@@ -19,7 +20,9 @@ struct FoundGauge {
 
 class GaugeFinder {
 public:
-    GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs);
+    // `windowsPath`: the panel.cfg the windows come from, when an alias borrows them.
+    GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs,
+                const std::string& windowsPath = "");
 
     // `file` is FILE as the line writes it, without ".gau".
     FoundGauge find(const std::string& file);
@@ -27,11 +30,16 @@ public:
     const std::vector<std::string>& folders() const { return folders_; }
     const std::string& panelFolder() const { return panelFolder_; }
 
+    // `folder` as a user reads it in a finding: "beside panel.cfg", as written when absolute,
+    // else relative to the given panel.cfg's folder (../../../Gauges), not the current one.
+    std::string describe(const std::string& folder) const;
+
 private:
     const std::vector<std::string>& filesIn(const std::string& folder);
 
     std::vector<std::string> folders_;  // the simulator's order, panel.cfg's folder excluded
-    std::string panelFolder_;
+    std::string cfgFolder_;             // the given panel.cfg's
+    std::string panelFolder_;           // the windows' panel.cfg's
     std::map<std::string, std::vector<std::string>> listings_;
 };
 
@@ -39,3 +47,5 @@ private:
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The folder part of `path`, either separator; "" when it has none.
 std::string FolderOf(const std::string& path);
+// Whether `path` starts from a root (/, \) or a drive (C:) rather than the current folder.
+bool IsAbsolutePath(const std::string& path);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t MaxGauges = 64;
 constexpr size_t MaxNameLength = 256;
+// A default width beyond this is no gauge's; it is read as none.
+constexpr uint32_t MaxDefaultSize = 1000000;
 
 // The RVA a relocated pointer word at `rva` points at, when a record of `size` bytes is stored there.
 std::optional<uint32_t> Follow(const PeImage& pe, uint32_t rva, uint32_t size) {
@@ -60,6 +62,8 @@ std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
         ModuleGauge gauge;
         if (const auto name = Follow(pe, *record + offsetof(GaugeRecord, name), 1))
             gauge.name = Text(pe, *name).value_or("");
+        if (const auto size = pe.u32(*record + offsetof(GaugeRecord, defaultSize)); size && *size <= MaxDefaultSize)
+            gauge.defaultSize = static_cast<int>(*size);
         const auto list = Follow(pe, *record + offsetof(GaugeRecord, elements), 4);
         const auto root = list ? Follow(pe, *list, sizeof(ElementBase)) : std::nullopt;
         if (root) {

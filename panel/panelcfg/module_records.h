@@ -2,7 +2,8 @@
 //
 // The module is never loaded: its name and size come from the same bounds-checked reading of
 // the file that `panelsim check` does, so a gauge panelsim cannot run still gets a box of the
-// size it would take. A gauge's size is its root element's bitmap.
+// size it would take. A gauge's shape is its root element's bitmap; its width on a panel, when
+// the panel.cfg line gives none, is the record's defaultSize in the window's units.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 struct ModuleGauge {
     std::string name;            // the gauge record's name
     int width = 0, height = 0;   // its root bitmap's size; 0 when that bitmap cannot be read
+    int defaultSize = 0;         // the record's defaultSize: its width in units without W
 };
 
 // The gauges listed by Linkage, in order. Throws PanelError ("PATH: problem") when the file

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "file_bytes.h"
+#include "nearest_name.h"
 
 namespace {
 
@@ -55,6 +57,20 @@ bool IsGaugeKey(const std::string& lowerKey) {
     return lowerKey.size() > 5 && lowerKey.compare(0, 5, "gauge") == 0 && AllDigits(lowerKey.substr(5));
 }
 
+// The gauge key a key not read as one was likely meant to be: a word a slip away from "gauge"
+// (guage, gage, gauges), then digits, maybe after a blank or '_' (gauge 02, Guage_03).
+std::optional<std::string> NearMissGaugeKey(const std::string& lowerKey) {
+    size_t letters = 0;
+    while (letters < lowerKey.size() && std::isalpha(static_cast<unsigned char>(lowerKey[letters]))) ++letters;
+    size_t digits = letters;
+    while (digits < lowerKey.size() && (lowerKey[digits] == ' ' || lowerKey[digits] == '\t' || lowerKey[digits] == '_')) ++digits;
+    const std::string number = lowerKey.substr(digits);
+    if (letters == 0 || !AllDigits(number) || NameDistance(lowerKey.substr(0, letters), "gauge") > 2) return std::nullopt;
+    return "gauge" + number;
+}
+
+std::string WindowName(int number) { return std::string("Window") + (number < 10 ? "0" : "") + std::to_string(number); }
+
 std::vector<std::string> SplitFields(const std::string& value) {
     std::vector<std::string> fields;
     size_t start = 0;
@@ -91,14 +107,16 @@ public:
         }
         for (PanelWindow& window : config_.windows)
             if (titles_.count(window.number)) window.title = titles_[window.number];
+        warnPastGap();
         return std::move(config_);
     }
 
 private:
-    enum class Section { Other, Titles, Window, RepeatedWindow };
+    enum class Section { Other, Titles, FltSim, Window, RepeatedWindow };
 
+    // A finding within a window's section is that window's.
     void finding(int line, const std::string& key, const std::string& text, bool error = true) {
-        config_.findings.push_back({line, key, text, error});
+        (section_ == Section::Window ? window().findings : config_.findings).push_back({line, key, text, error});
     }
 
     void readLine(int number, const std::string& raw) {
@@ -123,6 +141,11 @@ private:
         if (section_ == Section::Titles) {
             const int window = WindowNumber(lowerKey);
             if (window >= 0) titles_.emplace(window, value);
+        } else if (section_ == Section::FltSim) {
+            if (lowerKey == "alias" && config_.aliasLine == 0) {
+                config_.alias = value;
+                config_.aliasLine = number;
+            }
         } else if (section_ == Section::Window) {
             readWindowKey(number, key, lowerKey, value);
         }
@@ -140,17 +163,23 @@ private:
             section_ = Section::Titles;
             return;
         }
+        if (lower == "fltsim") {
+            section_ = Section::FltSim;
+            return;
+        }
         const int window = WindowNumber(lower);
         if (window < 0) {
             section_ = Section::Other;
             return;
         }
-        for (const PanelWindow& earlier : config_.windows)
+        for (PanelWindow& earlier : config_.windows)
             if (earlier.number == window) {
                 section_ = Section::RepeatedWindow;
-                finding(number, "[" + name + "]",
-                        "the window's section appears again (first on line " + std::to_string(earlier.line) +
-                            "); the simulator reads the first and passes this one over");
+                earlier.findings.push_back({number, "[" + name + "]",
+                                            "the window's section appears again (first on line " +
+                                                std::to_string(earlier.line) +
+                                                "); the simulator reads the first and passes this one over",
+                                            true});
                 return;
             }
         section_ = Section::Window;
@@ -163,6 +192,20 @@ private:
     }
 
     PanelWindow& window() { return config_.windows.back(); }
+
+    // The simulator opens Window00, Window01... and stops at the first number missing.
+    void warnPastGap() {
+        std::set<int> numbers;
+        for (const PanelWindow& window : config_.windows) numbers.insert(window.number);
+        int missing = 0;
+        while (numbers.count(missing)) ++missing;
+        for (PanelWindow& window : config_.windows)
+            if (window.number > missing)
+                window.findings.push_back({window.line, "[" + window.section + "]",
+                                           "the simulator opens windows from Window00 up to the first number missing; " +
+                                               WindowName(missing) + " is missing, so it never opens this one",
+                                           false});
+    }
 
     // As with every profile file, the first of two equal keys is the one read. A repeated gauge
     // key keeps a gauge off the panel; another repeated key only loses its value.
@@ -182,16 +225,44 @@ private:
             window().fileLine = number;
         } else if (lowerKey == "ident") {
             window().ident = value;
+        } else if (lowerKey == "size_mm") {
+            readSizeMm(number, key, value);
         } else if (gaugeKey) {
             readGauge(number, key, value);
+        } else if (const auto meant = NearMissGaugeKey(lowerKey)) {
+            finding(number, key, "is no key the simulator reads, so no gauge is placed; the nearest it reads is " + *meant,
+                    false);
         }
+    }
+
+    // size_mm=W[,H]: the window's width in units; a later height is passed over.
+    void readSizeMm(int number, const std::string& key, const std::string& value) {
+        const std::string width = SplitFields(value)[0];
+        const auto units = WholeNumber(width);
+        if (!units || *units < 1) {
+            finding(number, key, "'" + width + "' is no width in units; the gauges are placed in the bitmap's pixels", false);
+            return;
+        }
+        window().sizeMm = units;
+        window().sizeMmLine = number;
+    }
+
+    // 'Ostlin 480, 80': a field holding a blank before a number likely lost its comma there.
+    static std::string MissingComma(const std::vector<std::string>& fields) {
+        for (const std::string& field : fields) {
+            const size_t blank = field.find_last_of(" \t");
+            if (blank != std::string::npos && WholeNumber(field.substr(blank + 1)))
+                return "; is a comma missing in '" + field + "'?";
+        }
+        return "";
     }
 
     void readGauge(int number, const std::string& key, const std::string& value) {
         const std::vector<std::string> fields = SplitFields(value);
         if (fields.size() < 3 || fields.size() > 5) {
             finding(number, key, "'" + value + "' has " + std::to_string(fields.size()) +
-                                     (fields.size() == 1 ? " field" : " fields") + "; FILE, X, Y[, W[, H]] expected");
+                                     (fields.size() == 1 ? " field" : " fields") + "; FILE, X, Y[, W[, H]] expected" +
+                                     (fields.size() < 3 ? MissingComma(fields) : ""));
             return;
         }
         GaugeLine gauge;
@@ -219,11 +290,11 @@ private:
             if (!numbers[i]) {
                 const bool digits = AllDigits(fields[i].substr(fields[i][0] == '-' || fields[i][0] == '+'));
                 finding(number, key, std::string(names[i]) + " '" + fields[i] + "' " +
-                                         (digits ? "lies beyond the " + std::to_string(MaxCoordinate) + " pixels a panel can span"
+                                         (digits ? "lies beyond the " + std::to_string(MaxCoordinate) + " units a panel can span"
                                                  : "is not a whole number"));
                 usable = false;
             } else if (i >= 3 && *numbers[i] < 1) {
-                finding(number, key, std::string(names[i]) + " " + fields[i] + " is no size; a gauge is at least 1 pixel");
+                finding(number, key, std::string(names[i]) + " " + fields[i] + " is no size; a gauge is at least 1 unit");
                 usable = false;
             }
         }
@@ -232,11 +303,13 @@ private:
         gauge.y = *numbers[2];
         gauge.width = numbers[3];
         gauge.height = numbers[4];
-        if (gauge.namesGauge)
+        if (gauge.namesGauge) {
+            std::string line = key + "=" + gauge.file;
+            for (size_t i = 1; i < fields.size(); ++i) line += ", " + fields[i];
             finding(number, key,
-                    "FILE!GAUGE NAME is the form of later simulators; Flight Simulator 98 names the file alone: " +
-                        key + "=" + gauge.file + ", " + fields[1] + ", " + fields[2],
+                    "FILE!GAUGE NAME is the form of later simulators; Flight Simulator 98 names the file alone: " + line,
                     false);
+        }
         window().gauges.push_back(gauge);
     }
 

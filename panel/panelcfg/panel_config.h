@@ -4,17 +4,25 @@
 // [WindowNN] section describes one window:
 //
 //   file=panel.bmp                 the window's bitmap, relative to panel.cfg's folder
+//   size_mm=800                    the window's width in units; gauges are placed in units
 //   ident=MAIN_PANEL               a name to choose the window by
-//   gauge00=Verrack, 20, 40        FILE, X, Y[, W[, H]]: FILE.gau at (X, Y) of the bitmap,
-//   gauge01=Ostlin, 300, 40, 21    scaled to width W (and height H, else keeping the aspect)
+//   gauge00=Verrack, 20, 40        FILE, X, Y[, W[, H]]: FILE.gau at (X, Y) in units, W units
+//   gauge01=Ostlin, 300, 40, 21    wide (the gauge's default width without W), H high (else
+//                                  keeping the gauge's shape)
+//
+// One unit is (bitmap width / size_mm) pixels; a window without size_mm= is placed in pixels.
+// The simulator opens Window00, Window01 and on up to the first missing number. A section
+// [fltsim] with alias=PATH borrows another aircraft's panel (see panel_source.h).
 //
 // Section names and keys are matched without regard to case, lines may end in CR LF, and a
-// comment runs from `//` or `;` to the end of the line. Other sections and keys (size_mm=,
-// position=, [Default View], [8 Bit Colors]...) are passed over. FILE is the gauge file's name
-// without ".gau" and may hold dots (Twin.Altimeter). The form FILE!GAUGE NAME of later
-// simulators is read too, with a warning.
+// comment runs from `//` or `;` to the end of the line. Other sections and keys (position=,
+// [Default View], [8 Bit Colors]...) are passed over; one that looks like a mistyped gauge key
+// (guage03, gauge 02) is warned of. FILE is the gauge file's name without ".gau" and may hold
+// dots (Twin.Altimeter). The form FILE!GAUGE NAME of later simulators is read too, with a
+// warning.
 //
-// A line the simulator could not use is left out of its window and becomes a finding.
+// A line the simulator could not use is left out of its window and becomes a finding: the
+// window's own when the line is in a window's section, the file's otherwise.
 #pragma once
 
 #include <optional>
@@ -23,6 +31,7 @@
 
 #include "panel_findings.h"
 
+// One gaugeNN line, its numbers as written, in the window's units.
 struct GaugeLine {
     int line = 0;
     std::string key;        // as written: "gauge03"
@@ -41,12 +50,17 @@ struct PanelWindow {
     std::string ident;
     std::string file;       // the bitmap as written, empty when no file= line
     int fileLine = 0;
+    std::optional<int> sizeMm;  // size_mm=, when it gives a width of at least 1 unit
+    int sizeMmLine = 0;
     std::vector<GaugeLine> gauges;  // in file order, each key once
+    PanelFindings findings;         // the lines of its section left out or warned of
 };
 
 struct PanelConfig {
     std::vector<PanelWindow> windows;  // in file order
-    PanelFindings findings;            // lines left out, and the FILE!GAUGE NAME warnings
+    std::string alias;                 // [fltsim] alias=, as written; empty when none
+    int aliasLine = 0;
+    PanelFindings findings;            // the lines outside any window's section
 };
 
 // Reads the text of a panel.cfg.

@@ -1,10 +1,10 @@
 // panel_drawing.h - one window of a panel.cfg checked and drawn, as `panelsim panel` does it.
 //
-// For each gaugeNN line of the window: find FILE.gau, read its gauge's name and size from the
-// module's records, place it at X, Y scaled to W[, H], and draw it through its module after one
-// update with the given variables and failures. A gauge that cannot be drawn (no such file, no
-// such gauge name, a module panelsim cannot run) is an outlined box labelled FILE!NAME. Every
-// problem found is a finding on its line.
+// The window is laid out (panel_layout.h); each gauge that can be is drawn through its module
+// after one update with the given variables and failures. A gauge that cannot be drawn (see
+// panel_layout.h, or a module panelsim cannot run) is an outlined box labelled FILE!NAME. Every
+// problem found is a finding on its line. The picture is the window's bitmap with its gauges:
+// there is none when the bitmap cannot be read.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "frame.h"
 #include "panel_config.h"
+#include "panel_layout.h"
 
 struct PanelOptions {
     std::string cfgPath;
@@ -30,11 +31,20 @@ struct PanelOptions {
 // its title, without regard to case; the first window for an empty choice. Null when none.
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
 
+// Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
+// one frame. The frames are in the order of layout.gauges, none for a gauge not run or that
+// panelsim cannot run (a warning on its line: the simulator may well run it).
+std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options);
+
+// The window's bitmap with each gauge's frame scaled to its rectangle, black clear, and a box
+// for each gauge without one. None when the bitmap could not be read.
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);
+
 struct DrawnWindow {
-    RgbImage image;           // the window's bitmap with its gauges; black where none could be read
-    PanelFindings findings;   // this window's, by line
+    WindowLayout layout;          // with the gauges' run warnings
+    std::optional<RgbImage> image;  // when drawn and the bitmap could be read
 };
 
-// Checks and draws `window` of the panel.cfg at `options.cfgPath`. With `draw` false the gauges
-// still run (a gauge that cannot is a finding) but nothing is composed.
-DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelWindow& window, bool draw);
+// Lays out, runs and (with `draw`) composes `window` of `source`.
+DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& source, const PanelWindow& window,
+                            bool draw);

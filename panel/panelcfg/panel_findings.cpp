@@ -4,7 +4,7 @@
 #include <algorithm>
 
 std::string FormatFinding(const std::string& cfgPath, const PanelFinding& finding) {
-    return cfgPath + ":" + std::to_string(finding.line) + ": " + finding.key + ": " +
+    return (finding.file.empty() ? cfgPath : finding.file) + ":" + std::to_string(finding.line) + ": " + finding.key + ": " +
            (finding.error ? "" : "warning: ") + finding.text;
 }
 

@@ -14,11 +14,12 @@ struct PanelFinding {
     std::string key;
     std::string text;
     bool error = true;
+    std::string file;  // the panel.cfg the line is in when it is not the one given (an alias's)
 };
 
 using PanelFindings = std::vector<PanelFinding>;
 
-// The finding as printed, `cfgPath` as the user gave it.
+// The finding as printed, `cfgPath` as the user gave it (the finding's own file when it has one).
 std::string FormatFinding(const std::string& cfgPath, const PanelFinding& finding);
 
 // Sorted by line, stable among the findings of one line.

@@ -17,25 +17,39 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
-    // BITMAPFILEHEADER (14 bytes), then the info header, whose bit count is at offset 14 + 14.
-    if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
-    const unsigned bits = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29]) << 8;
+RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, unsigned* bitsPerPixel) {
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
+    const auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto cutShort = [&](const std::string& what) {
+        return PanelError(path + ": cut short (" + what + "); a panel bitmap must be whole");
+    };
+    // BITMAPFILEHEADER (14 bytes), then the info header: BITMAPCOREHEADER (12 bytes, bit count at
+    // 14 + 10) or BITMAPINFOHEADER and its successors (40 bytes or more, bit count at 14 + 14).
+    if (bytes.size() < 18) throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
+    const uint32_t infoSize = u32(14);
+    const bool core = infoSize == 12;
+    if (!core && infoSize < 40) throw PanelError(path + ": not a BMP file (an info header of " + std::to_string(infoSize) + " bytes)");
+    const size_t headers = core ? 26 : 54;
+    if (bytes.size() < headers) throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
+    const unsigned bits = u16(core ? 24 : 28);
     if (bits != 8 && bits != 24)
         throw PanelError(path + ": a " + std::to_string(bits) + "-bit BMP; a panel bitmap has 8 or 24 bits per pixel");
-    // stb_image fills rows missing from a cut-off file with black rather than fail.
-    const auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    if (bytes.size() >= 54 && (u32(30) == 1 || u32(30) == 2))
+    const uint32_t compression = core ? 0 : u32(30);
+    if (compression == 1 || compression == 2)
         throw PanelError(path + ": a run-length compressed BMP; panelsim reads uncompressed ones");
-    if (bytes.size() >= 54 && u32(30) == 0) {  // BI_RGB: rows of whole pixels padded to 4 bytes
-        const uint64_t rows = std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
-        const uint64_t row = (uint64_t(u32(18)) * bits / 8 + 3) / 4 * 4;
-        if (uint64_t(u32(10)) + row * rows > bytes.size())
-            throw PanelError(path + ": damaged BMP (its pixel rows run past the end of the file)");
+    // stb_image fills what is missing from a cut-off file with black rather than fail.
+    if (bits == 8) {
+        const uint64_t colours = core || u32(46) == 0 ? 256 : u32(46);
+        if (14 + uint64_t(infoSize) + colours * (core ? 3 : 4) > bytes.size()) throw cutShort("its palette runs past the end of the file");
+    }
+    if (compression == 0) {  // BI_RGB: rows of whole pixels padded to 4 bytes
+        const uint32_t width = core ? u16(18) : u32(18);
+        const uint64_t rows = core ? u16(20) : std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+        const uint64_t row = (uint64_t(width) * bits / 8 + 3) / 4 * 4;
+        if (uint64_t(u32(10)) + row * rows > bytes.size()) throw cutShort("its pixel rows run past the end of the file");
     }
     int width = 0, height = 0, channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
@@ -45,7 +59,10 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes) {
     if (!pixels) throw PanelError(path + ": cannot be decoded as a BMP (" + stbi_failure_reason() + ")");
     RgbImage image(width, height);
     std::memcpy(image.pixels.data(), pixels.get(), image.pixels.size());
+    if (bitsPerPixel) *bitsPerPixel = bits;
     return image;
 }
 
-RgbImage ReadWindowBitmap(const std::string& path) { return DecodeWindowBitmap(path, ReadFileBytes(path)); }
+RgbImage ReadWindowBitmap(const std::string& path, unsigned* bitsPerPixel) {
+    return DecodeWindowBitmap(path, ReadFileBytes(path), bitsPerPixel);
+}

@@ -6,9 +6,9 @@
 
 #include "frame.h"
 
-// Throws PanelError ("PATH: problem") when the file is missing, no BMP, of another depth, or
-// damaged.
-RgbImage ReadWindowBitmap(const std::string& path);
+// Throws PanelError ("PATH: problem") when the file is missing, no BMP, of another depth,
+// compressed, cut short or otherwise damaged. `bitsPerPixel`, when given, gets 8 or 24.
+RgbImage ReadWindowBitmap(const std::string& path, unsigned* bitsPerPixel = nullptr);
 
 // The same, from the file's bytes; `path` names it in errors.
-RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes);
+RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, unsigned* bitsPerPixel = nullptr);

@@ -1,5 +1,8 @@
 // panel_command.cpp - `panelsim panel`: a window of an aircraft's panel.cfg drawn with its
 // gauges, and what is wrong with its gauge lines.
+#include <filesystem>
+#include <system_error>
+
 #include "command_outputs.h"
 #include "commands.h"
 #include "panel_drawing.h"
@@ -44,8 +47,13 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
     options.cfgPath = words.cfg;
     options.window = words.window;
     options.gaugeDirs = words.gaugeDirs;
-    for (const std::string& dir : options.gaugeDirs)
+    for (const std::string& dir : options.gaugeDirs) {
         if (dir.empty()) throw UsageError("--gauges: empty folder name");
+        std::error_code error;
+        const auto status = std::filesystem::status(dir, error);
+        if (!std::filesystem::exists(status)) throw UsageError("--gauges " + dir + ": no such folder");
+        if (!std::filesystem::is_directory(status)) throw UsageError("--gauges " + dir + ": a file, not a folder");
+    }
     const GaugeSettings settings = ReadGaugeOptions(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
@@ -71,49 +79,59 @@ std::string WindowNames(const PanelConfig& config) {
 
 std::string Count(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
+std::string Summary(const PanelFindings& findings, size_t* errors) {
+    size_t count = 0;
+    for (const PanelFinding& finding : findings) count += finding.error;
+    if (errors) *errors += count;
+    return Count(count, "error") + ", " + Count(findings.size() - count, "warning");
+}
+
 int RunPanel(const PanelWords& words, CommandContext& context) {
     const PanelOptions options = ReadPanelOptions(words);
-    std::ostream& out = context.out;
     std::ostream& err = context.err;
+    std::ostream& report = options.check ? context.out : err;
     CommandOutputs outputs(context);
     if (!options.output.empty()) outputs.plan("-o", options.output);
-    const PanelConfig config = ReadPanelConfig(options.cfgPath);
-    if (config.windows.empty()) throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    const PanelSource source = ReadPanelSource(options.cfgPath);
+    const PanelConfig& config = source.config;
+    size_t errors = 0;
+    const std::string outside = Summary(source.findings, &errors);
+    for (const PanelFinding& finding : source.findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+    if (config.windows.empty()) {
+        if (errors) return 1;  // an alias that leads nowhere: its finding says so
+        throw PanelError(source.windowsPath + ": no [WindowNN] section; nothing to draw");
+    }
 
     std::vector<const PanelWindow*> windows;
     const PanelWindow* drawn = ChooseWindow(config, options.window);
     if (!drawn)
-        throw UsageError("--window " + options.window + ": " + options.cfgPath +
+        throw UsageError("--window " + options.window + ": " + source.windowsPath +
                          " has no such window; it has " + WindowNames(config));
     if (options.check && options.window.empty())
         for (const PanelWindow& window : config.windows) windows.push_back(&window);
     else
         windows.push_back(drawn);
 
-    PanelFindings findings = config.findings;
-    RgbImage picture;
-    size_t gauges = 0;
+    std::optional<RgbImage> picture;
+    std::vector<std::string> summaries;
     for (const PanelWindow* window : windows) {
-        DrawnWindow result = DrawPanelWindow(options, *window, window == drawn && !options.output.empty());
-        if (window == drawn) picture = std::move(result.image);
-        findings.insert(findings.end(), result.findings.begin(), result.findings.end());
-        gauges += window->gauges.size();
-    }
-    SortFindings(findings);
-
-    std::ostream& report = options.check ? out : err;
-    size_t errors = 0;
-    for (const PanelFinding& finding : findings) {
-        report << FormatFinding(options.cfgPath, finding) << "\n";
-        errors += finding.error;
+        const bool draw = window == drawn && !options.output.empty();
+        DrawnWindow result = DrawPanelWindow(options, source, *window, draw);
+        if (draw) picture = std::move(result.image);
+        const PanelFindings findings = result.layout.allFindings();
+        for (const PanelFinding& finding : findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+        summaries.push_back(source.windowsPath + ": " + window->section + ": " + Count(window->gauges.size(), "gauge") +
+                            ", " + Summary(findings, &errors));
     }
     if (options.check) {
-        std::string which;
-        for (const PanelWindow* window : windows) which += (which.empty() ? "" : ", ") + window->section;
-        out << options.cfgPath << ": " << which << ": " << Count(gauges, "gauge") << ", " << Count(errors, "error")
-            << ", " << Count(findings.size() - errors, "warning") << "\n";
+        if (!source.findings.empty()) context.out << options.cfgPath << ": outside the windows: " << outside << "\n";
+        for (const std::string& summary : summaries) context.out << summary << "\n";
     }
-    if (!options.output.empty()) outputs.write({EncodePng(picture, options.scale)});
+    // The picture is written whenever the window's bitmap could be read, gauges in error or not.
+    if (!options.output.empty()) {
+        if (picture) outputs.write({EncodePng(*picture, options.scale)});
+        else err << "panelsim panel: " << options.output << ": not written: the window's bitmap cannot be read\n";
+    }
     return errors ? 1 : 0;
 }
 

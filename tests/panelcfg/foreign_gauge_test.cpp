@@ -18,9 +18,9 @@ TEST(ForeignGauge, IsDrawnAsABoxWithoutEndingTheCommand) {
     const panel_fixture::TempTree tree;
     tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
     tree.copy(FOREIGN_GAUGE_PATH, "Gauges/ForeignGauge.gau");
-    tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::SolidBmp(120, 100, {40, 50, 60}));
+    tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::SolidBmp(120, 100, {40, 50, 60}, 8));
     const std::string cfg = tree.write("Aircraft/Twin/Panel/panel.cfg",
-                                       "[Window00]\nfile=panel.bmp\ngauge00=ForeignGauge, 10, 8\ngauge01=Ostlin, 70, 8\n");
+                                       "[Window00]\nfile=panel.bmp\ngauge00=ForeignGauge, 10, 8, 42\ngauge01=Ostlin, 70, 8, 42\n");
     const std::string png = tree.path("panel.png");
     const ChildRun run = RunChild("\"" PANELSIM_EXE "\" panel \"" + cfg + "\" --set 331=1 --set 349=30000 -o \"" + png + "\"",
                                   tree.path("output.txt"));

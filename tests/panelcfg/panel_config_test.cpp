@@ -36,13 +36,17 @@ const LineCase LineCases[] = {
     {"gauge08=Verrack, 1, 2\r", "Verrack 1,2", "", false},
     {"gauge09=Verrack!Brisvel Manifold Pressure Gauge, 1, 2", "Verrack!Brisvel Manifold Pressure Gauge 1,2",
      "Flight Simulator 98 names the file alone: gauge09=Verrack, 1, 2", false},
+    {"gauge09=Verrack!Brisvel Manifold Pressure Gauge, 1, 2, 30, 40", "Verrack!Brisvel Manifold Pressure Gauge 1,2,30,40",
+     "Flight Simulator 98 names the file alone: gauge09=Verrack, 1, 2, 30, 40", false},
     {"gauge10=Verrack, 1", "", "'Verrack, 1' has 2 fields; FILE, X, Y[, W[, H]] expected", true},
+    {"gauge10=Ostlin 480, 80", "", "'Ostlin 480, 80' has 2 fields; FILE, X, Y[, W[, H]] expected; is a comma missing in 'Ostlin 480'?", true},
+    {"gauge10=Ostlin, 480 80", "", "has 2 fields; FILE, X, Y[, W[, H]] expected; is a comma missing in '480 80'?", true},
     {"gauge11=Verrack, 1, 2, 3, 4, 5", "", "has 6 fields", true},
     {"gauge12=Verrack, 1.5, 2", "", "X '1.5' is not a whole number", true},
     {"gauge13=Verrack, 1, y", "", "Y 'y' is not a whole number", true},
     {"gauge14=Verrack, 1, 0x10", "", "Y '0x10' is not a whole number", true},
     {"gauge15=Verrack, 1, 2, 3,", "", "H '' is not a whole number", true},
-    {"gauge16=Verrack, 1, 99999999999", "", "Y '99999999999' lies beyond the 1000000 pixels", true},
+    {"gauge16=Verrack, 1, 99999999999", "", "Y '99999999999' lies beyond the 1000000 units", true},
     {"gauge17=Verrack, 1, 2, 0", "", "W 0 is no size", true},
     {"gauge18=Verrack, 1, 2, 10, -4", "", "H -4 is no size", true},
     {"gauge19=, 1, 2", "", "names no gauge file", true},
@@ -50,6 +54,17 @@ const LineCase LineCases[] = {
     {"gauge21 Verrack, 1, 2", "", "is no KEY=VALUE line", true},
     {"left engine gauges", "", "is no KEY=VALUE line", false},
     {"gaugeXY=Verrack, 1, 2", "", "", false},  // not a gauge key: passed over, as other keys are
+    // Keys a slip away from a gauge key: the gauge is not placed, and the key it likely meant is named.
+    {"guage03=Verrack, 1, 2", "", "guage03: is no key the simulator reads, so no gauge is placed; the nearest it reads is gauge03", false},
+    {"gauge 02=Verrack, 1, 2", "", "the nearest it reads is gauge02", false},
+    {"Gage_7=Verrack, 1, 2", "", "the nearest it reads is gauge7", false},
+    {"gauges12=Verrack, 1, 2", "", "the nearest it reads is gauge12", false},
+    {"window_size_ratio=1.0", "", "", false},
+    {"position=7", "", "", false},
+    // size_mm: the window's width in units; one that is none leaves the window in pixels.
+    {"size_mm=wide", "", "size_mm: 'wide' is no width in units; the gauges are placed in the bitmap's pixels", false},
+    {"size_mm=0", "", "'0' is no width in units", false},
+    {"size_mm=800, 600", "", "", false},
 };
 
 TEST(PanelConfigLines, EachLineIsReadOrBecomesAFindingOnItsLine) {
@@ -57,17 +72,20 @@ TEST(PanelConfigLines, EachLineIsReadOrBecomesAFindingOnItsLine) {
         SCOPED_TRACE(c.line);
         const PanelConfig config = ParsePanelConfig(std::string("[Window00]\n") + c.line + "\n");
         ASSERT_EQ(config.windows.size(), 1u);
+        EXPECT_TRUE(config.findings.empty());  // a window's lines are its own
         const auto& gauges = config.windows[0].gauges;
+        const PanelFindings& findings = config.windows[0].findings;
         ASSERT_EQ(gauges.size(), *c.gauge ? 1u : 0u);
         if (*c.gauge) {
             EXPECT_EQ(Summary(gauges[0]), c.gauge);
             EXPECT_EQ(gauges[0].line, 2);
         }
-        ASSERT_EQ(config.findings.size(), *c.finding ? 1u : 0u);
+        ASSERT_EQ(findings.size(), *c.finding ? 1u : 0u);
         if (*c.finding) {
-            EXPECT_EQ(config.findings[0].line, 2);
-            EXPECT_NE(config.findings[0].text.find(c.finding), std::string::npos) << config.findings[0].text;
-            EXPECT_EQ(config.findings[0].error, c.error);
+            const std::string text = findings[0].key + ": " + findings[0].text;
+            EXPECT_EQ(findings[0].line, 2);
+            EXPECT_NE(text.find(c.finding), std::string::npos) << text;
+            EXPECT_EQ(findings[0].error, c.error);
         }
     }
 }
@@ -98,6 +116,7 @@ TEST(PanelConfigFile, SectionsAndKeysAreReadWithoutRegardToCaseAcrossCrLfAndComm
     EXPECT_EQ(radios.file, "radios.bmp");
     EXPECT_EQ(radios.fileLine, 8);
     EXPECT_EQ(radios.ident, "RADIO_STACK");
+    EXPECT_EQ(radios.sizeMm.value_or(0), 200);
     ASSERT_EQ(radios.gauges.size(), 1u);
     EXPECT_EQ(Summary(radios.gauges[0]), "Ostlin 3,4");
     EXPECT_EQ(radios.gauges[0].line, 11);
@@ -107,6 +126,7 @@ TEST(PanelConfigFile, SectionsAndKeysAreReadWithoutRegardToCaseAcrossCrLfAndComm
     EXPECT_EQ(main.section, "window00");
     EXPECT_EQ(main.title, "Main Panel");
     EXPECT_EQ(main.file, "Panel\\main.bmp");
+    EXPECT_FALSE(main.sizeMm);
     ASSERT_EQ(main.gauges.size(), 1u);
     EXPECT_EQ(Summary(main.gauges[0]), "Verrack 5,6");
     EXPECT_EQ(main.gauges[0].line, 16);
@@ -129,6 +149,9 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
     ASSERT_EQ(config.windows[0].gauges.size(), 1u);
     EXPECT_EQ(Summary(config.windows[0].gauges[0]), "Verrack 1,2");
     ASSERT_EQ(config.windows[1].gauges.size(), 1u);
+    EXPECT_TRUE(config.windows[1].findings.empty());
+    // The section's second appearance is Window00's finding, as its lines would be.
+    const PanelFindings& findings = config.windows[0].findings;
     const struct {
         int line;
         const char* key;
@@ -139,12 +162,12 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
         {5, "File", "the key appears again (first on line 2)", false},
         {8, "[Window00]", "the window's section appears again (first on line 1)", true},
     };
-    ASSERT_EQ(config.findings.size(), std::size(expected));
+    ASSERT_EQ(findings.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(config.findings[i].line, expected[i].line);
-        EXPECT_EQ(config.findings[i].key, expected[i].key);
-        EXPECT_EQ(config.findings[i].text.rfind(expected[i].text, 0), 0u) << config.findings[i].text;
-        EXPECT_EQ(config.findings[i].error, expected[i].error);
+        EXPECT_EQ(findings[i].line, expected[i].line);
+        EXPECT_EQ(findings[i].key, expected[i].key);
+        EXPECT_EQ(findings[i].text.rfind(expected[i].text, 0), 0u) << findings[i].text;
+        EXPECT_EQ(findings[i].error, expected[i].error);
     }
 }
 

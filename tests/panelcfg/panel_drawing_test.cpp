@@ -72,16 +72,19 @@ std::string Text(const GaugeRect& r) {
            std::to_string(r.y);
 }
 
-// A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/.
+// A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/ on an 8-bit
+// bitmap, as the simulator shows them.
 struct Simulator {
     TempTree tree;
     std::string cfg;
     Simulator(const std::string& text, int width, int height) {
         tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
         tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
-        tree.write("Aircraft/Twin/Panel/panel.bmp", SolidBmp(width, height, Background));
+        tree.write("Aircraft/Twin/Panel/panel.bmp", SolidBmp(width, height, Background, 8));
         cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", text);
     }
+    // Another copy of a module, for a second gauge of its kind.
+    void copy(const char* module, const std::string& name) { tree.copy(module, "Gauges/" + name + ".gau"); }
 };
 
 const std::vector<std::pair<uint32_t, double>> Values{{152, 45000}, {331, 1}, {349, 24000}};
@@ -90,12 +93,15 @@ const std::vector<std::string> ValueArgs{"--set", "152=45000", "--set", "331=1",
 TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
     Simulator sim("[Window00]\r\n"
                   "file=panel.bmp\r\n"
-                  "gauge00=Verrack, 10, 20\r\n"
-                  "gauge01=Verrack, 340, 20, 150\r\n"
-                  "gauge02=Ostlin, 520, 20\r\n"
-                  "gauge03=Ostlin, 580, 20, 84\r\n"
-                  "gauge04=Ostlin, 520, 220, 42, 42\r\n",
+                  "gauge00=Verrack, 10, 20, 311\r\n"
+                  "gauge01=Verrack2, 340, 20, 150\r\n"
+                  "gauge02=Ostlin, 520, 20, 42\r\n"
+                  "gauge03=Ostlin2, 580, 20, 84\r\n"
+                  "gauge04=Ostlin3, 520, 220, 42, 42\r\n",
                   700, 400);
+    sim.copy(VERRACK_PATH, "Verrack2");
+    sim.copy(OSTLIN_PATH, "Ostlin2");
+    sim.copy(OSTLIN_PATH, "Ostlin3");
     const std::string png = sim.tree.path("out.png");
     std::vector<std::string> args{sim.cfg, "-o", png};
     args.insert(args.end(), ValueArgs.begin(), ValueArgs.end());
@@ -144,7 +150,7 @@ TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
 }
 
 TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
-    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4\n",
+    Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4, 42\n",
                   50, 50);
     sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", SolidBmp(60, 100, Background, 8));
     const std::string png = sim.tree.path("out.png");
@@ -204,19 +210,22 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
                   "gauge00=Verrack, 0, 0, 100\n"
                   "gauge01=Verack, 150, 0\n"
                   "gauge02=Ostlin!ostlin, 220, 0\n"
-                  "gauge03=Ostlin!Ostlim, 270, 0\n"
+                  "gauge03=Ostlin!Ostlim, 290, 0\n"
                   "gauge04=Ostlin, 1.5, 0\n"
                   "gauge05=Ostlin, 380, 150\n"
-                  "gauge06=Ostlin, 500, 0\n"
-                  "gauge07=Ostlin, 50, 50\n"
+                  "gauge06=Ostlin2, 500, 0\n"
+                  "gauge07=Ostlin3, 50, 50\n"
                   "gauge00=Ostlin, 0, 150\n"
-                  "gauge08=Beside, 100, 110\n"
+                  "gauge08=Beside, 150, 80\n"
                   "[Window01]\n"
                   "file=missing.bmp\n"
                   "gauge00=Ostlin, 0, 0\n"
                   "[Window02]\n"
-                  "gauge00=Ostlin, 0, 0\n",
+                  "gauge00=Verrack2, 0, 0\n",
                   400, 200);
+    sim.copy(OSTLIN_PATH, "Ostlin2");
+    sim.copy(OSTLIN_PATH, "Ostlin3");
+    sim.copy(VERRACK_PATH, "Verrack2");
     sim.tree.copy(OSTLIN_PATH, "Aircraft/Twin/Panel/Beside.gau");
     const Expected expected[] = {
         {4, "gauge01", true, "no Verack.gau in "},
@@ -225,12 +234,13 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
         {6, "gauge03", false, "Flight Simulator 98 names the file alone"},
         {6, "gauge03", true, "has no gauge named 'Ostlim'; it has 'Ostlin' (nearest: 'Ostlin')"},
         {7, "gauge04", true, "X '1.5' is not a whole number"},
-        {8, "gauge05", false, "42 x 84 at 380, 150 lies partly outside the window's bitmap (400 x 200)"},
-        {9, "gauge06", true, "42 x 84 at 500, 0 lies wholly outside the window's bitmap (400 x 200)"},
+        {8, "gauge05", false, "57 x 114 at 380, 150 lies partly outside the window's bitmap (400 x 200)"},
+        {9, "gauge06", true, "57 x 114 at 500, 0 lies wholly outside the window's bitmap (400 x 200)"},
         {10, "gauge07", false, "overlaps gauge00 (line 3)"},
         {11, "gauge00", true, "the key appears again (first on line 3)"},
-        {12, "gauge08", false, "Beside.gau lies beside panel.cfg, where only later simulators look"},
+        {12, "gauge08", true, "Beside.gau), where only later simulators look; Flight Simulator 98 loads gauges from its Gauges folder"},
         {14, "file", true, "the window's bitmap "},
+        {15, "gauge00", true, "Ostlin.gau is placed already by gauge05 (line 8, [Window00])"},
         {16, "[Window02]", true, "names no bitmap"},
     };
     const Outcome run = Panel({sim.cfg, "--check"});
@@ -239,7 +249,7 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
     std::vector<std::string> lines;
     std::istringstream out(run.out);
     for (std::string line; std::getline(out, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), std::size(expected) + 1) << run.out;
+    ASSERT_EQ(lines.size(), std::size(expected) + 3) << run.out;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         const std::string head = sim.cfg + ":" + std::to_string(e.line) + ": " + e.key + ": " + (e.error ? "" : "warning: ");
@@ -248,21 +258,25 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
     }
     EXPECT_NE(lines[0].find("nearest there: Verrack.gau"), std::string::npos) << lines[0];
     EXPECT_NE(lines[11].find("missing.bmp: cannot be read"), std::string::npos) << lines[11];
-    EXPECT_EQ(lines.back(), sim.cfg + ": Window00, Window01, Window02: 10 gauges, 8 errors, 5 warnings");
+    // One summary a window, each counting its own lines.
+    EXPECT_EQ(lines[std::size(expected)], sim.cfg + ": Window00: 8 gauges, 7 errors, 4 warnings");
+    EXPECT_EQ(lines[std::size(expected) + 1], sim.cfg + ": Window01: 1 gauge, 2 errors, 0 warnings");
+    EXPECT_EQ(lines[std::size(expected) + 2], sim.cfg + ": Window02: 1 gauge, 1 error, 0 warnings");
 }
 
 TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
     Simulator sim("[Window00]\nfile=panel.bmp\ngauge00=Verack, 10, 10\ngauge01=Ostlin!Nothing, 100, 10\n"
-                  "gauge02=Fuel, 150, 10, 30\ngauge03=Ostlin!Ostlin, 150, 50\n",
-                  200, 140);
+                  "gauge02=Fuel, 170, 10, 30\ngauge03=Ostlin!Ostlin, 170, 50, 42\n",
+                  240, 150);
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "-o", png});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(sim.cfg + ":3: gauge00: no Verack.gau"), std::string::npos) << run.err;
     const RgbImage panel = ReadPng(png);
     ASSERT_FALSE(panel.empty());
-    // A file not found: a 64 x 64 box; a name the file lacks: its gauge's 42 x 84; W alone: square.
-    const GaugeRect boxes[] = {{10, 10, 64, 64}, {100, 10, 42, 84}, {150, 10, 30, 30}};
+    // A file not found: a 64 x 64 box; a name the file lacks: its gauge's 57 units wide, in its
+    // shape; W alone: square.
+    const GaugeRect boxes[] = {{10, 10, 64, 64}, {100, 10, 57, 114}, {170, 10, 30, 30}};
     for (const GaugeRect& box : boxes) {
         SCOPED_TRACE(std::to_string(box.x));
         EXPECT_EQ(Text(Extent(panel, {box.x - 5, box.y - 5, box.width + 10, box.height + 10})), Text(box));
@@ -272,8 +286,8 @@ TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
     }
     // The later form with a name the module has is drawn, warned of but not boxed.
     EXPECT_NE(run.err.find(":6: gauge03: warning: FILE!GAUGE NAME"), std::string::npos) << run.err;
-    EXPECT_EQ(Text(Extent(panel, {145, 45, 55, 95})), "42 x 84 at 150, 50");
-    EXPECT_NE(panel.get(150, 50), BoxColour);
+    EXPECT_EQ(Text(Extent(panel, {165, 45, 60, 95})), "42 x 84 at 170, 50");
+    EXPECT_NE(panel.get(170, 50), BoxColour);
 }
 
 struct ExitCase {
@@ -285,9 +299,10 @@ struct ExitCase {
 };
 
 TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
-    Simulator sim("[Window00]\nfile=panel.bmp\nident=MAIN\ngauge00=Ostlin, 0, 0\ngauge01=Ostlin, 20, 20\n"
+    Simulator sim("[Window00]\nfile=panel.bmp\nident=MAIN\ngauge00=Ostlin, 0, 0, 20\ngauge01=Ostlin2, 10, 10, 20\n"
                   "[Window01]\nfile=panel.bmp\ngauge00=Nowhere, 0, 0\n",
                   100, 100);
+    sim.copy(OSTLIN_PATH, "Ostlin2");
     const ExitCase cases[] = {
         {"overlap warning only", {"-o", "OUT"}, 0, "warning: overlaps gauge00", true},
         {"a file not found", {"--window", "1", "-o", "OUT"}, 1, "no Nowhere.gau", true},

@@ -38,7 +38,7 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {"", "p.bmp: not a BMP file"},
         {"\x89PNG\r\n\x1a\n and so on, well past thirty bytes", "p.bmp: not a BMP file"},
         {fourBit, "p.bmp: a 4-bit BMP; a panel bitmap has 8 or 24 bits per pixel"},
-        {cut, "p.bmp: damaged BMP"},
+        {cut, "p.bmp: cut short (its pixel rows run past the end of the file)"},
         {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
     };
     for (const auto& c : cases) {
