@@ -7,6 +7,8 @@
 
 #include "commands.h"
 #include "http_server.h"
+#include "panel_routes.h"
+#include "panel_session.h"
 #include "run_control.h"
 #include "view_routes.h"
 #include "view_session.h"
@@ -16,12 +18,22 @@ namespace {
 const char* const Help =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
     "                     [--script FILE] [--port N] [--host ADDR]\n"
+    "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
+    "                     [--fail CODE]... [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
     "value and the service calls of the latest update. Every frame is drawn by the module, the\n"
     "same as `panelsim show` draws it. Serves until interrupted (Ctrl-C), then releases the gauge.\n"
     "\n"
+    "With a panel.cfg (a file named *.cfg), serves the live panel instead: the window drawn as\n"
+    "`panelsim panel` draws it, each gauge dragged to move it, its corner to resize it, and saved\n"
+    "back into panel.cfg (only the moved lines' numbers change; the first save keeps the previous\n"
+    "file as panel.cfg.bak). panel.cfg, the bitmaps and the modules are watched: a change shows\n"
+    "on the page within a second or two.\n"
+    "\n"
+    "  --window N|IDENT     (panel.cfg) the window shown first (default: the first)\n"
+    "  --gauges DIR         (panel.cfg) look for gauge files here first (repeatable)\n"
     "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
     "  --fail CODE          failure CODE starts active\n"
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
@@ -44,11 +56,20 @@ const char* const Help =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, port = "0", host = "127.0.0.1";
-    std::vector<std::string> ranges;
+    std::string module, script, port = "0", host = "127.0.0.1", window;
+    std::vector<std::string> ranges, gaugeDirs;
     GaugeOptions gauge;
     const CLI::Option* scriptOption = nullptr;
+    const CLI::Option* windowOption = nullptr;
 };
+
+// A panel.cfg is told from a module by its name, as the simulator names it.
+bool IsPanelCfg(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".cfg";
+}
 
 SliderRange ParseRange(const std::string& text) {
     const std::string what = "--range " + text;
@@ -65,6 +86,9 @@ SliderRange ParseRange(const std::string& text) {
 }
 
 ViewOptions ReadViewOptions(const ViewWords& words) {
+    if (Given(words.windowOption) || !words.gaugeDirs.empty())
+        throw UsageError(std::string(Given(words.windowOption) ? "--window" : "--gauges") +
+                         " is for a panel.cfg; " + words.module + " is a module");
     ViewOptions options;
     options.module = words.module;
     const GaugeSettings settings = ReadGaugeOptions(words.gauge);
@@ -78,6 +102,26 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
     }
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
+    options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
+    if (words.host.empty()) throw UsageError("--host: the address is empty");
+    options.host = words.host;
+    return options;
+}
+
+PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
+    if (!words.ranges.empty() || Given(words.scriptOption))
+        throw UsageError(std::string(words.ranges.empty() ? "--script" : "--range") + " is for a module; " +
+                         words.module + " is a panel.cfg");
+    PanelViewOptions options;
+    options.cfgPath = words.module;
+    options.window = words.window;
+    if (Given(words.windowOption) && words.window.empty()) throw UsageError("--window: the window is empty");
+    options.gaugeDirs = words.gaugeDirs;
+    for (const std::string& dir : options.gaugeDirs)
+        if (dir.empty()) throw UsageError("--gauges: empty folder name");
+    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    options.sets = settings.sets;
+    options.failures = settings.fails;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -99,29 +143,54 @@ BOOL WINAPI StopOnSignal(DWORD) {
 
 }  // namespace
 
+namespace {
+
+// Serves `handler` until stopped, then releases through `release`.
+void ServeUntilStopped(HttpServer& server, const HttpHandler& handler, std::ostream& out, const std::string& name,
+                       const std::string& url, const std::function<void()>& release) {
+    Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RunningServer = &server;
+    SetConsoleCtrlHandler(StopOnSignal, TRUE);
+    out << "panelsim: viewing " << name << " at " << url << "\n" << std::flush;
+    server.run(handler);
+    RunningServer = nullptr;
+    release();
+    out << "panelsim: stopped; " << name << " released\n" << std::flush;
+    SetEvent(Released);
+    SetConsoleCtrlHandler(StopOnSignal, FALSE);
+}
+
+// An IPv6 address stands in brackets in a URL and in a Host header.
+std::string UrlHost(const std::string& host) { return host.find(':') == std::string::npos ? host : "[" + host + "]"; }
+
+int RunPanelView(const ViewWords& words, CommandContext& context) {
+    const PanelViewOptions options = ReadPanelViewOptions(words);
+    HttpServer server(options.host, options.port);
+    PanelSession session(options, context.err);
+    StopIfInterrupted();
+    const std::string origin = "http://" + UrlHost(options.host) + ":" + std::to_string(server.port());
+    PanelRoutes routes(session, origin);
+    ServeUntilStopped(server, [&](const HttpRequest& request) { return routes.handle(request); }, context.out,
+                      session.panelName(), origin + "/", [&] { session.release(); });
+    return 0;
+}
+
+}  // namespace
+
 int RunView(const ViewWords& words, CommandContext& context) {
+    if (IsPanelCfg(words.module)) return RunPanelView(words, context);
     const ViewOptions options = ReadViewOptions(words);
     std::ostream& out = context.out;
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
     StopIfInterrupted();  // Ctrl-C while the module loaded
-    // An IPv6 address stands in brackets in a URL and in a Host header.
-    const std::string urlHost = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
+    const std::string urlHost = UrlHost(options.host);
     ViewRoutes routes(session, urlHost, server.port());
 
-    Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RunningServer = &server;
-    SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << session.state().module << " at http://" << urlHost << ":" << server.port()
-        << "/\n" << std::flush;
-    server.run([&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); });
-
-    RunningServer = nullptr;
-    session.release();
-    out << "panelsim: stopped; " << session.state().module << " released\n" << std::flush;
-    SetEvent(Released);
-    SetConsoleCtrlHandler(StopOnSignal, FALSE);
+    ServeUntilStopped(server, [&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); }, out,
+                      session.state().module, "http://" + urlHost + ":" + std::to_string(server.port()) + "/",
+                      [&] { session.release(); });
     return 0;
 }
 
@@ -131,10 +200,12 @@ void DeclareViewCommand(CommandLine& line) {
                               "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
                               "        [--script FILE] [--port N] [--host ADDR]",
                               Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "the module");
+    Positional(view, "MODULE.gau|PANEL.CFG", words->module, "the module, or an aircraft's panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
+    words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
+    Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

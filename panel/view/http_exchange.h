@@ -12,6 +12,10 @@ struct HttpRequest {
     std::string method;               // "GET"
     std::string target;               // "/frame.png?152=45000"
     std::optional<std::string> host;  // the Host header, when there is one
+    std::optional<std::string> origin;       // the Origin header a browser adds to some requests
+    std::optional<std::string> fetchSite;    // Sec-Fetch-Site: a browser's word on who asks
+    std::optional<std::string> contentType;  // of the body
+    std::string body;                        // read only for POST, up to a small limit
 };
 
 struct HttpResponse {

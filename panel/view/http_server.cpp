@@ -34,6 +34,8 @@ namespace {
 
 // Requests are small: a target with a few dozen parameters, a handful of headers.
 constexpr std::uint32_t MaxHeaderBytes = 16 * 1024;
+// A save's moves: a few hundred bytes a gauge.
+constexpr std::uint64_t MaxBodyBytes = 256 * 1024;
 
 http::response<http::string_body> Answer(const HttpResponse& response, unsigned version, bool keepAlive) {
     http::response<http::string_body> answer{static_cast<http::status>(response.status), version};
@@ -55,9 +57,15 @@ void Serve(tcp::socket socket, const HttpHandler& handler, HttpServer::Listener&
     boost::beast::error_code error;
     socket.set_option(tcp::no_delay(true), error);
     for (;;) {
-        http::request_parser<http::empty_body> parser;
-        parser.header_limit(MaxHeaderBytes);
-        http::read(socket, buffer, parser, error);
+        http::request_parser<http::empty_body> header;
+        header.header_limit(MaxHeaderBytes);
+        http::read_header(socket, buffer, header, error);
+        std::optional<http::request_parser<http::string_body>> parserSlot;
+        if (!error) {
+            parserSlot.emplace(std::move(header));
+            parserSlot->body_limit(MaxBodyBytes);
+            if (!parserSlot->is_done()) http::read(socket, buffer, *parserSlot, error);
+        }
         if (error) {
             if (error != http::error::end_of_stream && error != asio::error::connection_reset && error != asio::error::eof) {
                 // Not HTTP, or too large: say so once and close.
@@ -71,10 +79,19 @@ void Serve(tcp::socket socket, const HttpHandler& handler, HttpServer::Listener&
             if (listener.stopping) break;
             ++listener.answering;
         }
-        const auto& request = parser.get();
-        HttpRequest plain{std::string(request.method_string()), std::string(request.target()), std::nullopt};
-        if (const auto host = request.find(http::field::host); host != request.end())
-            plain.host = std::string(host->value());
+        const auto& request = parserSlot->get();
+        HttpRequest plain;
+        plain.method = std::string(request.method_string());
+        plain.target = std::string(request.target());
+        const auto header_ = [&](auto field) -> std::optional<std::string> {
+            const auto found = request.find(field);
+            return found == request.end() ? std::nullopt : std::optional<std::string>(std::string(found->value()));
+        };
+        plain.host = header_(http::field::host);
+        plain.origin = header_(http::field::origin);
+        plain.fetchSite = header_("Sec-Fetch-Site");
+        plain.contentType = header_(http::field::content_type);
+        plain.body = request.body();
         auto answer = Answer(handler(plain), request.version(), request.keep_alive());
         if (request.method() == http::verb::head) {
             http::response_serializer<http::string_body> head{answer};

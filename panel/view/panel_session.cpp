@@ -13,6 +13,7 @@
 #include "json_value.h"
 #include "panel_drawing.h"
 #include "png_output.h"
+#include "trace_lines.h"
 #include "state_json.h"
 #include "view_session.h"
 
