@@ -11,6 +11,7 @@
 #include "gauge_finder.h"
 #include "gauge_worker.h"
 #include "json_value.h"
+#include "module_copy.h"
 #include "panel_drawing.h"
 #include "png_output.h"
 #include "trace_lines.h"
@@ -117,6 +118,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
 
 // A placed module and the worker that runs it for the whole session.
 struct PanelSession::LiveGauge {
+    std::unique_ptr<ModuleCopy> copy;       // what the worker loads, so the file can be rebuilt
     std::unique_ptr<GaugeWorker> worker;
     std::string error;                      // why it cannot be started, until its file changes
     std::string frameError;                 // why its latest frame was not drawn
@@ -251,7 +253,8 @@ PanelSession::LiveGauge& PanelSession::gaugeFor(const std::string& path) {
     LiveGauge& gauge = *slot;
     if (gauge.worker || !gauge.error.empty()) return gauge;
     try {
-        auto worker = std::make_unique<GaugeWorker>(path);
+        gauge.copy = std::make_unique<ModuleCopy>(path);
+        auto worker = std::make_unique<GaugeWorker>(gauge.copy->path());
         for (const auto& [id, value] : values_) worker->set(id, value);
         for (uint32_t code : failures_) worker->fail(code, true);
         worker->install();
@@ -259,10 +262,10 @@ PanelSession::LiveGauge& PanelSession::gaugeFor(const std::string& path) {
         gauge.outline = worker->outline();
         gauge.sent = values_;
         gauge.failures = failures_;
-        for (std::string& text : worker->takeWarnings()) gauge.warnings.push_back(std::move(text));
+        for (std::string& text : worker->takeWarnings()) gauge.warnings.push_back(gauge.copy->asOriginal(text));
         gauge.worker = std::move(worker);
     } catch (const PanelError& error) {
-        gauge.error = error.what();
+        gauge.error = gauge.copy ? gauge.copy->asOriginal(error.what()) : error.what();
     }
     for (const std::string& text : gauge.warnings) warningsOut_ << "panelsim view: warning: " << text << "\n";
     if (!gauge.error.empty()) warningsOut_ << "panelsim view: warning: " << gauge.error << "\n";
@@ -320,13 +323,15 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
             threads.emplace_back([&, i, changes] {
                 try {
                     FrameResult result = live[i]->worker->frame(changes);
-                    for (std::string& text : result.warnings)
-                        if (std::find(live[i]->warnings.begin(), live[i]->warnings.end(), text) == live[i]->warnings.end())
-                            live[i]->warnings.push_back(std::move(text));
+                    for (const std::string& text : result.warnings) {
+                        std::string warning = live[i]->copy->asOriginal(text);
+                        if (std::find(live[i]->warnings.begin(), live[i]->warnings.end(), warning) == live[i]->warnings.end())
+                            live[i]->warnings.push_back(std::move(warning));
+                    }
                     if (result.error.empty()) byModule[i] = std::move(result.image);
-                    else lost[i] = result.error;
+                    else lost[i] = live[i]->copy->asOriginal(result.error);
                 } catch (const PanelError& error) {
-                    lost[i] = error.what();
+                    lost[i] = live[i]->copy->asOriginal(error.what());
                     live[i]->worker.reset();  // ended: a new one is started at the next frame
                 }
             });

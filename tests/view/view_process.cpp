@@ -24,7 +24,7 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-HttpAnswer SendRequest(unsigned port, const std::string& head) {
+HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body) {
     HttpAnswer answer;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
@@ -35,7 +35,7 @@ HttpAnswer SendRequest(unsigned port, const std::string& head) {
         closesocket(s);
         return answer;
     }
-    const std::string request = head + "\r\nConnection: close\r\n\r\n";
+    const std::string request = head + "\r\nConnection: close\r\n\r\n" + body;
     send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string bytes;
     char buffer[65536];

@@ -21,9 +21,9 @@ struct HttpAnswer {
     }
 };
 
-// Sends `head` (request line and headers, without the blank line that ends them) to
-// 127.0.0.1:port and reads the answer until the server closes.
-HttpAnswer SendRequest(unsigned port, const std::string& head);
+// Sends `head` (request line and headers, without the blank line that ends them), then `body`,
+// to 127.0.0.1:port and reads the answer until the server closes.
+HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body = "");
 
 // GET `target` with a Host header naming 127.0.0.1 and the port.
 HttpAnswer Get(unsigned port, const std::string& target);
