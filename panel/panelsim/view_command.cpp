@@ -10,6 +10,7 @@
 #include "panel_routes.h"
 #include "panel_session.h"
 #include "run_control.h"
+#include "site_guard.h"
 #include "view_routes.h"
 #include "view_session.h"
 
@@ -145,14 +146,18 @@ BOOL WINAPI StopOnSignal(DWORD) {
 
 namespace {
 
-// Serves `handler` until stopped, then releases through `release`.
-void ServeUntilStopped(HttpServer& server, const HttpHandler& handler, std::ostream& out, const std::string& name,
-                       const std::string& url, const std::function<void()>& release) {
+// Serves `handler` until stopped, then releases what was viewed through `release`.
+void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const HttpHandler& handler,
+                       const BodyFilter& takesBody, std::ostream& out, std::ostream& err, const std::string& name,
+                       const std::function<void()>& release) {
+    if (guard.everyInterface())
+        err << "panelsim view: warning: the address given serves every network this machine is on: anyone who can "
+               "reach it can drive the viewer\n" << std::flush;
     Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningServer = &server;
     SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << name << " at " << url << "\n" << std::flush;
-    server.run(handler);
+    out << "panelsim: viewing " << name << " at " << guard.url() << "\n" << std::flush;
+    server.run(handler, takesBody);
     RunningServer = nullptr;
     release();
     out << "panelsim: stopped; " << name << " released\n" << std::flush;
@@ -160,18 +165,15 @@ void ServeUntilStopped(HttpServer& server, const HttpHandler& handler, std::ostr
     SetConsoleCtrlHandler(StopOnSignal, FALSE);
 }
 
-// An IPv6 address stands in brackets in a URL and in a Host header.
-std::string UrlHost(const std::string& host) { return host.find(':') == std::string::npos ? host : "[" + host + "]"; }
-
 int RunPanelView(const ViewWords& words, CommandContext& context) {
     const PanelViewOptions options = ReadPanelViewOptions(words);
     HttpServer server(options.host, options.port);
     PanelSession session(options, context.err);
     StopIfInterrupted();
-    const std::string origin = "http://" + UrlHost(options.host) + ":" + std::to_string(server.port());
-    PanelRoutes routes(session, origin);
-    ServeUntilStopped(server, [&](const HttpRequest& request) { return routes.handle(request); }, context.out,
-                      session.panelName(), origin + "/", [&] { session.release(); });
+    const SiteGuard guard(options.host, server.port());
+    PanelRoutes routes(session);
+    ServeUntilStopped(server, guard, Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
+                      PanelRoutes::TakesBody, context.out, context.err, session.panelName(), [&] { session.release(); });
     return 0;
 }
 
@@ -185,12 +187,10 @@ int RunView(const ViewWords& words, CommandContext& context) {
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
     StopIfInterrupted();  // Ctrl-C while the module loaded
-    const std::string urlHost = UrlHost(options.host);
-    ViewRoutes routes(session, urlHost, server.port());
-
-    ServeUntilStopped(server, [&](const HttpRequest& httpRequest) { return routes.handle(httpRequest); }, out,
-                      session.state().module, "http://" + urlHost + ":" + std::to_string(server.port()) + "/",
-                      [&] { session.release(); });
+    const SiteGuard guard(options.host, server.port());
+    ViewRoutes routes(session);
+    ServeUntilStopped(server, guard, Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
+                      {}, out, err, session.state().module, [&] { session.release(); });
     return 0;
 }
 

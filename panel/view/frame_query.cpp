@@ -2,6 +2,7 @@
 #include "frame_query.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "arguments.h"
 
@@ -25,6 +26,21 @@ auto AsBadRequest(Read read) {
 }
 
 }  // namespace
+
+std::string Escaped(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
 std::string DecodeQueryComponent(const std::string& text) {
     std::string decoded;
@@ -57,6 +73,8 @@ FrameSettings ParseFrameQuery(const std::string& query) {
         const std::string name = DecodeQueryComponent(pair.substr(0, equals));
         if (equals == std::string::npos) throw BadRequest("parameter '" + name + "' has no value (want NAME=VALUE)");
         const std::string value = DecodeQueryComponent(pair.substr(equals + 1));
+        if (Escaped(name) != name || Escaped(value) != value)
+            throw BadRequest("parameter '" + Escaped(name) + "=" + Escaped(value) + "' holds a control character");
         if (name == "scale") {
             if (scaleGiven) throw BadRequest("scale is given twice");
             scaleGiven = true;

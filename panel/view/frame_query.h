@@ -31,5 +31,8 @@ struct FrameSettings {
 // Reads the part of a request target after '?'; throws BadRequest.
 FrameSettings ParseFrameQuery(const std::string& query);
 
+// `text` with each control character as \xNN, for a message that quotes what a request holds.
+std::string Escaped(const std::string& text);
+
 // Undoes %XX escapes and '+' for space, as browsers encode query strings; throws BadRequest.
 std::string DecodeQueryComponent(const std::string& text);

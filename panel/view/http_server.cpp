@@ -1,165 +1,379 @@
-// http_server.cpp - the viewer's HTTP server, over Boost.Beast.
+// http_server.cpp - the viewer's HTTP server, over Boost.Beast: asynchronous connections, each on
+// a strand of its own, served by a small pool of threads that also run the handler.
 #include "http_server.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
+#include <array>
 #include <set>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "arguments.h"
 #include "panel_error.h"
 
 namespace asio = boost::asio;
-namespace http = boost::beast::http;
+namespace beast = boost::beast;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
-
-// Shared with each connection's thread, which may outlive the server: a connection waiting for
-// its next request is left to the end of the process, since nothing wakes a blocked read under
-// every Windows (Wine's shutdown() does not), but one being answered is waited for.
-struct HttpServer::Listener {
-    asio::io_context context;
-    tcp::acceptor acceptor{context};
-    std::mutex mutex;
-    std::condition_variable idle;
-    bool stopping = false;  // no request is handed on once set
-    int answering = 0;      // requests being handled or written
-    std::set<tcp::socket::native_handle_type> open;
-};
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Requests are small: a target with a few dozen parameters, a handful of headers.
 constexpr std::uint32_t MaxHeaderBytes = 16 * 1024;
-// A save's moves: a few hundred bytes a gauge.
-constexpr std::uint64_t MaxBodyBytes = 256 * 1024;
+// A body the server will not read is drained this long after the answer, so that closing does
+// not reset the connection before the client has read the answer.
+constexpr std::chrono::seconds DrainTime{2};
 
-http::response<http::string_body> Answer(const HttpResponse& response, unsigned version, bool keepAlive) {
-    http::response<http::string_body> answer{static_cast<http::status>(response.status), version};
-    answer.set(http::field::server, "panelsim");
-    answer.set(http::field::content_type, response.contentType);
-    answer.set(http::field::cache_control, "no-store");
-    answer.set("X-Content-Type-Options", "nosniff");
-    for (const auto& [name, value] : response.headers) answer.set(name, value);
-    answer.keep_alive(keepAlive);
-    answer.body() = response.body;
-    answer.prepare_payload();
-    return answer;
+class Connection;
+
+}  // namespace
+
+struct HttpServer::Listener {
+    explicit Listener(HttpLimits given) : limits(given) {}
+    const HttpLimits limits;
+    asio::io_context context;
+    tcp::acceptor acceptor{asio::make_strand(context)};
+    asio::steady_timer retry{acceptor.get_executor()};  // after an accept the machine refused
+    const HttpHandler* handler = nullptr;
+    const BodyFilter* takesBody = nullptr;
+
+    std::mutex mutex;
+    bool stopping = false;      // no new request is read once set
+    bool acceptPaused = false;  // every connection is answering: the next waits in the backlog
+    // Each entry leaves the set in its destructor, under the mutex: an entry seen under the mutex
+    // is alive, and is taken further only through weak_from_this(), outside it.
+    std::set<Connection*> connections;
+};
+
+namespace {
+
+using Listener = HttpServer::Listener;
+
+void AcceptNext(const std::shared_ptr<Listener>& listener);
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, std::shared_ptr<Listener> listener)
+        : stream_(std::move(socket)), listener_(std::move(listener)) {}
+
+    ~Connection() {
+        bool resume = false;
+        {
+            std::lock_guard lock(listener_->mutex);
+            listener_->connections.erase(this);
+            resume = listener_->acceptPaused && !listener_->stopping;
+            if (resume) listener_->acceptPaused = false;
+        }
+        if (resume) asio::post(listener_->acceptor.get_executor(), [listener = listener_] { AcceptNext(listener); });
+    }
+
+    void start() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            beast::error_code ignored;
+            self->stream_.socket().set_option(tcp::no_delay(true), ignored);
+            self->readRequest();
+        });
+    }
+
+    // Read under the listener's mutex: whether it waits for a request (or drains), and since when.
+    bool waiting() const { return waiting_; }
+    bool leaving = false;  // closed to make room, about to go; guarded by the listener's mutex
+    Clock::time_point waitingSince() const { return waitingSince_; }
+
+    // From any thread: closes the connection if it is waiting for a request, not answering one.
+    void closeIfWaiting() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            {
+                std::lock_guard lock(self->listener_->mutex);
+                if (!self->waiting_) return;
+            }
+            self->stream_.close();
+        });
+    }
+
+private:
+    void setWaiting(bool waiting) {
+        std::lock_guard lock(listener_->mutex);
+        waiting_ = waiting;
+        if (waiting) waitingSince_ = Clock::now();
+    }
+
+    bool stopping() {
+        std::lock_guard lock(listener_->mutex);
+        return listener_->stopping;
+    }
+
+    void readRequest() {
+        if (stopping()) return finish(false);
+        setWaiting(true);
+        parser_.emplace();
+        parser_->header_limit(MaxHeaderBytes);
+        stream_.expires_after(listener_->limits.headerTime);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
+    }
+
+    void onHeader(beast::error_code error, std::size_t) {
+        setWaiting(false);
+        if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::operation_aborted ||
+            error == asio::error::connection_reset || error == asio::error::connection_aborted || error == asio::error::eof)
+            return finish(false);
+        if (error) return answer({400, "text/plain; charset=utf-8", "bad request: " + error.message() + "\n", {}}, 11, false, true);
+        if (stopping()) return finish(false);
+
+        const auto& request = parser_->get();
+        const auto header = [&](http::field field) -> std::optional<std::string> {
+            const auto it = request.find(field);
+            if (it == request.end()) return std::nullopt;
+            return std::string(it->value());
+        };
+        HttpRequest plain{std::string(request.method_string()), std::string(request.target()), header(http::field::host),
+                          header(http::field::origin), std::nullopt, !parser_->is_done(), header(http::field::content_type)};
+        if (const auto site = request.find("Sec-Fetch-Site"); site != request.end()) plain.fetchSite = std::string(site->value());
+        const bool keepAlive = request.keep_alive();
+        const unsigned version = request.version();
+        if (plain.hasBody && *listener_->takesBody && (*listener_->takesBody)(plain) && request.count(http::field::host) <= 1)
+            return readBody(std::move(plain), version, keepAlive);
+        respond(plain, version, keepAlive, request.count(http::field::host) > 1);
+    }
+
+    // The body the handler takes, then its answer.
+    void readBody(HttpRequest plain, unsigned version, bool keepAlive) {
+        bodyParser_.emplace(std::move(*parser_));
+        bodyParser_->body_limit(listener_->limits.bodyBytes);
+        stream_.expires_after(listener_->limits.headerTime);
+        http::async_read(stream_, buffer_, *bodyParser_,
+                         [self = shared_from_this(), plain = std::move(plain), version, keepAlive](beast::error_code error,
+                                                                                                  std::size_t) mutable {
+                             if (error == http::error::body_limit)
+                                 return self->answer({413, "text/plain; charset=utf-8",
+                                                      "the body is larger than " +
+                                                          std::to_string(self->listener_->limits.bodyBytes) + " bytes\n",
+                                                      {}},
+                                                     version, false, true);
+                             if (error) return self->finish(false);
+                             plain.body = std::move(self->bodyParser_->get().body());
+                             plain.hasBody = false;
+                             self->bodyParser_.reset();
+                             self->respond(plain, version, keepAlive, false);
+                         });
+    }
+
+    void respond(const HttpRequest& plain, unsigned version, bool keepAlive, bool twoHosts) {
+        const bool head = plain.method == "HEAD";
+        HttpResponse response;
+        if (twoHosts) {
+            response = {400, "text/plain; charset=utf-8", "bad request: Host is given twice\n", {}};
+        } else if (version >= 11 && !plain.host) {
+            response = {400, "text/plain; charset=utf-8", "bad request: an HTTP/1.1 request must name its Host\n", {}};
+        } else {
+            try {
+                response = (*listener_->handler)(plain);
+            } catch (const std::exception& failure) {
+                response = {500, "text/plain; charset=utf-8", std::string("the server failed: ") + failure.what() + "\n", {}};
+            }
+        }
+        // A body is not read: the answer ends the connection, which is drained, not reset.
+        answer(response, version, keepAlive && !plain.hasBody && !stopping(), plain.hasBody, head);
+    }
+
+    void answer(const HttpResponse& response, unsigned version, bool keepAlive, bool drain, bool head = false) {
+        answer_ = {};
+        answer_.version(version);
+        answer_.result(static_cast<http::status>(response.status));
+        answer_.set(http::field::server, "panelsim");
+        answer_.set(http::field::content_type, response.contentType);
+        answer_.set(http::field::cache_control, "no-store");
+        answer_.set("X-Content-Type-Options", "nosniff");
+        for (const auto& [name, value] : response.headers) answer_.set(name, value);
+        answer_.keep_alive(keepAlive);
+        answer_.body() = response.body;
+        answer_.prepare_payload();
+        keepAlive_ = keepAlive;
+        drain_ = drain;
+        stream_.expires_after(listener_->limits.answerTime);
+        if (head) {
+            // GET's headers, its length among them when the handler gave the body.
+            if (response.body.empty()) answer_.erase(http::field::content_length);
+            answer_.body().clear();
+            serializer_.emplace(answer_);
+            http::async_write_header(stream_, *serializer_,
+                                     beast::bind_front_handler(&Connection::onWritten, shared_from_this()));
+        } else {
+            http::async_write(stream_, answer_, beast::bind_front_handler(&Connection::onWritten, shared_from_this()));
+        }
+    }
+
+    void onWritten(beast::error_code error, std::size_t) {
+        serializer_.reset();
+        answer_ = {};
+        if (error) return finish(false);
+        if (!keepAlive_) return finish(drain_);
+        readRequest();
+    }
+
+    void finish(bool drain) {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        if (!drain) {
+            stream_.close();
+            return;
+        }
+        setWaiting(true);
+        stream_.expires_after(DrainTime);
+        drainSome();
+    }
+
+    void drainSome() {
+        stream_.async_read_some(asio::buffer(scrap_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return self->stream_.close();
+            self->drainSome();
+        });
+    }
+
+    beast::tcp_stream stream_;
+    std::shared_ptr<Listener> listener_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    std::optional<http::request_parser<http::string_body>> bodyParser_;
+    http::response<http::string_body> answer_;
+    std::optional<http::response_serializer<http::string_body>> serializer_;
+    bool keepAlive_ = false, drain_ = false;
+    bool waiting_ = true;   // guarded by the listener's mutex, as is waitingSince_
+    Clock::time_point waitingSince_ = Clock::now();
+    std::array<char, 4096> scrap_{};
+};
+
+// Takes the next connection. At the cap, the connection waiting longest for a request makes room;
+// when none waits, accepting pauses until one ends, the next clients waiting in the backlog.
+void AcceptNext(const std::shared_ptr<Listener>& listener) {
+    {
+        std::lock_guard lock(listener->mutex);
+        if (listener->stopping) return;
+        if (listener->connections.size() >= listener->limits.connections &&
+            std::none_of(listener->connections.begin(), listener->connections.end(),
+                         [](const Connection* connection) { return connection->waiting() && !connection->leaving; })) {
+            listener->acceptPaused = true;
+            return;
+        }
+    }
+    listener->acceptor.async_accept(asio::make_strand(listener->context), [listener](beast::error_code error, tcp::socket socket) {
+        if (error) {
+            {
+                std::lock_guard lock(listener->mutex);
+                if (listener->stopping) return;
+            }
+            // A client gone before it was taken is passed over at once; a machine short of
+            // sockets or memory is given a moment.
+            if (error == asio::error::connection_aborted || error == asio::error::connection_reset)
+                return AcceptNext(listener);
+            listener->retry.expires_after(std::chrono::milliseconds(100));
+            listener->retry.async_wait([listener](beast::error_code) { AcceptNext(listener); });
+            return;
+        }
+        auto connection = std::make_shared<Connection>(std::move(socket), listener);
+        std::vector<std::weak_ptr<Connection>> room;
+        {
+            std::lock_guard lock(listener->mutex);
+            if (listener->stopping) return;
+            listener->connections.insert(connection.get());
+            size_t staying = 0;
+            for (const Connection* other : listener->connections) staying += other->leaving ? 0 : 1;
+            while (staying > listener->limits.connections) {
+                Connection* longest = nullptr;
+                for (Connection* other : listener->connections)
+                    if (other != connection.get() && !other->leaving && other->waiting() &&
+                        (!longest || other->waitingSince() < longest->waitingSince()))
+                        longest = other;
+                if (!longest) break;
+                longest->leaving = true;
+                room.push_back(longest->weak_from_this());
+                --staying;
+            }
+        }
+        for (const auto& weak : room)
+            if (const auto other = weak.lock()) other->closeIfWaiting();
+        connection->start();
+        AcceptNext(listener);
+    });
 }
 
-// Reads requests from one connection and answers each, until the client closes it or the server
-// stops; `handler` is called only while the server runs.
-void Serve(tcp::socket socket, const HttpHandler& handler, HttpServer::Listener& listener) {
-    boost::beast::flat_buffer buffer;
-    boost::beast::error_code error;
-    socket.set_option(tcp::no_delay(true), error);
-    for (;;) {
-        http::request_parser<http::empty_body> header;
-        header.header_limit(MaxHeaderBytes);
-        http::read_header(socket, buffer, header, error);
-        std::optional<http::request_parser<http::string_body>> parserSlot;
-        if (!error) {
-            parserSlot.emplace(std::move(header));
-            parserSlot->body_limit(MaxBodyBytes);
-            if (!parserSlot->is_done()) http::read(socket, buffer, *parserSlot, error);
-        }
-        if (error) {
-            if (error != http::error::end_of_stream && error != asio::error::connection_reset && error != asio::error::eof) {
-                // Not HTTP, or too large: say so once and close.
-                const HttpResponse bad{400, "text/plain; charset=utf-8", "bad request: " + error.message() + "\n", {}};
-                http::write(socket, Answer(bad, 11, false), error);
-            }
-            break;
-        }
-        {
-            std::lock_guard lock(listener.mutex);
-            if (listener.stopping) break;
-            ++listener.answering;
-        }
-        const auto& request = parserSlot->get();
-        HttpRequest plain;
-        plain.method = std::string(request.method_string());
-        plain.target = std::string(request.target());
-        const auto header_ = [&](auto field) -> std::optional<std::string> {
-            const auto found = request.find(field);
-            return found == request.end() ? std::nullopt : std::optional<std::string>(std::string(found->value()));
-        };
-        plain.host = header_(http::field::host);
-        plain.origin = header_(http::field::origin);
-        plain.fetchSite = header_("Sec-Fetch-Site");
-        plain.contentType = header_(http::field::content_type);
-        plain.body = request.body();
-        auto answer = Answer(handler(plain), request.version(), request.keep_alive());
-        if (request.method() == http::verb::head) {
-            http::response_serializer<http::string_body> head{answer};
-            http::write_header(socket, head, error);
-        } else {
-            http::write(socket, answer, error);
-        }
-        {
-            std::lock_guard lock(listener.mutex);
-            --listener.answering;
-        }
-        listener.idle.notify_all();
-        if (error || !answer.keep_alive()) break;
-    }
-    socket.shutdown(tcp::socket::shutdown_send, error);
+std::string InWords(const beast::error_code& error) {
+    if (error == asio::error::address_in_use) return "the port is in use";
+    if (error == boost::system::errc::address_not_available || error.value() == WSAEADDRNOTAVAIL) return "that address is not this machine's";
+    if (error == asio::error::access_denied) return "this user may not listen there (a reserved port, or one another program holds)";
+    if (error == asio::error::address_family_not_supported || error.value() == WSAEAFNOSUPPORT) return "this machine does not serve that kind of address";
+    return error.message();
 }
 
 }  // namespace
 
-HttpServer::HttpServer(const std::string& host, unsigned port) : listener_(std::make_shared<Listener>()) {
+HttpServer::HttpServer(const std::string& host, unsigned port, HttpLimits limits)
+    : listener_(std::make_shared<Listener>(limits)) {
     const std::string where = host + " port " + std::to_string(port);
-    boost::system::error_code error;
+    beast::error_code error;
     const asio::ip::address address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
     if (error) throw UsageError("panelsim view: --host " + host + " is not an IP address (want e.g. 127.0.0.1)");
     const tcp::endpoint endpoint{address, static_cast<unsigned short>(port)};
     tcp::acceptor& acceptor = listener_->acceptor;
     // No SO_REUSEADDR: on Windows it would let the viewer share a port another program holds.
-    if (acceptor.open(endpoint.protocol(), error) || acceptor.bind(endpoint, error))
-        throw PanelError("panelsim view: cannot listen on " + where + ": " +
-                         (error == asio::error::address_in_use ? std::string("the port is in use") : error.message()));
-    if (acceptor.listen(asio::socket_base::max_listen_connections, error))
-        throw PanelError("panelsim view: cannot listen on " + where + ": " + error.message());
+    if (acceptor.open(endpoint.protocol(), error) || acceptor.bind(endpoint, error) ||
+        acceptor.listen(asio::socket_base::max_listen_connections, error))
+        throw PanelError("panelsim view: cannot listen on " + where + ": " + InWords(error));
 }
 
 HttpServer::~HttpServer() = default;
 
 unsigned HttpServer::port() const { return listener_->acceptor.local_endpoint().port(); }
 
-void HttpServer::run(const HttpHandler& handler) {
+void HttpServer::run(const HttpHandler& handler, const BodyFilter& takesBody) {
     Listener& listener = *listener_;
-    std::function<void()> acceptNext = [&] {
-        listener.acceptor.async_accept([&](boost::system::error_code error, tcp::socket socket) {
-            if (error) return;  // the acceptor was closed: the server is stopping
-            const auto handle = socket.native_handle();
-            {
-                std::lock_guard lock(listener.mutex);
-                listener.open.insert(handle);
+    listener.handler = &handler;
+    listener.takesBody = &takesBody;
+    asio::post(listener.acceptor.get_executor(), [shared = listener_] { AcceptNext(shared); });
+    const unsigned threads =
+        listener.limits.threads ? listener.limits.threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    // A handler's failure ends its own connection only: the thread serves on.
+    const auto serve = [&] {
+        for (;;) {
+            try {
+                listener.context.run();
+                return;
+            } catch (const std::exception&) {
             }
-            std::thread([shared = listener_, &handler, handle](tcp::socket connection) {
-                Serve(std::move(connection), handler, *shared);
-                std::lock_guard lock(shared->mutex);
-                shared->open.erase(handle);
-            }, std::move(socket)).detach();
-            acceptNext();
-        });
+        }
     };
-    acceptNext();
-    listener.context.run();
-    std::unique_lock lock(listener.mutex);
-    listener.stopping = true;
-    for (const auto handle : listener.open) ::shutdown(handle, SD_BOTH);  // where that wakes a read, it ends
-    listener.idle.wait(lock, [&] { return listener.answering == 0; });
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(serve);
+    serve();
+    for (std::thread& thread : pool) thread.join();
 }
 
 void HttpServer::stop() {
-    asio::post(listener_->context, [this] {
-        boost::system::error_code ignored;
-        listener_->acceptor.close(ignored);
+    std::vector<std::weak_ptr<Connection>> open;
+    {
+        std::lock_guard lock(listener_->mutex);
+        if (listener_->stopping) return;
+        listener_->stopping = true;
+        for (Connection* connection : listener_->connections) open.push_back(connection->weak_from_this());
+    }
+    asio::post(listener_->acceptor.get_executor(), [listener = listener_] {
+        beast::error_code ignored;
+        listener->acceptor.close(ignored);
+        listener->retry.cancel();
     });
-    listener_->context.stop();
+    // Those answering see `stopping` once their answer is written, and close.
+    for (const auto& weak : open)
+        if (const auto connection = weak.lock()) connection->closeIfWaiting();
 }

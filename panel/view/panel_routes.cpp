@@ -57,11 +57,17 @@ std::vector<GaugeMove> ReadMoves(const JsonValue& body, int& window) {
 
 }  // namespace
 
+bool PanelRoutes::TakesBody(const HttpRequest& request) {
+    return request.method == "POST" && request.target == "/save";
+}
+
 HttpResponse PanelRoutes::save(const HttpRequest& request) {
-    const bool ownPage = (request.origin && *request.origin == origin_) ||
+    // The guard let only this viewer's own Origin through, when there is one; a save needs one.
+    const std::string page = "http://" + request.host.value_or("");
+    const bool ownPage = (request.origin && Lower(*request.origin) == Lower(page)) ||
                          (!request.origin && request.fetchSite && *request.fetchSite == "same-origin");
     if (!ownPage || (request.fetchSite && *request.fetchSite != "same-origin"))
-        return JsonError(403, "a save must come from the viewer's own page (" + origin_ + "/)");
+        return JsonError(403, "a save must come from the viewer's own page (" + page + "/)");
     const std::string type = Lower(request.contentType.value_or(""));
     if (type != "application/json" && type.rfind("application/json;", 0) != 0)
         return JsonError(415, "a save's body must be application/json");

@@ -6,7 +6,7 @@
 //   POST /save         the page's moves written into panel.cfg
 //
 // The server's guard has already refused requests of other sites. A save writes a file, so it is
-// held to more: its Origin must be the page's own (or the browser must call it same-origin), and
+// held to more: it must carry the page's own Origin (or the browser must call it same-origin), and
 // its body must be JSON, which no form of another site can send without the browser asking
 // first. A bad query gets 400, a conflict with an edit made elsewhere 409, a file that cannot be
 // written 500, each with its reason.
@@ -19,16 +19,16 @@
 
 class PanelRoutes {
 public:
-    // `origin` is the page's own: http://HOST:PORT.
-    PanelRoutes(PanelSession& session, std::string origin) : session_(session), origin_(std::move(origin)) {}
+    explicit PanelRoutes(PanelSession& session) : session_(session) {}
 
     HttpResponse handle(const HttpRequest& request);
+    // The one request whose body is read: a save.
+    static bool TakesBody(const HttpRequest& request);
 
 private:
     HttpResponse save(const HttpRequest& request);
 
     PanelSession& session_;
-    std::string origin_;
 };
 
 // The page, built into panelsim from panel_page.html.

@@ -25,6 +25,7 @@ std::string Value(double value) { return JsonString(FormatValue(value)); }
 
 }  // namespace
 
+
 std::string JsonString(const std::string& text) {
     std::string json = "\"";
     for (const char c : text) {
@@ -40,6 +41,25 @@ std::string JsonString(const std::string& text) {
         }
     }
     return json + "\"";
+}
+
+namespace {
+
+std::string ElementsJson(const std::vector<ElementReading>& readings) {
+    return JsonArray(readings, [](const ElementReading& reading) {
+        return "{\"element\":" + JsonString(reading.element) +
+               ",\"kind\":" + JsonString(ElementKindName(reading.kind)) + ",\"value\":" + Value(reading.value) +
+               ",\"failureAction\":" +
+               (reading.failureAction ? JsonString(FailureActionName(reading.failureAction)) : "null") + "}";
+    });
+}
+
+}  // namespace
+
+std::string FrameRecordJson(const FrameRecord& record) {
+    return "{\"update\":" + std::to_string(record.update) + ",\"elements\":" + ElementsJson(record.readings) +
+           ",\"trace\":" + JsonArray(record.trace, JsonString) +
+           ",\"fault\":" + (record.fault.empty() ? std::string("null") : JsonString(record.fault)) + "}";
 }
 
 std::string StateJson(const ViewState& state) {
@@ -58,12 +78,7 @@ std::string StateJson(const ViewState& state) {
     });
     json += ",\"failureCodes\":" + JsonArray(state.outline.failureCodes, number);
     json += ",\"failures\":" + JsonArray(state.activeFailures, number);
-    json += ",\"elements\":" + JsonArray(state.readings, [](const ElementReading& reading) {
-        return "{\"element\":" + JsonString(reading.element) +
-               ",\"kind\":" + JsonString(ElementKindName(reading.kind)) + ",\"value\":" + Value(reading.value) +
-               ",\"failureAction\":" +
-               (reading.failureAction ? JsonString(FailureActionName(reading.failureAction)) : "null") + "}";
-    });
+    json += ",\"elements\":" + ElementsJson(state.readings);
     json += ",\"trace\":" + JsonArray(state.trace, JsonString);
     json += ",\"warnings\":" + JsonArray(state.warnings, JsonString);
     json += ",\"fault\":" + (state.fault.empty() ? std::string("null") : JsonString(state.fault));

@@ -1,42 +1,28 @@
 // view_routes.cpp - the viewer's answers.
 #include "view_routes.h"
 
-#include <cctype>
 #include <cstdio>
 
+#include "arguments.h"
 #include "state_json.h"
 
 namespace {
 
 // The page runs its own inline script and style and loads only from the viewer itself.
 const char* const PagePolicy =
-    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data: blob:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", line + "\n", {}}; }
+// One line, whatever the request put in it: control characters stand as \xNN.
+HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", Escaped(line) + "\n", {}}; }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+HttpResponse Json(std::string body) { return {200, "application/json", std::move(body), {}}; }
 
 }  // namespace
 
-bool ViewRoutes::hostAllowed(const std::string& host) const {
-    const std::string port = ":" + std::to_string(port_);
-    const std::string given = Lower(host);
-    // "localhost" is how the loopback address is listened on by name.
-    const std::string loopback = Lower(host_) == "localhost" ? "127.0.0.1" : "localhost";
-    for (const std::string name : {Lower(host_), std::string("localhost"), loopback})
-        if (given == name + port || given == name) return true;
-    return false;
-}
-
 HttpResponse ViewRoutes::handle(const HttpRequest& request) {
-    if (!request.host || !hostAllowed(*request.host))
-        return Text(403, "Host '" + request.host.value_or("") + "' is not this viewer's address; open http://" + host_ +
-                             ":" + std::to_string(port_) + "/");
-    if (request.method != "GET" && request.method != "HEAD") {
+    const bool head = request.method == "HEAD";
+    if (request.method != "GET" && !head) {
         HttpResponse response = Text(405, request.method + " is not served here; the viewer answers GET and HEAD");
         response.headers.emplace_back("Allow", "GET, HEAD");
         return response;
@@ -53,21 +39,41 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
         }
         if (path == "/state.json") {
             if (!query.empty()) throw BadRequest("state.json takes no parameters");
-            return {200, "application/json", StateJson(session_.state()), {}};
+            return Json(StateJson(session_.state()));
+        }
+        if (path == "/frame.json") {
+            const std::string prefix = "update=";
+            if (query.rfind(prefix, 0) != 0) throw BadRequest("frame.json takes update=N, the X-Update of a frame");
+            const std::string number = DecodeQueryComponent(query.substr(prefix.size()));
+            uint64_t update = 0;
+            try {
+                update = static_cast<uint64_t>(ParseWhole(number, 0, 2147483647, "update"));
+            } catch (const UsageError& error) {
+                throw BadRequest(error.what());
+            }
+            const auto record = session_.frameRecord(update);
+            if (!record) return Text(404, "update " + number + " is not kept: only the latest frames' are");
+            return Json(FrameRecordJson(*record));
         }
         if (path == "/frame.png") {
-            const DrawnFrame frame = session_.frame(ParseFrameQuery(query));
+            const FrameSettings settings = ParseFrameQuery(query);
+            session_.check(settings);
+            if (head) return {200, "image/png", "", {}};
+            const DrawnFrame frame = session_.frame(settings);
             HttpResponse png{200, "image/png", frame.png, {}};
             char timing[96];
             std::snprintf(timing, sizeof timing, "frame;dur=%.3f, draw;dur=%.3f, png;dur=%.3f", frame.milliseconds,
                           frame.drawMilliseconds, frame.milliseconds - frame.drawMilliseconds);
             png.headers.emplace_back("Server-Timing", timing);
+            png.headers.emplace_back("X-Update", std::to_string(frame.update));
             return png;
         }
     } catch (const BadRequest& error) {
         return Text(400, error.what());
     } catch (const GaugeFault& error) {
-        return Text(500, error.what());
+        HttpResponse fault = Text(500, error.what());
+        if (error.update) fault.headers.emplace_back("X-Update", std::to_string(*error.update));
+        return fault;
     }
-    return Text(404, "no such page: " + path + " (the viewer serves /, /frame.png and /state.json)");
+    return Text(404, "no such page: " + path + " (the viewer serves /, /frame.png, /frame.json and /state.json)");
 }

@@ -60,6 +60,21 @@ GaugeFault AsShowWouldSay(const std::string& message) {
     return GaugeFault(message.rfind(ShowPrefix, 0) == 0 ? message : ShowPrefix + message);
 }
 
+// How many frames' records are kept for pages to ask after: far more than pages draw at once.
+constexpr size_t KeptRecords = 64;
+
+// "152, 128 and 136"
+std::string NumberList(const std::vector<uint32_t>& numbers) {
+    std::string list;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+    return list.empty() ? "none" : list;
+}
+
+bool Reads(const GaugeOutline& outline, uint32_t id) {
+    return std::find(outline.variables.begin(), outline.variables.end(), id) != outline.variables.end();
+}
+
 }  // namespace
 
 ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
@@ -75,10 +90,19 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     startWorker();
     state_.outline = worker_->outline();
     state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module);
+    // A script's values for variables the gauge does not read would change nothing on the page.
+    std::set<uint32_t> unread;
+    for (const ScriptStep& step : script_.steps())
+        for (const auto& [id, value] : step.values)
+            if (!Reads(state_.outline, id)) unread.insert(id);
+    for (uint32_t id : unread)
+        reportWarnings({options.script + " sets variable " + std::to_string(id) + ", which " + state_.module +
+                        " does not read (it reads " + NumberList(state_.outline.variables) + ")"});
     // A first frame that faults is no reason not to serve: the page shows the fault, and the
     // user can change what caused it.
     try {
-        drawLocked(FrameSettings{});
+        uint64_t update = 0;
+        drawLocked(FrameSettings{}, update);
     } catch (const GaugeFault&) {
         warningsOut_ << "panelsim view: warning: the first frame failed: " << state_.fault.substr(ShowPrefix.size())
                      << "\n" << std::flush;
@@ -104,13 +128,32 @@ void ViewSession::reportWarnings(std::vector<std::string> warnings) {
     }
 }
 
-DrawnFrame ViewSession::frame(const FrameSettings& settings) {
-    std::lock_guard lock(mutex_);
-    return drawLocked(settings);
+void ViewSession::check(const FrameSettings& settings) const {
+    for (const auto& [id, value] : settings.sets)
+        if (!Reads(state_.outline, id))
+            throw BadRequest("variable " + std::to_string(id) + " is not read by " + state_.module + "; it reads " +
+                             NumberList(state_.outline.variables));
 }
 
-DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
+DrawnFrame ViewSession::frame(const FrameSettings& settings) {
+    check(settings);
     const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    DrawnFrame drawn;
+    RgbImage image;
+    {
+        std::lock_guard lock(mutex_);
+        image = drawLocked(settings, drawn.update);
+    }
+    drawn.drawMilliseconds = since();
+    drawn.png = EncodePng(image, settings.scale);
+    drawn.milliseconds = since();
+    return drawn;
+}
+
+RgbImage ViewSession::drawLocked(const FrameSettings& settings, uint64_t& update) {
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
     // Only what changes goes to the worker, and all of a frame in one request: each request is a
     // round trip to its process.
@@ -127,43 +170,71 @@ DrawnFrame ViewSession::drawLocked(const FrameSettings& settings) {
         if (!failures_.count(code)) changes.failures.emplace_back(code, false);
     for (uint32_t code : failures_)
         if (!previousFailures.count(code)) changes.failures.emplace_back(code, true);
-    const std::string phase = "update " + std::to_string(state_.updates++);
-    state_.trace.clear();
+    update = state_.updates++;
+    const std::string phase = "update " + std::to_string(update);
+    FrameRecord record{update, {}, {}, {}};
     try {
         if (!worker_) startWorker();
-        FrameResult result = worker_->frame(changes);
-        record(phase, result.trace, std::move(result.warnings));
+        FrameResult result;
+        try {
+            result = worker_->frame(changes);
+        } catch (const WorkerLost& lost) {
+            // Ended from outside between frames: the module did nothing wrong, and a new worker,
+            // given the settings in force, draws this frame.
+            if (!lost.endedBeforeRequest) throw;
+            warningsOut_ << "panelsim view: the worker process running " << state_.module
+                         << " had ended (not through the module's code); a new one serves on\n" << std::flush;
+            startWorker();
+            result = worker_->frame(changes);
+        }
+        // The calls and values as `trace` prints an update: the update's calls, the element
+        // values after it, the draw's calls.
+        const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
+        for (size_t i = 0; i < result.trace.size(); ++i) {
+            if (i == updateCalls)
+                for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
+            record.trace.push_back(TraceLine(phase, result.trace[i]));
+        }
+        if (updateCalls == result.trace.size())
+            for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
+        reportWarnings(std::move(result.warnings));
         if (!result.error.empty()) throw PanelError(result.error);
-        state_.readings = std::move(result.readings);
-        state_.fault.clear();
-        const auto since = [&] {
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        };
-        const double drawn = since();
-        std::string png = EncodePng(result.image, settings.scale);
-        return {std::move(png), since(), drawn};
+        record.readings = std::move(result.readings);
+        keep(std::move(record));
+        return std::move(result.image);
     } catch (const WorkerLost& lost) {
         // The process that ran the module is gone: a new one, given the settings in force,
         // serves the next request. Should that fail too, the next request tries again.
         try {
             startWorker();
+            warningsOut_ << "panelsim view: the worker process running " << state_.module
+                         << " ended; a new one serves the next frames\n" << std::flush;
         } catch (const PanelError&) {
             worker_.reset();
         }
-        const GaugeFault fault = AsShowWouldSay(lost.what());
-        state_.fault = fault.what();
-        throw fault;
+        record.fault = AsShowWouldSay(lost.what()).what();
+        keep(record);
+        throw GaugeFault(record.fault, update);
     } catch (const PanelError& error) {
-        const GaugeFault fault = AsShowWouldSay(error.what());
-        state_.fault = fault.what();
-        throw fault;
+        record.fault = AsShowWouldSay(error.what()).what();
+        keep(record);
+        throw GaugeFault(record.fault, update);
     }
 }
 
-void ViewSession::record(const std::string& phase, const std::vector<TracedCall>& calls,
-                         std::vector<std::string> warnings) {
-    for (const TracedCall& call : calls) state_.trace.push_back(TraceLine(phase, call));
-    reportWarnings(std::move(warnings));
+void ViewSession::keep(FrameRecord record) {
+    state_.readings = record.readings;
+    state_.trace = record.trace;
+    state_.fault = record.fault;
+    records_.push_back(std::move(record));
+    if (records_.size() > KeptRecords) records_.pop_front();
+}
+
+std::optional<FrameRecord> ViewSession::frameRecord(uint64_t update) const {
+    std::lock_guard lock(mutex_);
+    for (const FrameRecord& record : records_)
+        if (record.update == update) return record;
+    return std::nullopt;
 }
 
 ViewState ViewSession::state() const {

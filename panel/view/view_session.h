@@ -1,16 +1,19 @@
 // view_session.h - the one gauge a viewer serves, driven from requests that may come from many
 // connections at once.
 //
-// Frames are drawn one at a time, each from the settings of its own request. The settings in
+// The module's routines run one at a time, each frame from the settings of its own request; its
+// PNG is encoded outside that, beside the next frame's drawing. The settings in
 // force (variables set, failures active) are kept here too, so that when the module's code ends
 // the worker process a new worker is made, given them again and installed, and the viewer goes
 // on serving.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -30,7 +33,7 @@ struct ViewState {
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
     std::vector<uint32_t> activeFailures;     // ascending
     std::vector<ElementReading> readings;     // after the latest update
-    std::vector<std::string> trace;           // the latest update's and draw's calls, as trace prints them
+    std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
     std::vector<std::string> warnings;        // every warning so far, each once
     std::string fault;                        // why the latest frame failed, empty when it did not
     uint64_t updates = 0;                     // updates run so far
@@ -41,12 +44,23 @@ struct DrawnFrame {
     std::string png;
     double milliseconds = 0.0;                // settings, update, draw and encoding, on the server
     double drawMilliseconds = 0.0;            // of which settings, update and draw
+    uint64_t update = 0;                      // the update that drew it, from 0
+};
+
+// What one update left, kept for the latest frames: each page shows its own frame's.
+struct FrameRecord {
+    uint64_t update = 0;
+    std::vector<ElementReading> readings;
+    std::vector<std::string> trace;           // as `trace` prints that update
+    std::string fault;                        // empty when the frame was drawn
 };
 
 // A fault of the module's code while drawing: the message `show` would print.
 class GaugeFault : public PanelError {
 public:
-    using PanelError::PanelError;
+    GaugeFault(const std::string& message, std::optional<uint64_t> at = std::nullopt)
+        : PanelError(message), update(at) {}
+    std::optional<uint64_t> update;           // the update it ended, when one ran
 };
 
 class ViewSession {
@@ -57,16 +71,19 @@ public:
     ViewSession(const ViewOptions& options, std::ostream& warnings);
     ~ViewSession();
 
+    // Throws BadRequest for settings this gauge cannot take: a variable it does not read.
+    void check(const FrameSettings& settings) const;
     // Applies the settings, runs one update and one draw; the frame as PNG. Throws GaugeFault.
     DrawnFrame frame(const FrameSettings& settings);
     ViewState state() const;
+    std::optional<FrameRecord> frameRecord(uint64_t update) const;  // none once no longer kept
     void release();  // onRelease, once; later frames are refused
 
 private:
     void startWorker();      // a new worker given the settings in force, installed
-    DrawnFrame drawLocked(const FrameSettings& settings);
-    // A frame's calls and warnings into the state; the warnings to the warnings stream too.
-    void record(const std::string& phase, const std::vector<TracedCall>& calls, std::vector<std::string> warnings);
+    // One update and draw; the image, unencoded. Throws GaugeFault.
+    RgbImage drawLocked(const FrameSettings& settings, uint64_t& update);
+    void keep(FrameRecord record);
     void reportWarnings(std::vector<std::string> warnings);
 
     const ViewOptions options_;
@@ -78,4 +95,5 @@ private:
     std::map<uint32_t, double> values_;       // every variable ever set, for a new worker
     std::set<uint32_t> failures_;
     ViewState state_;
+    std::deque<FrameRecord> records_;         // the latest frames', oldest first
 };

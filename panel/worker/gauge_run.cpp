@@ -105,6 +105,8 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
         for (const auto& [variable, value] : changes.sets) set(variable, value);
         for (const auto& [code, active] : changes.failures) fail(code, active);
         update();
+        result.trace = takeTrace();
+        result.updateCalls = static_cast<uint32_t>(result.trace.size());
         result.image = draw();
         result.readings = readings();
     } catch (const PanelError& error) {
@@ -112,7 +114,7 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
         result.image = RgbImage();
         result.readings.clear();
     }
-    result.trace = takeTrace();
+    for (TracedCall& call : takeTrace()) result.trace.push_back(std::move(call));
     result.warnings = takeWarnings();
     return result;
 }

@@ -58,6 +58,7 @@ struct FrameResult {
     RgbImage image;                        // the frame, when drawn
     std::vector<ElementReading> readings;  // each element's value, when drawn
     std::vector<TracedCall> trace;         // the calls made since the previous take, always
+    uint32_t updateCalls = 0;              // how many of them came before the draw (changes, update)
     std::vector<std::string> warnings;     // warnings since the previous take, always
 };
 
@@ -69,7 +70,11 @@ struct ModuleListing {
 
 class WorkerLost : public PanelError {
 public:
-    using PanelError::PanelError;
+    explicit WorkerLost(const std::string& message, bool endedBefore = false)
+        : PanelError(message), endedBeforeRequest(endedBefore) {}
+    // The process had already ended when the request was sent (something outside ended it):
+    // none of the module's code ran for the request, so a new worker may run it again.
+    bool endedBeforeRequest;
 };
 
 // 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.

@@ -186,11 +186,11 @@ std::string WorkerClient::routineInFlight() const {
     return name[0] ? name : "loading";
 }
 
-void WorkerClient::lost(const std::string& report) {
+void WorkerClient::lost(const std::string& report, bool endedBefore) {
     lostReport_ = path_ + ": " + report;
     // The worker is gone, or going: collect its exit, so that nothing of it outlives the report.
     if (process_ && WaitForSingleObject(process_, timeoutMs_) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-    throw WorkerLost(lostReport_);
+    throw WorkerLost(lostReport_, endedBefore);
 }
 
 WireReader WorkerClient::call(const WireWriter& request) {
@@ -200,7 +200,8 @@ WireReader WorkerClient::call(const WireWriter& request) {
     HANDLE timer = nullptr;
     CreateTimerQueueTimer(&timer, nullptr, TimeUp, this, timeoutMs_, 0, WT_EXECUTEONLYONCE);
     std::vector<uint8_t> message;
-    const bool answered = WriteMessage(requests_, request.bytes()) && ReadMessage(replies_, message);
+    const bool sent = WriteMessage(requests_, request.bytes());
+    const bool answered = sent && ReadMessage(replies_, message);
     if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
 
     const std::string routine = routineInFlight();
@@ -213,6 +214,11 @@ WireReader WorkerClient::call(const WireWriter& request) {
         GetExitCodeProcess(process_, &code);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+        // Gone before the request reached it: no code of the module was running.
+        if (!sent)
+            lost(RequestRoutine(what) + ": the worker process running the module had ended (exit code " + hex +
+                     ") before the request: something outside panelsim ended it",
+                 true);
         lost(routine + ": the worker process running the module ended (exit code " + hex +
              ") before it could report why; the module's code may have broken its stack");
     }

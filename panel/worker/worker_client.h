@@ -25,7 +25,7 @@ public:
     void timeUp();
 
 private:
-    [[noreturn]] void lost(const std::string& report);
+    [[noreturn]] void lost(const std::string& report, bool endedBefore = false);
     std::string routineInFlight() const;
     void end(unsigned waitMs);
 

@@ -203,6 +203,7 @@ void PutFrameResult(WireWriter& w, const FrameResult& result) {
         PutReadings(w, result.readings);
     }
     PutTrace(w, result.trace);
+    w.u32(result.updateCalls);
     PutTexts(w, result.warnings);
 }
 FrameResult GetFrameResult(WireReader& r) {
@@ -213,6 +214,7 @@ FrameResult GetFrameResult(WireReader& r) {
         result.readings = GetReadings(r);
     }
     result.trace = GetTrace(r);
+    result.updateCalls = r.u32();
     result.warnings = GetTexts(r);
     return result;
 }

@@ -6,6 +6,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -143,7 +145,7 @@ TEST(ViewState, ReportsVariablesReadingsAndTheLatestCalls) {
     const CommandRun trace = Panelsim({"trace", VERRACK_PATH, "--set", "152=45000"});
     ASSERT_EQ(trace.code, 0) << trace.err;
     std::istringstream lines(trace.out);
-    std::string expectedTrace, line;
+    std::string expectedTrace;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("update 0", 0) != 0) continue;
         const std::string rest = line.substr(8);
@@ -151,9 +153,8 @@ TEST(ViewState, ReportsVariablesReadingsAndTheLatestCalls) {
             const std::string value = rest.substr(rest.find(" = ") + 3);
             EXPECT_NE(json.find("\"kind\":\"needle\",\"value\":\"" + value + "\""), std::string::npos)
                 << "reading " << value << " missing from " << json;
-        } else {
-            expectedTrace += (expectedTrace.empty() ? "" : ",") + std::string("\"update 1") + rest + "\"";
         }
+        expectedTrace += (expectedTrace.empty() ? "" : ",") + std::string("\"update 1") + rest + "\"";
     }
     EXPECT_EQ(Member(json, "trace"), "[" + expectedTrace + "]");
 }
@@ -206,6 +207,25 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
         {"GET /C:/windows/win.ini HTTP/1.1\r\n" + host, 404, "no such page"},
         {"GET /frame.png/ HTTP/1.1\r\n" + host, 404, "no such page"},
         {"POST /frame.png?152=1 HTTP/1.1\r\n" + host + "\r\nContent-Length: 0", 405, "answers GET and HEAD"},
+        // The gauge reads what it reads; what a request holds is quoted, never cut short.
+        {"GET /frame.png?999=12345 HTTP/1.1\r\n" + host, 400, "variable 999 is not read by Verrack.gau; it reads 152, 128 and 136"},
+        {"GET /frame.png?152=%00x HTTP/1.1\r\n" + host, 400, "parameter '152=\\x00x' holds a control character"},
+        {"GET /frame.png?152=1%0a2&128=3 HTTP/1.1\r\n" + host, 400, "'152=1\\x0a2' holds a control character"},
+        // HTTP's own rules.
+        {"GET /frame.png?152=12345 HTTP/1.1", 400, "an HTTP/1.1 request must name its Host"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\n" + host, 400, "Host is given twice"},
+        {"PUT /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nContent-Length: 5\r\n\r\nhello", 405, "PUT is not served here"},
+        {"DELETE /frame.png?152=12345 HTTP/1.1\r\n" + host, 405, "DELETE is not served here"},
+        {"POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nExpect: 100-continue\r\nContent-Length: 70000", 405,
+         "POST is not served here"},
+        {"GARBAGE\x01 / HTTP/1.1\r\n" + host, 400, "bad request"},
+        // Another site's page, through the user's browser: refused before anything is done.
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: cross-site", 403, "another site's page"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: same-site", 403, "another site's page"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nOrigin: http://evil.example", 403, "Origin: http://evil.example"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nOrigin: null", 403, "another site's page"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nOrigin: http://localhost:" + std::to_string(port), 403,
+         "another site's page"},
         {"GET / HTTP/1.1\r\nHost: evil.example", 403, "Host 'evil.example' is not this viewer's address"},
         {"GET /frame.png?152=1 HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + std::to_string(port), 403, "is not this viewer's address"},
         {"GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port + 1), 403, "is not this viewer's address"},
@@ -214,9 +234,14 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
     for (const auto& c : cases) {
         const HttpAnswer answer = SendRequest(port, c.head);
         EXPECT_EQ(answer.status, c.status) << c.head;
+        if (c.status == 405) EXPECT_EQ(answer.header("allow"), "GET, HEAD") << c.head;
         EXPECT_NE(answer.body.find(c.reason), std::string::npos) << c.head << " -> " << answer.body;
         EXPECT_EQ(answer.body.find('\n'), answer.body.size() - 1) << "not one line: " << answer.body;
     }
+    // A body the server does not read, however large, is answered and dropped.
+    const HttpAnswer posted = SendRequest(port, "POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nContent-Length: 300000",
+                                          std::string(300000, 'x'));
+    EXPECT_EQ(posted.status, 405);
     EXPECT_NE(Member(Get(port, "/state.json").body, "variables").find("{\"id\":152,\"value\":\"45000\""),
               std::string::npos)
         << "a refused request changed a setting";
@@ -234,10 +259,47 @@ TEST(ViewRequests, LocalhostAndThePageAreServed) {
         EXPECT_EQ(page.body.find("http://"), std::string::npos) << "the page names an outside address";
         EXPECT_EQ(page.body.find("https://"), std::string::npos) << "the page names an outside address";
     }
+    // The page's own requests, as a browser sends them.
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    for (const std::string& headers : {std::string("Sec-Fetch-Site: same-origin"), std::string("Sec-Fetch-Site: none"), "Origin: " + origin,
+                                       std::string("Expect: 100-continue")}) {
+        const HttpAnswer frame = SendRequest(port, "GET /frame.png?152=2 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                       std::to_string(port) + "\r\n" + headers);
+        EXPECT_EQ(frame.status, 200) << headers << ": " << frame.body;
+    }
+
+    // HEAD tells GET's headers and changes nothing: no update runs, no value is set.
+    const std::string before = Get(port, "/state.json").body;
     const HttpAnswer head = SendRequest(port, "HEAD /frame.png?152=1 HTTP/1.1\r\nHost: localhost:" + std::to_string(port));
     EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("content-type"), "image/png");
     EXPECT_TRUE(head.body.empty());
-    EXPECT_NE(head.header("content-length"), "0");
+    EXPECT_EQ(SendRequest(port, "HEAD /frame.png?152=x HTTP/1.1\r\nHost: localhost:" + std::to_string(port)).status, 400);
+    const HttpAnswer headState = SendRequest(port, "HEAD /state.json HTTP/1.1\r\nHost: localhost:" + std::to_string(port));
+    EXPECT_EQ(headState.header("content-length"), std::to_string(before.size()));
+    EXPECT_TRUE(headState.body.empty());
+    const std::string after = Get(port, "/state.json").body;
+    EXPECT_EQ(Member(after, "updates"), Member(before, "updates"));
+    EXPECT_EQ(Member(after, "variables"), Member(before, "variables"));
+}
+
+// Listening on every interface: said on stderr, a URL that opens, any IP address in Host.
+TEST(ViewRequests, EveryInterfaceIsWarnedOfAndServed) {
+    ViewProcess view(Quoted(VERRACK_PATH) + " --host 0.0.0.0");
+    const unsigned port = view.port();
+    ASSERT_NE(port, 0u) << view.firstLine() << view.stderrText();
+    EXPECT_EQ(view.firstLine(), "panelsim: viewing Verrack.gau at http://127.0.0.1:" + std::to_string(port) + "/");
+    EXPECT_NE(view.stderrText().find("--host 0.0.0.0 serves every network this machine is on"), std::string::npos)
+        << view.stderrText();
+    const struct {
+        std::string host;
+        int status;
+    } cases[] = {{"127.0.0.1", 200}, {"localhost", 200}, {"192.168.1.20", 200}, {"0.0.0.0", 200},
+                 {"evil.example", 403}, {"1.2.3.4.evil.example", 403}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SendRequest(port, "GET /state.json HTTP/1.1\r\nHost: " + c.host + ":" + std::to_string(port)).status,
+                  c.status)
+            << c.host;
 }
 
 // A wrong command line exits 2, work that cannot be done 1, each before serving and naming why.
@@ -257,6 +319,7 @@ TEST(ViewCommandLine, ErrorsNameTheirCause) {
         {{VERRACK_PATH, "--set", "152=45k"}, 2, "--set 152=45k: '45k' is not a number"},
         {{VERRACK_PATH, "--port", "65536"}, 2, "--port: '65536' is not a whole number from 0 to 65535"},
         {{VERRACK_PATH, "--host", "example.com"}, 2, "--host example.com is not an IP address"},
+        {{VERRACK_PATH, "--host", "10.255.255.1"}, 1, "10.255.255.1 port 0: that address is not this machine's"},
         {{VERRACK_PATH, "--bogus"}, 2, "unknown option '--bogus'"},
         {{"no_such_module.gau"}, 1, "no_such_module.gau"},
         {{VERRACK_PATH, "--script", "no_such_script.txt"}, 1, "no_such_script.txt: No such file or directory"},
@@ -338,11 +401,91 @@ TEST(ViewFault, AModuleThatEndsItsProcessIsAnswered500) {
     ExpectFaultAnswered("1");
 }
 
-// Requests from many connections at once: each frame is drawn from its own request's settings.
+// The worker process killed from outside between frames: the next frame is drawn by a new one,
+// and stderr says so once.
+TEST(ViewFault, AWorkerEndedFromOutsideIsReplaced) {
+    ViewProcess view(Quoted(VERRACK_PATH));
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    ASSERT_EQ(Get(view.port(), "/frame.png?152=1000").status, 200);
+    int ended = 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{sizeof entry};
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == view.id())
+            if (const HANDLE worker = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+                ended += TerminateProcess(worker, 9) ? 1 : 0;
+                WaitForSingleObject(worker, 10000);
+                CloseHandle(worker);
+            }
+    CloseHandle(snapshot);
+    ASSERT_EQ(ended, 1) << "the viewer's worker process was not found";
+
+    const HttpAnswer next = Get(view.port(), "/frame.png?152=45000");
+    EXPECT_EQ(next.status, 200) << next.body;
+    EXPECT_TRUE(next.body == Show(VERRACK_PATH, {"--set", "152=45000"}));
+    const std::string err = view.stderrText();
+    const std::string line = "panelsim view: the worker process running Verrack.gau had ended (not through the module's code); a new one serves on\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+}
+
+// No client stops the viewer or ties it up: connections reset at once, more connections than it
+// serves at once, idle ones, and one that sends its header a byte at a time.
+TEST(ViewServer, NoClientStopsItOrTiesItUp) {
+    ViewProcess view(Quoted(VERRACK_PATH));
+    const unsigned port = view.port();
+    ASSERT_NE(port, 0u) << view.stderrText();
+    for (int i = 0; i < 20; ++i) {
+        const SOCKET s = Connect(port);
+        const linger reset{1, 0};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+        closesocket(s);
+    }
+    ASSERT_EQ(Get(port, "/state.json").status, 200) << "a reset connection stopped the viewer";
+
+    // 100 connections that say nothing: past the cap of those served at once, the ones waiting
+    // longest make room at once, well before any would be timed out.
+    std::vector<SOCKET> idle;
+    for (int i = 0; i < 100; ++i) idle.push_back(Connect(port));
+    EXPECT_EQ(Get(port, "/state.json").status, 200);
+    int closedEarly = 0;
+    for (int tries = 0; tries < 30 && closedEarly < 36; ++tries) {
+        closedEarly = 0;
+        for (SOCKET s : idle) closedEarly += ClosedByServer(s, 0) ? 1 : 0;
+        Sleep(100);
+    }
+    EXPECT_GE(closedEarly, 36) << "connections past the cap were all kept";
+
+    // A header sent a byte every 200 ms never completes before the server gives up on it.
+    const SOCKET slow = Connect(port);
+    const std::string request = "GET /state.json HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                                std::string(100, 'X') + ": y\r\n\r\n";
+    bool slowClosed = false;
+    for (size_t i = 0; i < request.size() && !slowClosed; ++i) {
+        send(slow, &request[i], 1, 0);
+        slowClosed = ClosedByServer(slow, 200);
+    }
+    EXPECT_TRUE(slowClosed) << "a header sent a byte at a time was waited for to its end";
+    for (SOCKET s : idle) {
+        EXPECT_TRUE(ClosedByServer(s, 15000)) << "an idle connection was kept open";
+        closesocket(s);
+    }
+    closesocket(slow);
+    EXPECT_EQ(Get(port, "/state.json").status, 200);
+    EXPECT_EQ(view.wait(0), STILL_ACTIVE);
+}
+
+// Requests from many connections at once: each frame is drawn from its own request's settings,
+// and the element values and calls under its X-Update are that frame's.
 TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
     const std::vector<std::string> values{"10000", "30000", "45000", "60000"};
-    std::vector<std::string> expected;
-    for (const std::string& value : values) expected.push_back(Show(VERRACK_PATH, {"--set", "152=" + value}));
+    std::vector<std::string> expected, readings;
+    for (const std::string& value : values) {
+        expected.push_back(Show(VERRACK_PATH, {"--set", "152=" + value}));
+        const CommandRun trace = Panelsim({"trace", VERRACK_PATH, "--set", "152=" + value});
+        const size_t at = trace.out.find(" = ", trace.out.find("value of"));
+        readings.push_back("\"value\":\"" + trace.out.substr(at + 3, trace.out.find('\n', at) - at - 3) + "\"");
+    }
     ViewProcess view(Quoted(VERRACK_PATH));
     ASSERT_NE(view.port(), 0u) << view.stderrText();
 
@@ -355,6 +498,8 @@ TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
                 const size_t k = static_cast<size_t>(t + r) % values.size();
                 const HttpAnswer answer = Get(view.port(), "/frame.png?152=" + values[k]);
                 if (answer.status != 200 || answer.body != expected[k]) ++wrong[t];
+                const std::string record = Get(view.port(), "/frame.json?update=" + answer.header("x-update")).body;
+                if (Member(record, "elements").find(readings[k]) == std::string::npos) ++wrong[t];
             }
         });
     for (std::thread& thread : threads) thread.join();

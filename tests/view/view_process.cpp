@@ -24,8 +24,7 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body) {
-    HttpAnswer answer;
+SOCKET Connect(unsigned port) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -33,8 +32,30 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         closesocket(s);
-        return answer;
+        return INVALID_SOCKET;
     }
+    return s;
+}
+
+bool ClosedByServer(SOCKET s, DWORD milliseconds) {
+    const DWORD deadline = GetTickCount() + milliseconds;
+    for (;;) {
+        const DWORD now = GetTickCount();
+        const long left = static_cast<long>(deadline - now);
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval wait{left > 0 ? left / 1000 : 0, left > 0 ? (left % 1000) * 1000 : 0};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
+        char buffer[4096];
+        if (recv(s, buffer, sizeof buffer, 0) <= 0) return true;
+    }
+}
+
+HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body) {
+    HttpAnswer answer;
+    const SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return answer;
     const std::string request = head + "\r\nConnection: close\r\n\r\n" + body;
     send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string bytes;

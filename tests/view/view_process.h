@@ -21,9 +21,14 @@ struct HttpAnswer {
     }
 };
 
-// Sends `head` (request line and headers, without the blank line that ends them), then `body`,
-// to 127.0.0.1:port and reads the answer until the server closes.
+// Sends `head` (request line and headers, without the blank line that ends them) and `body` to
+// 127.0.0.1:port and reads the answer until the server closes.
 HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body = "");
+
+// A connection to 127.0.0.1:port, or INVALID_SOCKET.
+SOCKET Connect(unsigned port);
+// Whether the server has closed `s` within `milliseconds` (what it sent meanwhile is dropped).
+bool ClosedByServer(SOCKET s, DWORD milliseconds);
 
 // GET `target` with a Host header naming 127.0.0.1 and the port.
 HttpAnswer Get(unsigned port, const std::string& target);
@@ -36,6 +41,7 @@ public:
 
     const std::string& firstLine() const { return firstLine_; }
     unsigned port() const { return port_; }   // from the first line; 0 when it named none
+    DWORD id() const { return process_.dwProcessId; }
     DWORD wait(DWORD milliseconds);           // the exit code, or STILL_ACTIVE
     std::string stdoutRest();                 // what it printed after the first line, once it has ended
     std::string stderrText();                 // once it has ended
