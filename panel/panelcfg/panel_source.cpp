@@ -30,7 +30,9 @@ std::string Identity(const std::string& path) {
 // `cfgPath`'s simulator's Aircraft folder: two above panel.cfg's.
 std::string AircraftFolder(const std::string& cfgPath) {
     const std::string panel = FolderOf(cfgPath);
-    return (fs::path(panel.empty() ? "." : panel) / ".." / "..").lexically_normal().generic_string();
+    std::string folder = (fs::path(panel.empty() ? "." : panel) / ".." / "..").lexically_normal().generic_string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
 }
 
 // A finding on `config`'s alias= line, in the file `path` (empty for the one given).

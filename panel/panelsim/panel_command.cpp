@@ -98,7 +98,10 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
     const std::string outside = Summary(source.findings, &errors);
     for (const PanelFinding& finding : source.findings) report << FormatFinding(options.cfgPath, finding) << "\n";
     if (config.windows.empty()) {
-        if (errors) return 1;  // an alias that leads nowhere: its finding says so
+        if (errors) {  // an alias that leads nowhere: its finding says so
+            if (!options.output.empty()) err << "panelsim panel: " << options.output << ": not written: no window to draw\n";
+            return 1;
+        }
         throw PanelError(source.windowsPath + ": no [WindowNN] section; nothing to draw");
     }
 

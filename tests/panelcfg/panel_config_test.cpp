@@ -171,6 +171,39 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
     }
 }
 
+TEST(PanelConfigFile, WindowsPastTheFirstMissingNumberAreWarnedOfNamingIt) {
+    const struct {
+        const char* sections;
+        const char* warned;  // the windows warned of, each "NN>missing "
+    } cases[] = {
+        {"[Window00]\n[Window01]\n[Window02]\n", ""},
+        {"[Window02]\n[Window00]\n[Window01]\n", ""},  // in any order
+        {"[Window00]\n[Window01]\n[Window03]\n[Window05]\n", "3>Window02 5>Window02 "},
+        {"[Window01]\n", "1>Window00 "},
+        {"[Window00]\n[Window11]\n", "11>Window01 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sections);
+        const PanelConfig config = ParsePanelConfig(c.sections);
+        std::string warned;
+        for (const PanelWindow& window : config.windows)
+            for (const PanelFinding& f : window.findings) {
+                EXPECT_FALSE(f.error);
+                EXPECT_EQ(f.line, window.line);
+                const size_t missing = f.text.find("Window", f.text.find(";"));
+                warned += std::to_string(window.number) + ">" + f.text.substr(missing, 8) + " ";
+            }
+        EXPECT_EQ(warned, c.warned);
+    }
+}
+
+TEST(PanelConfigFile, AnAliasIsReadFromTheFltsimSectionAlone) {
+    const PanelConfig config = ParsePanelConfig("[Window00]\nalias=Not\\This\n[FLTSIM]\nAlias = Twin\\Panel\nalias=Later\n");
+    EXPECT_EQ(config.alias, "Twin\\Panel");
+    EXPECT_EQ(config.aliasLine, 4);
+    EXPECT_TRUE(ParsePanelConfig("[fltsim]\ntitle=Twin\n").alias.empty());
+}
+
 TEST(PanelConfigFile, AUtf8MarkBeforeTheFirstSectionIsNoPartOfIt) {
     const PanelConfig config = ParsePanelConfig("\xEF\xBB\xBF[Window00]\r\ngauge00=Verrack, 1, 2\r\n");
     ASSERT_EQ(config.windows.size(), 1u);

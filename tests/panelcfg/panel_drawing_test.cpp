@@ -2,49 +2,15 @@
 // read from the pixels of the drawn panel; each finding on its line; the exit codes.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "gauge_worker.h"
 #include "panel_compositor.h"
-#include "panel_fixture.h"
-#include "panelsim.h"
-#include "png_output.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "panel_run.h"
 
 namespace {
 
-using panel_fixture::SolidBmp;
-using panel_fixture::TempTree;
+using namespace panel_run;
 
-const Rgb Background{40, 50, 60};
 const Rgb Black{0, 0, 0};
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome Panel(std::vector<std::string> args) {
-    args.insert(args.begin(), "panel");
-    std::ostringstream out, err;
-    const int code = RunPanelsim(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-RgbImage ReadPng(const std::string& path) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
-    RgbImage image;
-    if (!pixels) return image;
-    image = RgbImage(w, h);
-    std::copy(pixels, pixels + image.pixels.size(), image.pixels.begin());
-    stbi_image_free(pixels);
-    return image;
-}
 
 // The frame `show` would draw with the same values.
 RgbImage Frame(const char* module, const std::vector<std::pair<uint32_t, double>>& sets) {
@@ -56,36 +22,6 @@ RgbImage Frame(const char* module, const std::vector<std::pair<uint32_t, double>
     worker.release();
     return frame;
 }
-
-// The smallest rectangle holding every pixel of `image` inside `area` that is not `empty`.
-GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty = Background) {
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x)
-            if (image.contains(x, y) && image.get(x, y) != empty)
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-std::string Text(const GaugeRect& r) {
-    return std::to_string(r.width) + " x " + std::to_string(r.height) + " at " + std::to_string(r.x) + ", " +
-           std::to_string(r.y);
-}
-
-// A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/ on an 8-bit
-// bitmap, as the simulator shows them.
-struct Simulator {
-    TempTree tree;
-    std::string cfg;
-    Simulator(const std::string& text, int width, int height) {
-        tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
-        tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
-        tree.write("Aircraft/Twin/Panel/panel.bmp", SolidBmp(width, height, Background, 8));
-        cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", text);
-    }
-    // Another copy of a module, for a second gauge of its kind.
-    void copy(const char* module, const std::string& name) { tree.copy(module, "Gauges/" + name + ".gau"); }
-};
 
 const std::vector<std::pair<uint32_t, double>> Values{{152, 45000}, {331, 1}, {349, 24000}};
 const std::vector<std::string> ValueArgs{"--set", "152=45000", "--set", "331=1", "--set", "349=24000"};
@@ -152,7 +88,7 @@ TEST(PanelPlacement, GaugesLandAtTheirLinesAndScaleToTheirWidthAndHeight) {
 TEST(PanelPlacement, AnEightBitWindowBitmapInAFolderAndTheWindowChosenByIdent) {
     Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=Art\\radios.bmp\nident=RADIO_STACK\ngauge00=Ostlin, 3, 4, 42\n",
                   50, 50);
-    sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", SolidBmp(60, 100, Background, 8));
+    sim.tree.write("Aircraft/Twin/Panel/Art/Radios.BMP", panel_fixture::SolidBmp(60, 100, Background, 8));
     const std::string png = sim.tree.path("out.png");
     const Outcome run = Panel({sim.cfg, "--window", "radio_stack", "-o", png});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -246,9 +182,7 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
     const Outcome run = Panel({sim.cfg, "--check"});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> lines;
-    std::istringstream out(run.out);
-    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), std::size(expected) + 3) << run.out;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
@@ -292,7 +226,8 @@ TEST(PanelFindings, GaugesThatCannotBeDrawnAreBoxesOfTheSizeTheyWouldTake) {
 
 struct ExitCase {
     const char* name;
-    std::vector<std::string> args;  // after PANEL.CFG; "OUT" stands for a picture's path
+    std::vector<std::string> args;  // after PANEL.CFG; "OUT" stands for a picture's path, "NOWHERE"
+                                    // for a folder that is not there, "CFG" for the panel.cfg
     int code;
     const char* message;  // a part of stderr, or "" for none
     bool picture;         // whether OUT is written
@@ -312,16 +247,19 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
         {"scale out of range", {"--scale", "0", "-o", "OUT"}, 2, "--scale", false},
         {"a --set without a number", {"--set", "152=fast", "-o", "OUT"}, 2, "--set", false},
         {"empty output name", {"-o", ""}, 2, "-o: the file name is empty", false},
+        {"--gauges naming no folder", {"--gauges", "NOWHERE", "-o", "OUT"}, 2, "Nowhere: no such folder", false},
+        {"--gauges naming a file", {"--gauges", "CFG", "-o", "OUT"}, 2, "panel.cfg: a file, not a folder", false},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = sim.tree.path(std::string(c.name) + ".png");
         std::vector<std::string> args{sim.cfg};
-        for (const std::string& a : c.args) args.push_back(a == "OUT" ? png : a);
+        for (const std::string& a : c.args)
+            args.push_back(a == "OUT" ? png : a == "NOWHERE" ? sim.tree.path("Gauges/Nowhere") : a == "CFG" ? sim.cfg : a);
         const Outcome run = Panel(args);
         EXPECT_EQ(run.code, c.code) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(GetFileAttributesA(png.c_str()) != INVALID_FILE_ATTRIBUTES, c.picture);
+        EXPECT_EQ(Exists(png), c.picture);
     }
     const Outcome missing = Panel({sim.tree.path("none/panel.cfg"), "--check"});
     EXPECT_EQ(missing.code, 1);

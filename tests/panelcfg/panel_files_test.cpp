@@ -2,6 +2,8 @@
 // simulator's order, and a module's gauges read from its bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gauge_finder.h"
 #include "module_records.h"
 #include "panel_error.h"
@@ -14,9 +16,11 @@ using panel_fixture::SolidBmp;
 using panel_fixture::TempTree;
 
 TEST(WindowBitmap, EightAndTwentyFourBitBmpsAreRead) {
-    for (int bits : {8, 24}) {
+    for (unsigned bits : {8u, 24u}) {
         SCOPED_TRACE(bits);
-        const RgbImage image = DecodeWindowBitmap("p.bmp", SolidBmp(5, 3, {10, 20, 30}, bits));
+        unsigned depth = 0;
+        const RgbImage image = DecodeWindowBitmap("p.bmp", SolidBmp(5, 3, {10, 20, 30}, bits), &depth);
+        EXPECT_EQ(depth, bits);
         EXPECT_EQ(image.width, 5);
         EXPECT_EQ(image.height, 3);
         EXPECT_EQ(image.get(0, 0), (Rgb{10, 20, 30}));
@@ -31,6 +35,8 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
     cut.resize(60);
     std::string runLength = SolidBmp(4, 4, {1, 2, 3}, 8);
     runLength[30] = 1;
+    std::string zeroed = SolidBmp(4, 4, {1, 2, 3});  // headers whose words were lost: no 0-bit BMP
+    std::fill(zeroed.begin() + 14, zeroed.end(), '\0');
     const struct {
         std::string bytes;
         const char* message;
@@ -39,6 +45,10 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {"\x89PNG\r\n\x1a\n and so on, well past thirty bytes", "p.bmp: not a BMP file"},
         {fourBit, "p.bmp: a 4-bit BMP; a panel bitmap has 8 or 24 bits per pixel"},
         {cut, "p.bmp: cut short (its pixel rows run past the end of the file)"},
+        {std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0", 14), "p.bmp: cut short (14 bytes, fewer than its headers take)"},
+        {SolidBmp(4, 4, {1, 2, 3}).substr(0, 40), "p.bmp: cut short (40 bytes, fewer than its headers take)"},
+        {SolidBmp(4, 4, {1, 2, 3}, 8).substr(0, 300), "p.bmp: cut short (its palette runs past the end of the file)"},
+        {zeroed, "p.bmp: not a BMP file (an info header of 0 bytes)"},
         {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
     };
     for (const auto& c : cases) {
@@ -59,11 +69,13 @@ TEST(ModuleGauges, NameAndSizeComeFromTheRecords) {
     EXPECT_EQ(verrack[0].name, "Brisvel Manifold Pressure Gauge");
     EXPECT_EQ(verrack[0].width, 311);
     EXPECT_EQ(verrack[0].height, 311);
+    EXPECT_EQ(verrack[0].defaultSize, 181);
     const auto ostlin = ReadModuleGauges(OSTLIN_PATH);
     ASSERT_EQ(ostlin.size(), 1u);
     EXPECT_EQ(ostlin[0].name, "Ostlin");
     EXPECT_EQ(ostlin[0].width, 42);
     EXPECT_EQ(ostlin[0].height, 84);
+    EXPECT_EQ(ostlin[0].defaultSize, 57);
 }
 
 TEST(ModuleGauges, AFileThatIsNoGaugeModuleIsAnError) {

@@ -1,0 +1,69 @@
+// panel_run.cpp - the command run in-process, PNGs read through stb_image.
+#include "panel_run.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+
+#include "panelsim.h"
+
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace panel_run {
+
+Outcome Panel(std::vector<std::string> args) {
+    args.insert(args.begin(), "panel");
+    std::ostringstream out, err;
+    const int code = RunPanelsim(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+RgbImage ReadPng(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
+    RgbImage image;
+    if (!pixels) return image;
+    image = RgbImage(w, h);
+    std::copy(pixels, pixels + image.pixels.size(), image.pixels.begin());
+    stbi_image_free(pixels);
+    return image;
+}
+
+GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty) {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (image.contains(x, y) && image.get(x, y) != empty)
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::string Text(const GaugeRect& r) {
+    return std::to_string(r.width) + " x " + std::to_string(r.height) + " at " + std::to_string(r.x) + ", " +
+           std::to_string(r.y);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+Simulator::Simulator(const std::string& text, int width, int height) {
+    tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
+    tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
+    tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::SolidBmp(width, height, Background, 8));
+    cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", text);
+}
+
+void Simulator::copy(const char* module, const std::string& name) const { tree.copy(module, "Gauges/" + name + ".gau"); }
+
+}  // namespace panel_run

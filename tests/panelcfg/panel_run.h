@@ -1,0 +1,49 @@
+// panel_run.h - `panelsim panel` run in the test's process on a small simulator folder, and the
+// drawn picture read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "panel_compositor.h"
+#include "panel_fixture.h"
+
+namespace panel_run {
+
+// The colour of the fixture's panel bitmaps.
+constexpr Rgb Background{40, 50, 60};
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+// `panelsim panel ARGS...`.
+Outcome Panel(std::vector<std::string> args);
+
+// The lines of `text`.
+std::vector<std::string> Lines(const std::string& text);
+
+// The PNG at `path`; empty when there is none.
+RgbImage ReadPng(const std::string& path);
+
+// The smallest rectangle holding every pixel of `image` inside `area` that is not `empty`.
+GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty = Background);
+
+// "W x H at X, Y".
+std::string Text(const GaugeRect& r);
+
+bool Exists(const std::string& path);
+
+// A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/ on an 8-bit
+// bitmap, as the simulator shows them.
+struct Simulator {
+    panel_fixture::TempTree tree;
+    std::string cfg;
+    Simulator(const std::string& text, int width, int height);
+    // Another copy of a module in Gauges/, for a second gauge of its kind.
+    void copy(const char* module, const std::string& name) const;
+};
+
+}  // namespace panel_run
