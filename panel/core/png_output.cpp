@@ -5,7 +5,7 @@
 //   1. every row uses PNG's "up" filter: an enlarged or flat picture's rows repeat, and "up"
 //      makes them zeros; trying all five filters per row, as general encoders do, costs more than
 //      it saves;
-//   2. the filtered bytes are cut into 1 MiB pieces, each deflated on its own thread at zlib's
+//   2. the filtered bytes are cut into 128 KiB pieces, each deflated on its own thread at zlib's
 //      fastest level and ended on a byte boundary (Z_FULL_FLUSH), so the pieces join into one
 //      deflate stream; their Adler-32 sums are combined. The pieces do not depend on the number
 //      of threads, so the bytes written are the same on every machine.
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr size_t PieceBytes = 1 << 20;
+constexpr size_t PieceBytes = 1 << 17;
 
 struct Piece {
     std::string deflated;
