@@ -310,6 +310,32 @@ async function livePanel(browser) {
   await page.close();
 }
 
+// The single-gauge page while its module is rebuilt: the new build's frame and controls appear
+// without the page being reloaded, and a broken build is told while the last good frame stays.
+async function rebuiltModule(browser) {
+  const module = join(scratch, "Gauge.gau");
+  copyFileSync(verrack, module);
+  const viewer = await startViewer([module]);
+  const page = await browser.newPage();
+  await page.goto(viewer.url);
+  await settled(page);
+  const before = await page.$eval("#frame", (img) => img.naturalWidth);
+  await page.evaluate(() => { window.notReloaded = true; });
+  copyFileSync(ostlin, module);
+  const shown = await waitFor(page, () => document.querySelector('[data-var="349"]') !== null &&
+                                          document.getElementById("frame").naturalWidth < 100, 10000);
+  check(shown !== null && before > 100 && (await page.evaluate(() => window.notReloaded === true)),
+        `a rebuilt module shows on its page with its own variables (after ${shown} ms), the page not reloaded`);
+  await settled(page);  // the new build's frames all drawn before it is broken
+  writeFileSync(module, "MZ");
+  const told = await waitFor(page, () => document.getElementById("status").textContent.includes("cannot be loaded"), 10000);
+  check(told !== null && (await page.$eval("#frame", (img) => img.naturalWidth)) > 0,
+        "a broken rebuild is told on the page, the last frame kept: " + (await page.$eval("#status", (p) => p.textContent)) +
+        " " + (await page.$eval("#frame", (img) => img.naturalWidth)));
+  await stopViewer(viewer);
+  await page.close();
+}
+
 for (const signal of ["SIGINT", "SIGTERM"])
   process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
 
@@ -321,6 +347,7 @@ const browser = await puppeteer.launch({
 });
 try {
   await livePanel(browser);
+  await rebuiltModule(browser);
 } catch (error) {
   check(false, "the browser test stopped: " + (error.stack || error));
 } finally {
