@@ -147,12 +147,14 @@ BOOL WINAPI StopOnSignal(DWORD) {
 namespace {
 
 // Serves `handler` until stopped, then releases what was viewed through `release`.
-void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const HttpHandler& handler,
-                       const BodyFilter& takesBody, std::ostream& out, std::ostream& err, const std::string& name,
-                       const std::function<void()>& release) {
+// `host` is the address listened on; `driven`, what anyone reaching it could drive.
+void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const std::string& host, const char* driven,
+                       const HttpHandler& handler, const BodyFilter& takesBody, std::ostream& out, std::ostream& err,
+                       const std::string& name, const std::function<void()>& release) {
     if (guard.everyInterface())
-        err << "panelsim view: warning: the address given serves every network this machine is on: anyone who can "
-               "reach it can drive the viewer\n" << std::flush;
+        err << "panelsim view: warning: --host " << host
+            << " serves every network this machine is on: anyone who can reach it can drive " << driven << "\n"
+            << std::flush;
     Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningServer = &server;
     SetConsoleCtrlHandler(StopOnSignal, TRUE);
@@ -172,7 +174,8 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     StopIfInterrupted();
     const SiteGuard guard(options.host, server.port());
     PanelRoutes routes(session);
-    ServeUntilStopped(server, guard, Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
+    ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
+                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
                       PanelRoutes::TakesBody, context.out, context.err, session.panelName(), [&] { session.release(); });
     return 0;
 }
@@ -189,8 +192,9 @@ int RunView(const ViewWords& words, CommandContext& context) {
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(session);
-    ServeUntilStopped(server, guard, Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
-                      {}, out, err, session.state().module, [&] { session.release(); });
+    ServeUntilStopped(server, guard, options.host, "the gauge",
+                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }), {}, out,
+                      err, session.state().module, [&] { session.release(); });
     return 0;
 }
 
@@ -200,7 +204,7 @@ void DeclareViewCommand(CommandLine& line) {
                               "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
                               "        [--script FILE] [--port N] [--host ADDR]",
                               Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau|PANEL.CFG", words->module, "the module, or an aircraft's panel.cfg");
+    Positional(view, "MODULE.gau", words->module, "the module, or an aircraft's panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");

@@ -184,6 +184,12 @@ async function livePanel(browser) {
   check((await page.$$("[data-gauge]")).length === 4, "one element over each of the window's four gauges");
   check((await page.$eval("#frame", (img) => new URL(img.src).pathname)) === "/frame.png", "the frame is a /frame.png URL");
   check((await differingPixels(page, panelPng(values))) === 0, "the window on screen is what panelsim panel draws");
+  const tabbed = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.keyboard.press("Tab");
+    tabbed.push(await page.evaluate(() => document.activeElement.dataset.gauge));
+  }
+  check(tabbed.join(" ") === "gauge00 gauge01 gauge02 gauge03", "Tab reaches each gauge in turn: " + tabbed.join(" "));
 
   // Dragged, resized keeping its shape, resized freely with Shift, nudged by one and by ten.
   const b0 = await boxOf(page, "gauge00");
@@ -214,6 +220,8 @@ async function livePanel(browser) {
   check(readFileSync(cfg + ".bak", "latin1") === original, "the first save kept the previous file as panel.cfg.bak");
   await settled(page);
   check((await differingPixels(page, panelPng(values))) === 0, "the saved window on screen is what panelsim panel draws of the saved file");
+  await page.click('[data-gauge="gauge01"]', { offset: { x: 30, y: 30 } });
+  await page.screenshot({ path: screenshot });
 
   // Edited behind the page: the page follows, without being reloaded.
   await page.evaluate(() => { window.notReloaded = true; });
@@ -300,8 +308,6 @@ async function livePanel(browser) {
   check((await differingPixels(page, panelPng(["--set", "152=61300", "--set", "331=1", "--set", "349=24000"]))) === 0,
         "after the changes the frame on screen is what panelsim panel draws");
 
-  await page.click('[data-gauge="gauge01"]', { offset: { x: 30, y: 30 } });
-  await page.screenshot({ path: screenshot });
   check(problems.length === 0, "the page raised no error and loaded nothing from elsewhere" + (problems.length ? ": " + problems.join("; ") : ""));
 
   const stopped = await stopViewer(viewer);

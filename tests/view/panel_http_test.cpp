@@ -280,6 +280,32 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     // The window's bitmap repainted.
     std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << SolidBmp(400, 320, {200, 10, 10}, 8);
     EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    // A gauge file that was missing put into the Gauges folder.
+    tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
+    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
+}
+
+// A panel borrowed through alias=: the borrowed file is the one drawn, watched and saved.
+TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
+    const std::string borrower = tree.write("Aircraft/Other/Panel/panel.cfg", "[fltsim]\r\nalias=Test\\Panel\r\n");
+    view = std::make_unique<ViewProcess>("\"" + borrower + "\"");
+    port = view->port();
+    ASSERT_NE(port, 0u) << view->firstLine() << view->stderrText();
+    const auto borrowed = [&] {
+        const std::string out = tree.path("borrowed.png");
+        std::ostringstream ignored, err;
+        RunPanelsim({"panel", borrower, "-o", out}, ignored, err);
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed());
+    Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
+    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed()) << "the borrowed file's change is not drawn";
+    ASSERT_EQ(SaveFromPage(R"({"window":0,"moves":[{"key":"gauge01","readText":"gauge01=Ostlin,520,90","x":1,"y":2}]})").status, 200);
+    EXPECT_EQ(Disk(), Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,1,2"));
+    std::ifstream in(borrower, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[fltsim]\r\nalias=Test\\Panel\r\n");
 }
 
 }  // namespace
