@@ -149,10 +149,10 @@ private:
                 }
             } else if (c < 0x80) {
                 out += static_cast<char>(c);
-            } else if ((c & 0xE0) == 0xC0 && at_ < text_.size() && (static_cast<unsigned char>(text_[at_]) & 0xC0) == 0x80) {
+            } else if ((c == 0xC2 || c == 0xC3) && at_ < text_.size() && (static_cast<unsigned char>(text_[at_]) & 0xC0) == 0x80) {
                 put(out, ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text_[at_++]) & 0x3Fu));
             } else {
-                fail(c >= 0xE0 ? "a character beyond U+00FF" : "a byte that is not UTF-8");
+                fail(c >= 0xC4 && c <= 0xF4 ? "a character beyond U+00FF" : "a byte that is not UTF-8");
             }
         }
     }

@@ -371,6 +371,17 @@ PanelFrame PanelSession::frame(const PanelRequest& request) {
     return {std::move(png), Since(start), drawn};
 }
 
+// What running the gauge's module found: its warnings so far, and why it cannot be run.
+PanelFindings PanelSession::runFindings(const GaugeLayout& gauge) {
+    PanelFindings findings;
+    if (!gauge.drawable) return findings;
+    const LiveGauge& live = gaugeFor(gauge.path);
+    for (const std::string& warning : live.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
+    if (const std::string why = live.error.empty() ? live.frameError : live.error; !why.empty())
+        findings.push_back({gauge.line.line, gauge.line.key, CannotRunWarning(why), false});
+    return findings;
+}
+
 std::string PanelSession::stateJson(const PanelRequest& request) {
     std::lock_guard lock(mutex_);
     pollFiles();
@@ -406,11 +417,10 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
         const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
         const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
         PanelFindings findings = gauge.findings;
+        const PanelFindings run = runFindings(gauge);
+        findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
             const LiveGauge& live = gaugeFor(gauge.path);
-            for (const std::string& warning : live.warnings) findings.push_back({line.line, line.key, warning, false});
-            if (const std::string why = live.error.empty() ? live.frameError : live.error; !why.empty())
-                findings.push_back({line.line, line.key, "panelsim cannot run it, so it is drawn as a box: " + why, false});
             for (uint32_t id : live.outline.variables) readers[id].push_back(Lower(line.key));
             codes.insert(live.outline.failureCodes.begin(), live.outline.failureCodes.end());
         }
@@ -438,13 +448,10 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
 
     PanelFindings all = layout.allFindings();
     for (const PanelFinding& finding : source_.findings) all.push_back(finding);
-    for (const GaugeLayout& gauge : layout.gauges)
-        if (gauge.drawable) {
-            const LiveGauge& live = gaugeFor(gauge.path);
-            for (const std::string& warning : live.warnings) all.push_back({gauge.line.line, gauge.line.key, warning, false});
-            if (const std::string why = live.error.empty() ? live.frameError : live.error; !why.empty())
-                all.push_back({gauge.line.line, gauge.line.key, "panelsim cannot run it, so it is drawn as a box: " + why, false});
-        }
+    for (const GaugeLayout& gauge : layout.gauges) {
+        const PanelFindings run = runFindings(gauge);
+        all.insert(all.end(), run.begin(), run.end());
+    }
     SortFindings(all);
     json += ",\"findings\":" + JsonArray(all, FindingJson);
     json += ",\"fault\":" + (layout.bitmap ? std::string("null") : JsonString("the window's bitmap cannot be read; nothing to draw"));

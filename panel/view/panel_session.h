@@ -95,6 +95,7 @@ private:
     void applySettings(const FrameSettings& settings, const Laid& laid);
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
     LiveGauge& gaugeFor(const std::string& path);
+    PanelFindings runFindings(const GaugeLayout& gauge);
     void watchFiles();
 
     const PanelViewOptions options_;
