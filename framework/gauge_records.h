@@ -136,6 +136,15 @@ static_assert(offsetof(ElementBase, imageFlags) == 48);
 static_assert(offsetof(ElementBase, specialFlags) == 52);
 static_assert(offsetof(ElementBase, reserved) == 56);
 
+// The imageFlags these gauges give each kind of element; what the panel system does for each bit
+// is its own. Bit 1 is set in roots and needles, bit 2 in elements drawn over another, bit 4 in
+// image sets.
+enum : uint32_t {
+    RootImageFlags = 1,
+    NeedleImageFlags = 3,
+    ImageSetImageFlags = 6,
+};
+
 // A bitmap shown unchanged; a gauge's root is one.
 struct ImageElement {
     ElementBase head;

@@ -45,3 +45,23 @@ template <ElementBase* const* Elements>
 uint32_t GAUGE_CALL ReleaseRoutine() {
     return CallService(ReleaseElements, Elements[0]);
 }
+
+// The gauge record of a gauge whose seven routines are all the pattern's, as a gauge without
+// module-level variables or mouse areas has. `defaultSize` is the width a panel gives the gauge
+// when its panel.cfg line names none.
+template <GaugeRecord* Gauge, ElementBase* const* Elements>
+constexpr GaugeRecord PatternGauge(const char* name, uint32_t defaultSize) {
+    return {
+        .version = GaugeInterfaceVersion,
+        .name = name,
+        .elements = Elements,
+        .onQuery = QueryRoutine<Gauge>,
+        .onInstall = InstallRoutine<Elements>,
+        .onInitialize = InitializeRoutine<Elements>,
+        .onUpdate = UpdateRoutine<Elements>,
+        .onGenerate = GenerateRoutine<Elements>,
+        .onDraw = DrawRoutine<Elements>,
+        .onRelease = ReleaseRoutine<Elements>,
+        .defaultSize = defaultSize,
+    };
+}

@@ -18,22 +18,18 @@ constinit HostVariable IndexerInhibit = {60, 0, 0, 0.0, {}};
 constinit FailureEntry IndexerFailures[2] = {{1, 2}, {0, 0}};
 
 constinit ImageSetElement IndexerLamps = {
-    {ImageSetKind, 8192, {0, 0}, {0, 0}, {0, 0}, &IndexerGauge, nullptr, nullptr, IndexerFailures,
-     6, 0, 0},
-    {349, 0, 0, 0.0, {}},  // AoaSource: the angle-of-attack quantity
-    IndexerLampState,
-    {0, 0, 0, 0, 0},
-    6,
-    {0, 0, 0, 0},
+    .head = {.kind = ImageSetKind, .resourceId = 8192, .gauge = &IndexerGauge, .failures = IndexerFailures,
+             .imageFlags = ImageSetImageFlags},
+    .source = {.id = 349},  // AoaSource: the angle-of-attack quantity
+    .callback = IndexerLampState,
+    .imageCount = LampStates,
 };
 
 constinit ElementBase* IndexerBackgroundChildren[2] = {&IndexerLamps.head, nullptr};
 
 constinit ImageElement IndexerBackground = {
-    {ImageKind, 4096, {0, 0}, {0, 0}, {0, 0}, &IndexerGauge, nullptr, IndexerBackgroundChildren,
-     nullptr, 1, 0, 0},
-    nullptr,
-    {0, 0, 0, 0},
+    .head = {.kind = ImageKind, .resourceId = 4096, .gauge = &IndexerGauge, .children = IndexerBackgroundChildren,
+             .imageFlags = RootImageFlags},
 };
 
 constinit ElementBase* IndexerElements[1] = {&IndexerBackground.head};
@@ -55,19 +51,17 @@ uint32_t GAUGE_CALL IndexerUpdate() {
 }  // namespace
 
 constinit GaugeRecord IndexerGauge = {
-    GaugeInterfaceVersion,
-    "Ostlin",
-    IndexerElements,
-    QueryRoutine<&IndexerGauge>,
-    IndexerInstall,
-    InitializeRoutine<IndexerElements>,
-    IndexerUpdate,
-    GenerateRoutine<IndexerElements>,
-    DrawRoutine<IndexerElements>,
-    ReleaseRoutine<IndexerElements>,
-    0,
-    57,
-    {},
+    .version = GaugeInterfaceVersion,
+    .name = "Ostlin",
+    .elements = IndexerElements,
+    .onQuery = QueryRoutine<&IndexerGauge>,
+    .onInstall = IndexerInstall,
+    .onInitialize = InitializeRoutine<IndexerElements>,
+    .onUpdate = IndexerUpdate,
+    .onGenerate = GenerateRoutine<IndexerElements>,
+    .onDraw = DrawRoutine<IndexerElements>,
+    .onRelease = ReleaseRoutine<IndexerElements>,
+    .defaultSize = 57,  // the width a panel.cfg line that names none gives the 42-pixel column
 };
 
 extern "C" {

@@ -11,6 +11,7 @@ enum IndexerState {
     YellowLit = 3,          // ring
     GreenAndYellowLit = 4,
     GreenLit = 5,           // top chevron
+    LampStates,             // the number of states, the image set's imageCount
 };
 
 // The lamp state, 0 to 5, from the angle-of-attack source and the enable and inhibit variables

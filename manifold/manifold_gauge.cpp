@@ -1,13 +1,17 @@
 // manifold_gauge.cpp - the records of the manifold pressure gauge and its lifecycle routines.
 //
 // The gauge is a dial face (bitmap 200, 311 x 311) with one needle (bitmap 300) turning about the
-// dial's centre against an eight-point scale from 10 to 75 inches of mercury. Its code is the
-// lifecycle pattern plus two module-level variables, which the needle's value routine refreshes,
-// and a mouse-area list, installed after the elements and unregistered before them.
+// dial's centre against an eight-point scale from 10 to 75 inches of mercury, as verrack_dial.h
+// lays them out. Its code is the lifecycle pattern plus two module-level variables, which the
+// needle's value routine refreshes, and a mouse-area list, installed after the elements and
+// unregistered before them.
 #include "lifecycle.h"
 #include "manifold_pressure_reading.h"
 #include "manifold_records.h"
 #include "module_descriptor.h"
+#include "verrack_dial.h"
+
+#include <iterator>
 
 extern GaugeRecord ManifoldGauge;
 extern ImageElement DialFace;
@@ -16,11 +20,7 @@ extern NeedleElement PressureNeedle;
 constinit HostVariable CorrectionInput = {128, 0, 0, 0.0, {}};
 constinit HostVariable CorrectionGate = {136, 0, 0, 0.0, {}};
 
-// Clockwise from the lower left over the top; the reading never passes 60 (entry 5).
-constinit ScalePoint PressureScale[8] = {
-    {37, 190, 10.0, {}},  {56, 82, 20.0, {}},   {155, 31, 30.0, {}}, {255, 81, 40.0, {}},
-    {275, 188, 50.0, {}}, {201, 270, 60.0, {}}, {91, 260, 70.0, {}}, {51, 221, 75.0, {}},
-};
+constinit ScaleTable<std::size(VerrackMarks)> PressureScale = ScaleTableOf(VerrackMarks);
 
 constinit MouseArea GaugeMouseAreas[3] = {
     {1, {0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0}},
@@ -29,25 +29,21 @@ constinit MouseArea GaugeMouseAreas[3] = {
 };
 
 constinit NeedleElement PressureNeedle = {
-    {NeedleKind, 300, {155, 156}, {0, 0}, {17, 10}, &ManifoldGauge, nullptr, nullptr, nullptr,
-     3, 0, 0},
-    {152, 0, 0, 0.0, {}},  // PressureSource: the manifold pressure, thousandths of an inch
-    ManifoldPressureReading,
-    {0, 0, 0},
-    {135, 10},
-    PressureScale,
-    8,
-    6,
-    {},
+    .head = {.kind = NeedleKind, .resourceId = 300, .position = VerrackPivot, .offset = VerrackNeedle.pivot,
+             .gauge = &ManifoldGauge, .imageFlags = NeedleImageFlags},
+    .source = {.id = 152},  // PressureSource: the manifold pressure, thousandths of an inch
+    .callback = ManifoldPressureReading,
+    .axis = VerrackNeedle.tip,
+    .scale = PressureScale.points,
+    .scaleCount = std::size(PressureScale.points),
+    .rate = 6,
 };
 
 constinit ElementBase* DialFaceChildren[2] = {&PressureNeedle.head, nullptr};
 
 constinit ImageElement DialFace = {
-    {ImageKind, 200, {0, 0}, {0, 0}, {0, 0}, &ManifoldGauge, nullptr, DialFaceChildren, nullptr,
-     1, 0, 0},
-    nullptr,
-    {0, 0, 0, 0},
+    .head = {.kind = ImageKind, .resourceId = 200, .gauge = &ManifoldGauge, .children = DialFaceChildren,
+             .imageFlags = RootImageFlags},
 };
 
 constinit ElementBase* ManifoldElements[1] = {&DialFace.head};
@@ -72,19 +68,17 @@ uint32_t GAUGE_CALL ManifoldRelease() {
 }  // namespace
 
 constinit GaugeRecord ManifoldGauge = {
-    GaugeInterfaceVersion,
-    "Brisvel Manifold Pressure Gauge",
-    ManifoldElements,
-    QueryRoutine<&ManifoldGauge>,
-    ManifoldInstall,
-    InitializeRoutine<ManifoldElements>,
-    UpdateRoutine<ManifoldElements>,  // the reading refreshes its own variables
-    GenerateRoutine<ManifoldElements>,
-    DrawRoutine<ManifoldElements>,
-    ManifoldRelease,
-    0,
-    181,
-    {},
+    .version = GaugeInterfaceVersion,
+    .name = "Brisvel Manifold Pressure Gauge",
+    .elements = ManifoldElements,
+    .onQuery = QueryRoutine<&ManifoldGauge>,
+    .onInstall = ManifoldInstall,
+    .onInitialize = InitializeRoutine<ManifoldElements>,
+    .onUpdate = UpdateRoutine<ManifoldElements>,  // the reading refreshes its own variables
+    .onGenerate = GenerateRoutine<ManifoldElements>,
+    .onDraw = DrawRoutine<ManifoldElements>,
+    .onRelease = ManifoldRelease,
+    .defaultSize = 181,  // the width a panel.cfg line that names none gives the 311-pixel dial
 };
 
 extern "C" {

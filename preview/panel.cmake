@@ -6,13 +6,18 @@ art_tool(sample_panel_art)
 # The sample laid out as in the simulator's folder: Gauges/ and Aircraft/BrisvelTwin/Panel/.
 set(SAMPLE_ROOT ${CMAKE_BINARY_DIR}/sample_panel)
 set(SAMPLE_PANEL_DIR ${SAMPLE_ROOT}/Aircraft/BrisvelTwin/Panel)
+# Verrack2.gau and Ostlin2.gau are copies for the second gauge of each kind: the simulator
+# places a module's gauge once.
 set(sample_files ${SAMPLE_PANEL_DIR}/panel.bmp ${SAMPLE_PANEL_DIR}/panel.cfg
-    ${SAMPLE_ROOT}/Gauges/Verrack.gau ${SAMPLE_ROOT}/Gauges/Ostlin.gau)
+    ${SAMPLE_ROOT}/Gauges/Verrack.gau ${SAMPLE_ROOT}/Gauges/Ostlin.gau
+    ${SAMPLE_ROOT}/Gauges/Verrack2.gau ${SAMPLE_ROOT}/Gauges/Ostlin2.gau)
 add_custom_command(OUTPUT ${sample_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PANEL_DIR} ${SAMPLE_ROOT}/Gauges
     COMMAND sample_panel_art ${SAMPLE_PANEL_DIR}/panel.bmp
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg ${SAMPLE_PANEL_DIR}/panel.cfg
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> $<TARGET_FILE:Ostlin> ${SAMPLE_ROOT}/Gauges/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> ${SAMPLE_ROOT}/Gauges/Verrack2.gau
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Ostlin> ${SAMPLE_ROOT}/Gauges/Ostlin2.gau
     DEPENDS sample_panel_art Verrack Ostlin ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg
     COMMENT "Drawing the sample aircraft's panel"
     VERBATIM)

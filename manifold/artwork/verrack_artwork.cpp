@@ -1,8 +1,9 @@
 // verrack_artwork - draws the Verrack manifold pressure gauge's two bitmaps:
 //   OUTDIR/dial_face.bmp  (resource 200, 311 x 311): the graduated dial face
 //   OUTDIR/needle.bmp     (resource 300, 135 x 21):  the needle, pointing right along row 10
-// Run at build time; the same bytes come out on every run. Exits non-zero, writing nothing
-// further, if the drawn graduation misses a point of the needle's scale table.
+// Drawn to the dial's geometry (verrack_dial.h), which the module's records use too. Run at build
+// time; the same bytes come out on every run. Exits non-zero, writing nothing further, if the
+// drawn graduation misses a point of the needle's scale table.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "art/canvas.h"
 #include "art/font.h"
 #include "art/noise.h"
+#include "verrack_dial.h"
 
 namespace {
 
@@ -29,8 +31,7 @@ constexpr Rgb8 kCounterweight{33, 33, 33};
 constexpr Rgb8 kOlive{123, 115, 66};
 Rgb rgb(Rgb8 c) { return {double(c.r), double(c.g), double(c.b)}; }
 
-// Dial geometry, in dial face pixels.
-constexpr int kDialSize = 311;
+// The face's own geometry, in dial face pixels; the pivot and the marks are the module's.
 constexpr Point kRingCentre{155.6, 154.5};  // centre of the graduation ring
 constexpr double kFaceRadius = 130;
 constexpr double kBandInner = 108, kBandOuter = 128;
@@ -43,13 +44,6 @@ constexpr double kDegreesPerInch = 5.3;
 // the nominal radii); well within the degree that the needle may disagree with the dial.
 constexpr double kGraduationTwist = -0.22;
 
-// The needle's scale table: each point must land on a cream pixel of its own long mark.
-struct ScalePoint {
-    int x, y, value;
-};
-constexpr ScalePoint kScale[] = {{37, 190, 10},  {56, 82, 20},   {155, 31, 30}, {255, 81, 40},
-                                 {275, 188, 50}, {201, 270, 60}, {91, 260, 70}, {51, 221, 75}};
-constexpr Point kNeedlePivot{155, 156};
 
 struct Figure {
     int value;
@@ -97,7 +91,7 @@ Rgb bandColour(double x, double y) {
 }
 
 bool drawDialFace(const std::string& path, std::string* error) {
-    Canvas c(kDialSize, kDialSize);
+    Canvas c(VerrackDialSize, VerrackDialSize);
     c.fill(art::Disc(kRingCentre, kFaceRadius), faceColour);
     c.fill(art::Annulus(kRingCentre, kBandInner, kBandOuter), bandColour);
 
@@ -118,12 +112,13 @@ bool drawDialFace(const std::string& path, std::string* error) {
     const art::IndexedImage img = art::quantise(c, {kBlack, kCream});
 
     // The needle's scale table relies on these pixels: refuse to ship a dial that misses them.
-    for (const ScalePoint& p : kScale) {
-        const double r = std::hypot(p.x - kNeedlePivot.x, p.y - kNeedlePivot.y);
-        const double cover = Canvas::coverage(mark(p.value), p.x, p.y);
+    for (const DialMark& p : VerrackMarks) {
+        const int value = static_cast<int>(p.value);
+        const double r = std::hypot(p.x - VerrackPivot.x, p.y - VerrackPivot.y);
+        const double cover = Canvas::coverage(mark(value), p.x, p.y);
         if (img.colourAt(p.x, p.y) != kCream || cover < 1 || r < 122 || r > 125) {
             *error = "scale point (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") for " +
-                     std::to_string(p.value) + " is not on its long mark";
+                     std::to_string(value) + " is not on its long mark";
             return false;
         }
     }
@@ -133,7 +128,7 @@ bool drawDialFace(const std::string& path, std::string* error) {
 // The needle is laid out on whole pixels, so it is drawn row by row without anti-aliasing;
 // the panel turns and smooths it.
 bool drawNeedle(const std::string& path, std::string* error) {
-    constexpr int kWidth = 135, kHeight = 21, kMid = 10;
+    constexpr int kWidth = VerrackNeedle.width, kHeight = VerrackNeedle.height, kMid = VerrackNeedle.pivot.y;
     Canvas c(kWidth, kHeight);
     // Counterweight: a spool seen from the side, flat dark grey.
     for (int y = 0; y < kHeight; ++y)

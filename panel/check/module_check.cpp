@@ -1,10 +1,7 @@
-// module_check.cpp - the check command, the order of the checks, and the export directory.
+// module_check.cpp - the order of the checks, and the export directory.
 #include "module_check.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <ostream>
 
 #include "check_parts.h"
 
@@ -20,11 +17,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // NUL-ended text at `rva`, which must end inside its section's stored bytes.
 std::optional<std::string> TextAt(const PeImage& pe, uint32_t rva) {
     const auto rest = pe.restOfSection(rva);
@@ -33,13 +25,6 @@ std::optional<std::string> TextAt(const PeImage& pe, uint32_t rva) {
         if (rest->data()[i] == 0) return std::string(reinterpret_cast<const char*>(rest->data()), i);
     return std::nullopt;
 }
-
-const char* const HelpText =
-    "usage: panelsim check MODULE.gau...\n"
-    "Reads each gauge module as bytes (it is never loaded) and reports, one line each, what\n"
-    "breaks the rules a module's records must follow: PE headers, exports, version resource,\n"
-    "bitmaps, the gauge record and its element tree, lists and the panel system's words.\n"
-    "Exit status: 0 every module clean, 1 findings, 2 usage error or unreadable file.\n";
 
 }  // namespace
 
@@ -124,10 +109,14 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
         CheckResources(pe, findings, facts);
         // The panel checks each record again as it reads it, naming the element and field.
         findings.setHarmless(true);
-        if (facts.exportsFound) CheckRecords(pe, findings, facts);
+        if (facts.exportsFound) {
+            CheckRecords(pe, findings, facts);
+            CheckAuthorSlips(findings, facts);
+        }
         findings.setHarmless(false);
     }
     ModuleCheckResult result;
+    result.preferredBase = pe.imageBase();
     result.findings = findings.lines();
     result.refusals = findings.refusals();
     result.versionResource.assign(facts.versionBytes.data(), facts.versionBytes.data() + facts.versionBytes.size());
@@ -141,41 +130,4 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
         result.summary = fileName + ": " + std::to_string(result.findings.size()) + " finding(s)";
     }
     return result;
-}
-
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << HelpText;
-        return 2;
-    }
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            out << HelpText;
-            return 0;
-        }
-        if (!a.empty() && a[0] == '-') {
-            err << "panelsim check: unknown option " << a << "\n" << HelpText;
-            return 2;
-        }
-    }
-    int status = 0;
-    for (const std::string& path : args) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            err << path << ": cannot open the file\n";
-            status = 2;
-            continue;
-        }
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            err << path << ": cannot read the file\n";
-            status = 2;
-            continue;
-        }
-        const ModuleCheckResult result = CheckModuleBytes(BaseName(path), bytes);
-        for (const std::string& line : result.findings) out << line << "\n";
-        out << result.summary << "\n";
-        if (!result.findings.empty() && status == 0) status = 1;
-    }
-    return status;
 }

@@ -1,4 +1,4 @@
-// module_check.h - `panelsim check MODULE.gau`: a static check of a gauge module file.
+// module_check.h - a static check of a gauge module file, as `panelsim check` and the loader run it.
 //
 // The file is read as bytes, never loaded, so a broken or hostile module cannot run: every offset
 // is bounds-checked, every loop is bounded by the file's size. It checks
@@ -10,12 +10,13 @@
 //   - the records reached from Linkage, following base relocations: the gauge record, the
 //     element tree, children, failure and scale lists, image-set bitmap numbers, and every word
 //     of the panel system's zero as stored; and the module-level variables and mouse-area lists
-//     that the code refers to.
+//     that the code refers to;
+//   - an author's slips that leave the records well formed: a scale that runs anticlockwise, a
+//     children list ended by the next record's first word, a needle bitmap made for another dial.
 // Each finding is one line naming the file, the record (by type and RVA) and the field.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,13 +27,9 @@ struct ModuleCheckResult {
     std::string summary;                // one line: what was checked, or how many findings
     std::map<int32_t, std::vector<uint8_t>> bitmaps;  // each bitmap resource's bytes, by id
     std::vector<uint8_t> versionResource;             // resource 1 of type VERSION, empty if none
+    uint32_t preferredBase = 0;                       // the image base its headers ask for
 };
 
 // Checks a module's bytes; `fileName` is the name it is stored under, which its export
 // directory must carry.
 ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
-
-// `panelsim check` with `args` the words after `check`: MODULE.gau... or --help. Findings and the
-// clean line go to `out`, usage and file errors to `err`. Returns 0 when every module is clean,
-// 1 when any has findings, 2 on a usage error or an unreadable file.
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

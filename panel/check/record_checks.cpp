@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "check_parts.h"
+#include "element_kinds.h"
 #include "gauge_records.h"
 
 namespace {
 
-constexpr uint32_t MaxElements = 1024;
 constexpr uint32_t MaxListEntries = 4096;
 
 enum class Target { Code, Data, PanelData };  // PanelData: the panel system writes into it
@@ -31,24 +31,6 @@ struct Pointer {
     bool null = false;  // a null word (and no relocation on it)
     uint32_t rva = 0;
 };
-
-const char* KindName(uint32_t kind) {
-    switch (kind) {
-    case ImageKind: return "ImageElement";
-    case NeedleKind: return "NeedleElement";
-    case ImageSetKind: return "ImageSetElement";
-    default: return "element";
-    }
-}
-
-uint32_t KindSize(uint32_t kind) {
-    switch (kind) {
-    case ImageKind: return sizeof(ImageElement);
-    case NeedleKind: return sizeof(NeedleElement);
-    case ImageSetKind: return sizeof(ImageSetElement);
-    default: return sizeof(ElementBase);
-    }
-}
 
 std::string Label(const std::string& type, uint32_t rva) { return type + " at RVA " + Hex(rva); }
 
@@ -77,6 +59,7 @@ private:
     // Records reached so far, by the 4-byte words they cover (records are word-granular).
     void known(uint32_t rva, uint32_t size) {
         for (uint64_t w = rva & ~3u; w < uint64_t(rva) + size; w += 4) known_.insert(static_cast<uint32_t>(w));
+        facts_.records.push_back({rva, size});
     }
     bool isKnown(uint32_t rva) const { return known_.count(rva & ~3u) != 0; }
 
@@ -92,6 +75,7 @@ private:
             findings_.addRefusal(where, "lies in read-only section " + s->name +
                                             ", where the panel system cannot write its words");
         known(rva, size);
+        facts_.recordNames.emplace(rva, where);
         return true;
     }
 
@@ -138,18 +122,24 @@ private:
         return p;
     }
 
+    // The first word of the `bytes` at `offset` that is not 0, named as "field: word N (offset
+    // M)" with words counted from 0 (the field alone when it is one word), and its value.
+    std::optional<std::pair<std::string, uint32_t>> firstNonZeroWord(uint32_t rva, uint32_t offset, uint32_t bytes,
+                                                                     const std::string& field) const {
+        for (uint32_t at = 0; at < bytes; at += 4) {
+            if (const uint32_t w = word(rva + offset + at); w != 0)
+                return std::make_pair(bytes > 4 ? field + ": word " + std::to_string(at / 4) + " (offset " +
+                                                      std::to_string(offset + at) + ")"
+                                                : field,
+                                      w);
+        }
+        return std::nullopt;
+    }
+
     // Words of the panel system's must be 0 as stored; one finding names the first that is not.
     void panelWords(uint32_t rva, uint32_t offset, uint32_t bytes, const std::string& where, const std::string& field) {
-        for (uint32_t at = 0; at < bytes; at += 4) {
-            const uint32_t w = word(rva + offset + at);
-            if (w != 0) {
-                const std::string which = bytes > 4 ? ": word " + std::to_string(at / 4) + " (offset " +
-                                                          std::to_string(offset + at) + ")"
-                                                    : "";
-                add(where, field + which + " is " + Hex(w) + " as stored; the panel system's words must be 0");
-                return;
-            }
-        }
+        if (const auto found = firstNonZeroWord(rva, offset, bytes, field))
+            add(where, found->first + " is " + Hex(found->second) + " as stored; the panel system's words must be 0");
     }
 
     void mustBe(uint32_t rva, uint32_t offset, uint32_t expected, const std::string& where, const std::string& field) {
@@ -165,8 +155,9 @@ private:
         for (uint32_t i = 0; i < MaxListEntries; ++i) {
             const uint32_t entry = rva + i * sizeof(ImportEntry);
             if (!stored(where, entry, sizeof(ImportEntry), true)) return;
-            const uint32_t id = word(entry), address = word(entry + 4);
-            if (pe_.relocated(entry + 4)) add(where, "entry " + std::to_string(i) + " tableAddress has a base relocation; the panel system fills it");
+            const uint32_t id = word(entry + offsetof(ImportEntry, tableId));
+            const uint32_t address = word(entry + offsetof(ImportEntry, tableAddress));
+            if (pe_.relocated(entry + offsetof(ImportEntry, tableAddress))) add(where, "entry " + std::to_string(i) + " tableAddress has a base relocation; the panel system fills it");
             if (id == 0 && address == 0) {
                 if (!serviceEntry) add(where, "no entry with tableId 0xf for the PanelServiceTable");
                 return;
@@ -181,13 +172,14 @@ private:
     void checkLinkage(uint32_t rva) {
         const std::string where = Label("Linkage", rva);
         if (!stored(where, rva, sizeof(Linkage), false)) return;
-        if (word(rva) != LinkageModuleId) add(where, "moduleId " + Hex(word(rva)) + ", not 0x13");
+        if (const uint32_t id = word(rva + offsetof(Linkage, moduleId)); id != LinkageModuleId)
+            add(where, "moduleId " + Hex(id) + ", not " + Hex(LinkageModuleId));
         pointer(rva + offsetof(Linkage, moduleStart), where, "moduleStart", false, Target::Code, 1);
         pointer(rva + offsetof(Linkage, moduleStop), where, "moduleStop", false, Target::Code, 1);
-        for (uint32_t i = 0; i < 3; ++i)
-            if (word(rva + 12 + 4 * i) != 0) add(where, "word " + std::to_string(4 + i) + " is " + Hex(word(rva + 12 + 4 * i)) + ", not 0");
+        if (const auto found = firstNonZeroWord(rva, offsetof(Linkage, zero), sizeof(Linkage::zero), "zero"))
+            add(where, found->first + " is " + Hex(found->second) + ", not 0");
         for (uint32_t i = 0;; ++i) {
-            const uint32_t entry = rva + offsetof(Linkage, gauges) + 4 * i;
+            const uint32_t entry = rva + offsetof(Linkage, gauges) + sizeof(GaugeRecord*) * i;
             const std::string field = "gauges entry " + std::to_string(i);
             if (i >= MaxListEntries || !pe_.at(entry, 4)) {
                 add(where, "gauges list has no null end inside its section");
@@ -206,11 +198,10 @@ private:
 
     void checkGauge(uint32_t rva) {
         const std::string where = Label("GaugeRecord", rva);
-        if (gaugesSeen_.count(rva)) {
+        if (!gaugesSeen_.insert(rva).second) {
             add(where, "listed twice in Linkage's gauges");
             return;
         }
-        gaugesSeen_[rva] = true;
         if (!stored(where, rva, sizeof(GaugeRecord), true)) return;
         ++facts_.gauges;
         mustBe(rva, offsetof(GaugeRecord, version), GaugeInterfaceVersion, where, "version");
@@ -223,12 +214,17 @@ private:
             else if (length == 0) add(where, "name is empty");
             known(name.rva, static_cast<uint32_t>(length + 1));
         }
-        static const char* const routines[] = {"onQuery", "onInstall", "onInitialize", "onUpdate",
-                                               "onGenerate", "onDraw", "onRelease"};
-        for (uint32_t i = 0; i < 7; ++i)
-            pointer(rva + offsetof(GaugeRecord, onQuery) + 4 * i, where, routines[i], false, Target::Code, 1);
+        static const struct {
+            const char* name;
+            uint32_t offset;
+        } routines[] = {{"onQuery", offsetof(GaugeRecord, onQuery)},       {"onInstall", offsetof(GaugeRecord, onInstall)},
+                        {"onInitialize", offsetof(GaugeRecord, onInitialize)}, {"onUpdate", offsetof(GaugeRecord, onUpdate)},
+                        {"onGenerate", offsetof(GaugeRecord, onGenerate)}, {"onDraw", offsetof(GaugeRecord, onDraw)},
+                        {"onRelease", offsetof(GaugeRecord, onRelease)}};
+        for (const auto& routine : routines)
+            pointer(rva + routine.offset, where, routine.name, false, Target::Code, 1);
         mustBe(rva, offsetof(GaugeRecord, reserved), 0, where, "reserved");
-        panelWords(rva, offsetof(GaugeRecord, panelWords), 40, where, "panel words");
+        panelWords(rva, offsetof(GaugeRecord, panelWords), sizeof(GaugeRecord::panelWords), where, "panel words");
 
         const Pointer list = pointer(rva + offsetof(GaugeRecord, elements), where, "elements", false, Target::Data, 4);
         if (!list.ok) return;
@@ -258,8 +254,8 @@ private:
                                                              : "the element at RVA " + Hex(child) + " is reached a second time");
                     continue;
                 }
-                if (tree.parent.size() >= MaxElements) {
-                    add(Label("GaugeRecord", gauge), "tree has more than " + std::to_string(MaxElements) + " elements");
+                if (tree.parent.size() >= MaxTreeElements) {
+                    add(Label("GaugeRecord", gauge), "tree has more than " + std::to_string(MaxTreeElements) + " elements");
                     return;
                 }
                 tree.parent[child] = element;
@@ -282,26 +278,27 @@ private:
     // Checks one element; returns its children with the list entry that names each.
     std::vector<std::pair<uint32_t, std::string>> checkElement(uint32_t rva, bool isRoot, TreeState& tree) {
         std::vector<std::pair<uint32_t, std::string>> children;
-        const uint32_t kind = word(rva);
-        const std::string where = Label(KindName(kind), rva) + (isRoot ? " (root)" : "");
-        if (kind != ImageKind && kind != NeedleKind && kind != ImageSetKind) {
+        const uint32_t kind = word(rva + offsetof(ElementBase, kind));
+        const std::string where = Label(ElementRecordName(kind), rva) + (isRoot ? " (root)" : "");
+        const uint32_t size = static_cast<uint32_t>(ElementRecordSize(kind));
+        if (size == 0) {
             add(where, "kind " + std::to_string(kind) + "; 0, 1 or 4 expected");
             return children;
         }
-        if (!stored(where, rva, KindSize(kind), true)) return children;
+        if (!stored(where, rva, size, true)) return children;
         ++facts_.elements;
         const auto at = [&](size_t offset) { return word(rva + static_cast<uint32_t>(offset)); };
-        const int32_t px = static_cast<int32_t>(at(offsetof(ElementBase, position))),
-                      py = static_cast<int32_t>(at(offsetof(ElementBase, position) + 4)),
-                      ox = static_cast<int32_t>(at(offsetof(ElementBase, offset))),
-                      oy = static_cast<int32_t>(at(offsetof(ElementBase, offset) + 4));
+        const int32_t px = static_cast<int32_t>(at(offsetof(ElementBase, position) + offsetof(Point, x))),
+                      py = static_cast<int32_t>(at(offsetof(ElementBase, position) + offsetof(Point, y))),
+                      ox = static_cast<int32_t>(at(offsetof(ElementBase, offset) + offsetof(Point, x))),
+                      oy = static_cast<int32_t>(at(offsetof(ElementBase, offset) + offsetof(Point, y)));
         if (isRoot) {
-            if (kind != ImageKind) add(where, "the root is a " + std::string(KindName(kind)) + ", not an ImageElement");
+            if (kind != ImageKind) add(where, "the root is a " + std::string(ElementRecordName(kind)) + ", not an ImageElement");
             if (px || py) add(where, "position (" + std::to_string(px) + ", " + std::to_string(py) + "); the root lies at (0, 0)");
             if (ox || oy) add(where, "offset (" + std::to_string(ox) + ", " + std::to_string(oy) + "); the root's is (0, 0)");
         }
-        panelWords(rva, offsetof(ElementBase, previousPosition), 8, where, "previousPosition");
-        panelWords(rva, offsetof(ElementBase, previous), 4, where, "previous");
+        panelWords(rva, offsetof(ElementBase, previousPosition), sizeof(ElementBase::previousPosition), where, "previousPosition");
+        panelWords(rva, offsetof(ElementBase, previous), sizeof(ElementBase::previous), where, "previous");
         const Pointer gauge = pointer(rva + offsetof(ElementBase, gauge), where, "gauge", false, Target::PanelData,
                                       sizeof(GaugeRecord));
         if (gauge.ok && gauge.rva != tree.gauge)
@@ -325,18 +322,23 @@ private:
         }
 
         if (kind == ImageKind) {
-            panelWords(rva, offsetof(ImageElement, loadedImage), 4, where, "loadedImage");
-            panelWords(rva, offsetof(ImageElement, panelWords), 16, where, "panel words");
+            panelWords(rva, offsetof(ImageElement, loadedImage), sizeof(ImageElement::loadedImage), where, "loadedImage");
+            panelWords(rva, offsetof(ImageElement, panelWords), sizeof(ImageElement::panelWords), where, "panel words");
         } else {
             checkSource(rva, where);
             pointer(rva + offsetof(NeedleElement, callback), where, "callback", false, Target::Code, 1);
         }
         if (kind == NeedleKind) checkNeedle(rva, where, tree);
         if (kind == ImageSetKind) {
-            panelWords(rva, offsetof(ImageSetElement, panelWords), 20, where, "panel words");
-            panelWords(rva, offsetof(ImageSetElement, panelWordsTail), 16, where, "panel words");
+            panelWords(rva, offsetof(ImageSetElement, panelWords), sizeof(ImageSetElement::panelWords), where, "panel words");
+            panelWords(rva, offsetof(ImageSetElement, panelWordsTail), sizeof(ImageSetElement::panelWordsTail), where, "panel words");
         }
 
+        if (kind == NeedleKind) {
+            NeedleFacts& needle = facts_.needles.back();
+            needle.positionX = px, needle.positionY = py, needle.offsetX = ox, needle.offsetY = oy;
+            needle.bitmap = bitmap;
+        }
         if (isRoot) {
             tree.rootBitmap = bitmap;
         } else if (bitmap && tree.rootBitmap) {
@@ -350,7 +352,7 @@ private:
         if (!list.ok) return;
         const std::string listWhere = Label("children list", list.rva) + " of " + where;
         for (uint32_t i = 0;; ++i) {
-            const uint32_t entry = list.rva + 4 * i;
+            const uint32_t entry = list.rva + sizeof(ElementBase*) * i;
             if (i >= MaxListEntries || !pe_.at(entry, 4)) {
                 add(listWhere, "no null end inside its section");
                 return;
@@ -360,6 +362,7 @@ private:
             const Pointer child = pointer(entry, listWhere, field, true, Target::PanelData, sizeof(ElementBase));
             if (child.null) {
                 if (i == 0) add(listWhere, "empty; an element without children has children null");
+                facts_.childrenEnds.push_back({listWhere, list.rva, entry});
                 return;
             }
             if (!child.ok) return;
@@ -379,7 +382,8 @@ private:
                 return;
             }
             known(entry, sizeof(FailureEntry));
-            const uint32_t code = word(entry), action = word(entry + 4);
+            const uint32_t code = word(entry + offsetof(FailureEntry, failureCode));
+            const uint32_t action = word(entry + offsetof(FailureEntry, action));
             if (code == 0 && action == 0) {
                 if (i == 0) add(listWhere, "empty; an element without failures has failures null");
                 return;
@@ -392,15 +396,19 @@ private:
         // Offsets count from the element, where source sits at the same place in both kinds.
         static_assert(offsetof(NeedleElement, source) == offsetof(ImageSetElement, source));
         const uint32_t source = offsetof(NeedleElement, source);
-        panelWords(rva, source + offsetof(HostVariable, hostLink), 4, where, "source.hostLink");
-        panelWords(rva, source + offsetof(HostVariable, hostType), 4, where, "source.hostType");
-        panelWords(rva, source + offsetof(HostVariable, value), 8, where, "source.value");
-        panelWords(rva, source + offsetof(HostVariable, previousValue), 8, where, "source.previousValue");
+        panelWords(rva, source + offsetof(HostVariable, hostLink), sizeof(HostVariable::hostLink), where, "source.hostLink");
+        panelWords(rva, source + offsetof(HostVariable, hostType), sizeof(HostVariable::hostType), where, "source.hostType");
+        panelWords(rva, source + offsetof(HostVariable, value), sizeof(HostVariable::value), where, "source.value");
+        panelWords(rva, source + offsetof(HostVariable, previousValue), sizeof(HostVariable::previousValue), where, "source.previousValue");
     }
 
     void checkNeedle(uint32_t rva, const std::string& where, const TreeState& tree) {
-        panelWords(rva, offsetof(NeedleElement, panelWords), 12, where, "panel words");
-        panelWords(rva, offsetof(NeedleElement, panelWordsTail), 100, where, "panel words");
+        NeedleFacts& needle = facts_.needles.emplace_back();
+        needle.where = where;
+        needle.axisX = static_cast<int32_t>(word(rva + offsetof(NeedleElement, axis)));
+        needle.axisY = static_cast<int32_t>(word(rva + offsetof(NeedleElement, axis) + 4));
+        panelWords(rva, offsetof(NeedleElement, panelWords), sizeof(NeedleElement::panelWords), where, "panel words");
+        panelWords(rva, offsetof(NeedleElement, panelWordsTail), sizeof(NeedleElement::panelWordsTail), where, "panel words");
         const uint32_t count = word(rva + offsetof(NeedleElement, scaleCount));
         const Pointer scale = pointer(rva + offsetof(NeedleElement, scale), where, "scale", false, Target::Data,
                                       sizeof(ScalePoint));
@@ -423,8 +431,10 @@ private:
                 add(where, e + " value " + Num(value) + " does not rise above entry " + std::to_string(i - 1) + " (" +
                                Num(previous) + ")");
             previous = value;
-            panelWords(entry, offsetof(ScalePoint, panelWords), 8, where, e + " panel bytes");
-            const int32_t x = static_cast<int32_t>(word(entry)), y = static_cast<int32_t>(word(entry + 4));
+            panelWords(entry, offsetof(ScalePoint, panelWords), sizeof(ScalePoint::panelWords), where, e + " panel bytes");
+            const int32_t x = static_cast<int32_t>(word(entry + offsetof(ScalePoint, x)));
+            const int32_t y = static_cast<int32_t>(word(entry + offsetof(ScalePoint, y)));
+            needle.scale.push_back({x, y, value});
             if (tree.rootBitmap && (x < 0 || y < 0 || x >= tree.rootBitmap->width || y >= tree.rootBitmap->height))
                 add(where, e + " point (" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the root's " +
                                std::to_string(tree.rootBitmap->width) + " by " + std::to_string(tree.rootBitmap->height) +
@@ -508,10 +518,10 @@ private:
     void checkModuleVariable(uint32_t rva) {
         const std::string where = Label("HostVariable", rva) + " (module-level)";
         known(rva, sizeof(HostVariable));
-        panelWords(rva, offsetof(HostVariable, hostLink), 4, where, "hostLink");
-        panelWords(rva, offsetof(HostVariable, hostType), 4, where, "hostType");
-        panelWords(rva, offsetof(HostVariable, value), 8, where, "value");
-        panelWords(rva, offsetof(HostVariable, previousValue), 8, where, "previousValue");
+        panelWords(rva, offsetof(HostVariable, hostLink), sizeof(HostVariable::hostLink), where, "hostLink");
+        panelWords(rva, offsetof(HostVariable, hostType), sizeof(HostVariable::hostType), where, "hostType");
+        panelWords(rva, offsetof(HostVariable, value), sizeof(HostVariable::value), where, "value");
+        panelWords(rva, offsetof(HostVariable, previousValue), sizeof(HostVariable::previousValue), where, "previousValue");
     }
 
     void checkMouseAreas(uint32_t rva) {
@@ -526,7 +536,7 @@ private:
             const std::string e = "entry " + std::to_string(i);
             for (uint32_t w = 0; w < sizeof(MouseArea); w += 4)
                 if (pe_.relocated(entry + w)) add(where, e + " word " + std::to_string(w / 4) + " holds an address");
-            const uint32_t kind = word(entry);
+            const uint32_t kind = word(entry + offsetof(MouseArea, kind));
             if (kind == MouseAreaEnd) return;
             if (kind != 1 && kind != 3) add(where, e + " kind " + std::to_string(kind) + "; 1, 3 or 0 expected");
         }
@@ -536,7 +546,7 @@ private:
     Findings& findings_;
     ModuleFacts& facts_;
     std::set<uint32_t> known_;
-    std::map<uint32_t, bool> gaugesSeen_;
+    std::set<uint32_t> gaugesSeen_;
 };
 
 }  // namespace

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int MaxDepth = 16;
-constexpr size_t MaxElements = 1024;
 
 std::string Hex(const void* p) {
     char text[16];
@@ -19,24 +18,6 @@ std::string Hex(const void* p) {
 }
 
 }  // namespace
-
-size_t ElementRecordSize(uint32_t kind) {
-    switch (kind) {
-        case ImageKind: return sizeof(ImageElement);
-        case NeedleKind: return sizeof(NeedleElement);
-        case ImageSetKind: return sizeof(ImageSetElement);
-        default: return 0;
-    }
-}
-
-const char* ElementKindName(uint32_t kind) {
-    switch (kind) {
-        case ImageKind: return "image";
-        case NeedleKind: return "needle";
-        case ImageSetKind: return "image set";
-        default: return "unknown";
-    }
-}
 
 std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image) {
     std::vector<TreeNode> nodes;
@@ -60,7 +41,7 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
             throw PanelError(where + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
         if (!seen.insert(at.element).second)
             throw PanelError(where + " is reached twice; every element must stand in exactly one list");
-        if (at.depth > MaxDepth || seen.size() > MaxElements)
+        if (at.depth > MaxDepth || seen.size() > MaxTreeElements)
             throw PanelError(where + ": the tree is deeper or larger than any gauge's");
         nodes.push_back({at.element, at.parent, at.depth});
 
@@ -72,7 +53,7 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
                 throw PanelError(where + ": its children list is not ended by null inside the module");
             if (!children[i]) break;
             found.push_back({children[i], at.element, at.depth + 1});
-            if (found.size() > MaxElements) throw PanelError(where + ": its children list never ends");
+            if (found.size() > MaxTreeElements) throw PanelError(where + ": its children list never ends");
         }
         stack.insert(stack.end(), found.rbegin(), found.rend());  // popped in list order
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "element_kinds.h"
 #include "gauge_records.h"
 #include "module_image.h"
 
@@ -16,7 +17,3 @@ struct TreeNode {
 
 // The elements in drawing order: each parent before its children, children in list order.
 std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image);
-
-// The record size of an element kind, or 0 for a kind the panel does not know.
-size_t ElementRecordSize(uint32_t kind);
-const char* ElementKindName(uint32_t kind);

@@ -6,38 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "file_reading.h"
 #include "module_check.h"
-#include "panel.h"
 #include "panel_error.h"
+#include "paths.h"
 #include "routine_in_flight.h"
 
 namespace {
 
 constexpr size_t MaxGauges = 64;
 constexpr size_t MaxImportEntries = 64;
-
-// Larger than any gauge module by far; a bigger file is not read whole into memory.
-constexpr uint64_t MaxModuleBytes = 64u << 20;
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::vector<uint8_t> ReadModuleFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw PanelError(path + ": cannot be opened");
-    const auto size = static_cast<uint64_t>(in.tellg());
-    if (size > MaxModuleBytes)
-        throw PanelError(path + ": is " + std::to_string(size) + " bytes, far too large for a gauge module");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        throw PanelError(path + ": cannot be read");
-    return bytes;
-}
 
 // The checker's first finding that makes the module unsafe to load, under the path it was given.
 std::string Refusal(const std::string& path, const ModuleCheckResult& check) {
@@ -93,12 +72,10 @@ ModuleImage ImageOf(HMODULE module) {
 
 }  // namespace
 
-GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": no such file");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": is a directory, not a module");
+GaugeModule::GaugeModule(const std::string& path) : path_(path) {
     // The file's bytes are checked before Windows' loader, which trusts them, ever sees them.
-    ModuleCheckResult check = CheckModuleBytes(BaseName(path), ReadModuleFile(path));
+    const std::string bytes = ReadWholeFile(path);
+    ModuleCheckResult check = CheckModuleBytes(BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!check.refusals.empty()) throw PanelError(Refusal(path, check));
     bitmaps_ = std::move(check.bitmaps);
     versionResource_ = std::move(check.versionResource);
@@ -168,17 +145,23 @@ GaugeModule::GaugeModule(const std::string& path, Panel& panel) : path_(path) {
 
     if (!image_.writable(&serviceEntry_->tableAddress, sizeof(void*)))
         fail("`ImportTable` lies in memory the panel cannot write its service table's address into");
-    panel.attachModule(image_, &bitmaps_);
-    serviceEntry_->tableAddress = panel.serviceTable();
-    EnterRoutine("moduleStart");
-    linkage_->moduleStart();
 }
 
 GaugeModule::~GaugeModule() {
     if (!handle_) return;
-    EnterRoutine("moduleStop");
-    linkage_->moduleStop();
+    if (started_) {
+        EnterRoutine("moduleStop");
+        linkage_->moduleStop();
+    }
     unload();
+}
+
+void GaugeModule::start(void* serviceTable) {
+    if (started_) return;
+    serviceEntry_->tableAddress = serviceTable;
+    started_ = true;
+    EnterRoutine("moduleStart");
+    linkage_->moduleStart();
 }
 
 void GaugeModule::unload() {

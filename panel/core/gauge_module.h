@@ -1,12 +1,15 @@
-// gauge_module.h - loads a gauge module as the simulator does and hands its gauges to the panel.
+// gauge_module.h - loads a gauge module as the simulator does, ready to be started on a panel.
 //
-// Load: read the file's bytes with the module checker and refuse it when they are unsafe to hand
-// to Windows' loader (headers, sections, relocations, exports, resources, bitmaps), LoadLibrary it
-// and call its entry point, find the exported `Linkage`
-// and `ImportTable`, write the panel's service table into the import entry with tableId 0x0F,
-// call the module's start routine. The destructor calls the stop routine and unloads. Every
-// problem is a PanelError naming the file and the problem. The bitmaps and the version resource
-// are those bytes as the checker found them.
+// Loading: read the file's bytes with the module checker and refuse it when they are unsafe to
+// hand to Windows' loader (headers, sections, relocations, exports, resources, bitmaps),
+// LoadLibrary it and call its entry point, find the exported `Linkage` and `ImportTable` and the
+// import entry with tableId 0x0F that asks for the panel's service table. Every problem is a
+// PanelError naming the file and the problem. The bitmaps and the version resource are those
+// bytes as the checker found them.
+//
+// Starting (start): write a service table's address into that entry and call the module's start
+// routine; the destructor then calls its stop routine, and unloads. A module knows no panel:
+// AttachModule (gauge_session.h) hands one to the other.
 #pragma once
 
 #include <string>
@@ -16,11 +19,9 @@
 #include "module_bitmaps.h"
 #include "module_image.h"
 
-class Panel;
-
 class GaugeModule {
 public:
-    GaugeModule(const std::string& path, Panel& panel);
+    explicit GaugeModule(const std::string& path);
     ~GaugeModule();
     GaugeModule(const GaugeModule&) = delete;
     GaugeModule& operator=(const GaugeModule&) = delete;
@@ -35,6 +36,9 @@ public:
     const BitmapResources& bitmaps() const { return bitmaps_; }
     const std::vector<uint8_t>& versionResource() const { return versionResource_; }
 
+    // Writes `serviceTable` into the service entry and calls the start routine, once.
+    void start(void* serviceTable);
+
 private:
     using EntryPoint = int(__stdcall*)(void* module, unsigned long reason, void* reserved);
     void unload();  // detaches the module (its entry point) and frees it
@@ -42,6 +46,7 @@ private:
     std::string path_;
     void* handle_ = nullptr;
     EntryPoint entry_ = nullptr;
+    bool started_ = false;
     ModuleImage image_;
     Linkage* linkage_ = nullptr;
     ImportTable* imports_ = nullptr;

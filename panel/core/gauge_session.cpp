@@ -21,7 +21,14 @@ GaugeRecord* FirstGauge(const GaugeModule& module) {
 
 }  // namespace
 
-GaugeSession::GaugeSession(const std::string& path) : module_(path, panel_), gauge_(FirstGauge(module_)) {}
+void AttachModule(GaugeModule& module, Panel& panel) {
+    panel.attachModule(module.image(), &module.bitmaps());
+    module.start(panel.serviceTable());
+}
+
+GaugeSession::GaugeSession(const std::string& path) : module_(path), gauge_(FirstGauge(module_)) {
+    AttachModule(module_, panel_);
+}
 
 GaugeSession::~GaugeSession() {
     if (!installed_) return;

@@ -9,6 +9,10 @@
 #include "gauge_module.h"
 #include "panel.h"
 
+// Hands the module's records and bitmaps to the panel and starts the module with the panel's
+// service table: what the simulator does for each module it loads.
+void AttachModule(GaugeModule& module, Panel& panel);
+
 class GaugeSession {
 public:
     explicit GaugeSession(const std::string& path);

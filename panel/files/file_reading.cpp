@@ -1,32 +1,67 @@
-// file_reading.cpp - input files checked and read whole, their problems in the usual words.
+// file_reading.cpp - input files opened, measured and read through the standard library.
 #include "file_reading.h"
 
-#include <windows.h>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 
-#include "output_file.h"
 #include "panel_error.h"
 
-void RequireReadable(const std::string& path) {
-    if (path.empty()) throw UsageError("an empty file name");
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
-    CloseHandle(file);
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& problem) {
+    throw PanelError(path + ": " + problem);
 }
 
+std::string Words(std::errc problem) { return FileProblemWords(std::make_error_code(problem)); }
+
+[[noreturn]] void RefuseAsTooLarge(const std::string& path) {
+    Refuse(path, Words(std::errc::file_too_large) + " (more than " + std::to_string(LargestFileRead) + " bytes)");
+}
+
+// The file opened for reading, or the reason it cannot be.
+std::ifstream OpenForReading(const std::string& path) {
+    if (path.empty()) throw UsageError("an empty file name");
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) Refuse(path, Words(std::errc::no_such_file_or_directory));
+    if (error) Refuse(path, FileProblemWords(error));
+    if (fs::is_directory(status)) Refuse(path, Words(std::errc::is_a_directory));
+    if (fs::is_regular_file(status) && fs::file_size(path, error) > LargestFileRead && !error) RefuseAsTooLarge(path);
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Refuse(path, FileProblemWords(std::error_code(errno ? errno : EIO, std::generic_category())));
+    return in;
+}
+
+}  // namespace
+
+std::string FileProblemWords(std::error_code error) {
+    using std::errc;
+    if (error == errc::no_such_file_or_directory || error == errc::not_a_directory || error == errc::invalid_argument)
+        return "No such file or directory";
+    if (error == errc::permission_denied || error == errc::operation_not_permitted) return "Permission denied";
+    if (error == errc::is_a_directory) return "Is a directory";
+    if (error == errc::file_too_large) return "File too large";
+    if (error == errc::filename_too_long) return "File name too long";
+    if (error == errc::not_enough_memory) return "Cannot allocate memory";
+    if (error == errc::no_space_on_device) return "No space left on device";
+    if (error == errc::io_error) return "Input/output error";
+    return error.message();
+}
+
+void RequireReadable(const std::string& path) { OpenForReading(path); }
+
 std::string ReadWholeFile(const std::string& path) {
-    RequireReadable(path);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + FileProblemWords(GetLastError()));
+    std::ifstream in = OpenForReading(path);
     std::string bytes;
     char buffer[65536];
-    DWORD got = 0;
-    BOOL ok;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
-    const DWORD error = ok ? 0 : GetLastError();
-    CloseHandle(file);
-    if (!ok) throw PanelError(path + ": " + FileProblemWords(error));
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+        if (bytes.size() > LargestFileRead) RefuseAsTooLarge(path);  // it grew, or is no plain file
+    }
+    if (in.bad()) Refuse(path, Words(std::errc::io_error));
     return bytes;
 }

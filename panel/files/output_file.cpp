@@ -1,8 +1,10 @@
-// output_file.cpp - write to temporary files, then rename.
+// output_file.cpp - write to temporary files, then rename: Windows calls, kept apart from the
+// portable readers.
 #include "output_file.h"
 
 #include <windows.h>
 
+#include "file_reading.h"
 #include "panel_error.h"
 
 namespace {
@@ -54,23 +56,25 @@ void WriteDevice(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 std::string FileProblemWords(unsigned long errorCode) {
+    using std::errc;
+    const auto words = [](errc problem) { return FileProblemWords(std::make_error_code(problem)); };
     switch (errorCode) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE: return "No such file or directory";
+    case ERROR_INVALID_DRIVE: return words(errc::no_such_file_or_directory);
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return "Permission denied";
-    case ERROR_DIRECTORY: return "Is a directory";
+    case ERROR_WRITE_PROTECT: return words(errc::permission_denied);
+    case ERROR_DIRECTORY: return words(errc::is_a_directory);
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
-    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    case ERROR_HANDLE_DISK_FULL: return words(errc::no_space_on_device);
+    case ERROR_FILENAME_EXCED_RANGE: return words(errc::filename_too_long);
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
-    default: return "Input/output error (Windows error " + std::to_string(errorCode) + ")";
+    case ERROR_OUTOFMEMORY: return words(errc::not_enough_memory);
+    default: return words(errc::io_error) + " (Windows error " + std::to_string(errorCode) + ")";
     }
 }
 

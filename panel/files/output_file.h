@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// "No such file or directory", "Permission denied", "Is a directory", ... for a Windows error code.
+// FileProblemWords (file_reading.h) for a Windows error code.
 std::string FileProblemWords(unsigned long errorCode);
 
 // Throws PanelError("<path>: <problem>") unless `path` can be written as WriteFileAtomically

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "nearest_name.h"
+#include "paths.h"
 
 namespace fs = std::filesystem;
 
@@ -17,29 +18,14 @@ bool EndsWithGau(const std::string& name) {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    return folder + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
-bool IsAbsolutePath(const std::string& path) {
-    return !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':'));
-}
-
 GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs,
                          const std::string& windowsPath)
     : folders_(gaugeDirs), cfgFolder_(FolderOf(cfgPath)), panelFolder_(FolderOf(windowsPath.empty() ? cfgPath : windowsPath)) {
     const fs::path simulator = (fs::path(cfgFolder_.empty() ? "." : cfgFolder_) / ".." / ".." / ".." / "Gauges");
     // Named in the separators the user wrote panel.cfg's path with.
+    backslashes_ = cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos;
     std::string folder = simulator.lexically_normal().generic_string();
-    if (cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos)
-        std::replace(folder.begin(), folder.end(), '/', '\\');
+    if (backslashes_) std::replace(folder.begin(), folder.end(), '/', '\\');
     folders_.push_back(folder);
 }
 
@@ -49,7 +35,10 @@ std::string GaugeFinder::describe(const std::string& folder) const {
     if (fs::equivalent(absolute(folder), absolute(cfgFolder_), error)) return "beside panel.cfg";
     if (IsAbsolutePath(folder)) return folder;
     const fs::path relative = absolute(folder).lexically_relative(absolute(cfgFolder_));
-    return relative.empty() ? folder : relative.generic_string();
+    if (relative.empty()) return folder;
+    std::string text = relative.generic_string();
+    if (backslashes_) std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
 }
 
 const std::vector<std::string>& GaugeFinder::filesIn(const std::string& folder) {

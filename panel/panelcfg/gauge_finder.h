@@ -40,12 +40,7 @@ private:
     std::vector<std::string> folders_;  // the simulator's order, panel.cfg's folder excluded
     std::string cfgFolder_;             // the given panel.cfg's
     std::string panelFolder_;           // the windows' panel.cfg's
+    bool backslashes_ = false;          // the given path is written with '\\' alone
     std::map<std::string, std::vector<std::string>> listings_;
 };
 
-// `name` joined to `folder` ("" for the current folder).
-std::string JoinPath(const std::string& folder, const std::string& name);
-// The folder part of `path`, either separator; "" when it has none.
-std::string FolderOf(const std::string& path);
-// Whether `path` starts from a root (/, \) or a drive (C:) rather than the current folder.
-bool IsAbsolutePath(const std::string& path);

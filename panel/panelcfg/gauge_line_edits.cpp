@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "output_file.h"
 #include "panel_config.h"
 
@@ -172,7 +172,7 @@ std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMov
 }
 
 std::string SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup) {
-    const std::string before = ReadFileBytes(path);
+    const std::string before = ReadWholeFile(path);
     const std::string after = ApplyGaugeMoves(before, moves);
     CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
     if (keepBackup)

@@ -6,9 +6,10 @@
 #include <optional>
 
 #include "check_parts.h"
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "gauge_records.h"
 #include "panel_error.h"
+#include "paths.h"
 
 namespace {
 
@@ -34,15 +35,10 @@ std::optional<std::string> Text(const PeImage& pe, uint32_t rva) {
     return std::nullopt;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
-    const std::string text = ReadFileBytes(path);
+    const std::string text = ReadWholeFile(path);
     const std::vector<uint8_t> bytes(text.begin(), text.end());
 
     Findings findings(BaseName(path));

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "nearest_name.h"
 
 namespace {
@@ -323,4 +323,4 @@ private:
 
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
-PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadFileBytes(path)); }
+PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }

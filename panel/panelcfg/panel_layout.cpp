@@ -10,6 +10,7 @@
 #include "gauge_finder.h"
 #include "nearest_name.h"
 #include "panel_error.h"
+#include "paths.h"
 #include "window_bitmap.h"
 
 namespace {

@@ -24,7 +24,8 @@
 struct GaugeLayout {
     GaugeLine line;           // as written: key, line number, file, gauge name, X, Y, W, H in units
     std::string path;         // the module file found; empty when none
-    ModuleGauge gauge;        // the line's gauge as its records say; empty when not read
+    ModuleGauge gauge;        // the line's gauge as its records say (the file's first, for the box's
+                              // size, when the line names one it lacks); empty when not read
     std::string label;        // FILE!NAME, the label of its box ("?" for a name not known)
     GaugeRect rect;           // in the bitmap's pixels
     bool drawable = false;    // to be drawn through its module: found, placeable, its bitmap known

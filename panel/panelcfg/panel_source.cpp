@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "file_bytes.h"
-#include "gauge_finder.h"
+#include "file_reading.h"
+#include "paths.h"
 #include "panel_error.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
     PanelSource source;
     source.cfgPath = cfgPath;
     source.windowsPath = cfgPath;
-    source.config = ParsePanelConfig(ReadFileBytes(cfgPath));
+    source.config = ParsePanelConfig(ReadWholeFile(cfgPath));
     source.findings = source.config.findings;
 
     const std::string aircraft = AircraftFolder(cfgPath);
@@ -79,7 +79,7 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
         }
         if (problem.empty()) {
             try {
-                PanelConfig next = ParsePanelConfig(ReadFileBytes(target));
+                PanelConfig next = ParsePanelConfig(ReadWholeFile(target));
                 if (!from.windows.empty())
                     source.findings.push_back({from.windows.front().line, "[" + from.windows.front().section + "]",
                                                "passed over, as every window here: the panel is borrowed through alias= (line " +

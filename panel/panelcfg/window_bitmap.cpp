@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "panel_error.h"
 
 #define STBI_ONLY_BMP
@@ -64,5 +64,5 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, u
 }
 
 RgbImage ReadWindowBitmap(const std::string& path, unsigned* bitsPerPixel) {
-    return DecodeWindowBitmap(path, ReadFileBytes(path), bitsPerPixel);
+    return DecodeWindowBitmap(path, ReadWholeFile(path), bitsPerPixel);
 }

@@ -19,6 +19,7 @@
 #include "gauge_session.h"
 #include "panel_services.h"
 #include "panelsim.h"
+#include "paths.h"
 #include "progress.h"
 #include "run_control.h"
 
@@ -27,7 +28,7 @@ namespace {
 const char* const Help =
     "usage: panelsim bench [MODULE.gau]...\n"
     "\n"
-    "Times each module (by default Verrack.gau and Ostlin.gau beside panelsim.exe) and prints:\n"
+    "Times each module (by default every .gau beside panelsim.exe, by name) and prints:\n"
     "  frame     µs per onUpdate + onDraw, anti-aliased needle\n"
     "  nearest   µs per onUpdate + onDraw, nearest-neighbour needle (gauges with a needle)\n"
     "  copy      µs per bare copy of the background bitmap\n"
@@ -125,10 +126,19 @@ struct BenchModule {
 std::vector<BenchModule> DefaultModules() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dir(path, length);
-    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+    const std::string folder = FolderOf(std::string(path, length));
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(JoinPath(folder, "*.gau").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
     std::vector<BenchModule> modules;
-    for (const char* name : {"Verrack.gau", "Ostlin.gau"}) modules.push_back({dir + name, name, nullptr});
+    for (const std::string& name : names) modules.push_back({JoinPath(folder, name), name, nullptr});
     return modules;
 }
 
@@ -231,6 +241,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     std::vector<BenchModule> modules;
     for (const std::string& path : given) modules.push_back({path, path, nullptr});
     if (modules.empty()) modules = DefaultModules();
+    if (modules.empty()) throw PanelError("no .gau file beside panelsim.exe; name the modules to time");
     // Every module is loaded and installed once before any is timed, so a bad one is refused at
     // once. Only one panel is live at a time: each is timed in a session of its own afterwards.
     auto open = [](BenchModule& bench) {

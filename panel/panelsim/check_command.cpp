@@ -1,6 +1,10 @@
 // check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
-#include "module_check.h"
+#include <map>
+
 #include "commands.h"
+#include "module_check.h"
+#include "pe_image.h"
+#include "paths.h"
 
 namespace {
 
@@ -9,11 +13,14 @@ const char* const Help =
     "\n"
     "Checks each module file as bytes, never loading it: its PE headers, exports, version\n"
     "resource, bitmaps and the records reached from Linkage. Prints each finding on a line of its\n"
-    "own naming the file, the record and the field, then one summary line per file.\n"
+    "own naming the file, the record and the field, then one summary line per file. Modules\n"
+    "given together that ask for the same image base get a warning: Windows moves all but the\n"
+    "first that a panel loads.\n"
     "Exit status: 0 every module is clean, 1 a module has findings or cannot be read.\n";
 
 int Check(const std::vector<std::string>& modules, CommandContext& context) {
     int status = 0;
+    std::map<uint32_t, std::string> firstAtBase;  // the first module given that asks for each base
     for (const std::string& path : modules) {
         std::string bytes;
         try {
@@ -26,6 +33,10 @@ int Check(const std::vector<std::string>& modules, CommandContext& context) {
         const ModuleCheckResult result =
             CheckModuleBytes(BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
         for (const std::string& line : result.findings) context.out << line << "\n";
+        const auto [first, isFirst] = firstAtBase.emplace(result.preferredBase, BaseName(path));
+        if (!isFirst)
+            context.out << BaseName(path) << ": warning: its preferred image base " << Hex(result.preferredBase)
+                        << " is also " << first->second << "'s; give each module a base of its own\n";
         context.out << result.summary << "\n";
         if (!result.findings.empty()) status = 1;
     }

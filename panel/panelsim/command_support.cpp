@@ -37,8 +37,6 @@ GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
     return settings;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }  // npos + 1 is 0
-
 ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
     if (!Given(option)) return ValueScript();
     if (path.empty()) throw UsageError("--script: the file name is empty");

@@ -56,6 +56,3 @@ void Warn(CommandContext& context, const std::string& warning);
 class ValueScript;
 ValueScript LoadScript(const CLI::Option* option, const std::string& path);
 
-// The last part of a path ("Verrack.gau").
-std::string BaseName(const std::string& path);
-

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "contact_sheet.h"
 #include "png_output.h"
+#include "paths.h"
 #include "progress.h"
 #include "run_control.h"
 #include "svg_plot.h"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "output_file.h"
 #include "panel_error.h"
+#include "paths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void RemoveLeftCopies(const std::string& temporary) {
 }  // namespace
 
 ModuleCopy::ModuleCopy(const std::string& path) : original_(path) {
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadWholeFile(path);
     static std::atomic<unsigned> count{0};
     char temporary[MAX_PATH];
     if (!GetTempPathA(sizeof temporary, temporary)) throw PanelError(path + ": no temporary folder to run a copy from");
@@ -54,8 +55,7 @@ ModuleCopy::ModuleCopy(const std::string& path) : original_(path) {
               std::to_string(count++);
     if (!CreateDirectoryA(folder_.c_str(), nullptr))
         throw PanelError(path + ": cannot make " + folder_ + " to run a copy from: " + FileProblemWords(GetLastError()));
-    const size_t slash = path.find_last_of("/\\");
-    copy_ = folder_ + "\\" + (slash == std::string::npos ? path : path.substr(slash + 1));
+    copy_ = folder_ + "\\" + BaseName(path);
     try {
         WriteFileAtomically(copy_, bytes);
     } catch (const PanelError& error) {

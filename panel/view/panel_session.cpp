@@ -7,10 +7,11 @@
 #include <thread>
 
 #include "arguments.h"
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "gauge_finder.h"
 #include "gauge_worker.h"
 #include "json_value.h"
+#include "paths.h"
 #include "module_copy.h"
 #include "panel_drawing.h"
 #include "png_output.h"
@@ -19,11 +20,6 @@
 #include "view_session.h"
 
 namespace {
-
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -156,7 +152,7 @@ PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnin
 
 PanelSession::~PanelSession() = default;
 
-std::string PanelSession::panelName() const { return FileName(options_.cfgPath); }
+std::string PanelSession::panelName() const { return BaseName(options_.cfgPath); }
 
 void PanelSession::readPanel() {
     watch_.watch({options_.cfgPath});
@@ -173,7 +169,7 @@ void PanelSession::pollFiles() {
     std::string names;
     bool panel = false;
     for (const std::string& path : changed) {
-        names += (names.empty() ? "" : ", ") + FileName(path);
+        names += (names.empty() ? "" : ", ") + BaseName(path);
         const auto gauge = gauges_.find(path);
         if (gauge != gauges_.end()) gauges_.erase(gauge);  // a new worker loads the new file
         else panel = true;                                  // panel.cfg, a bitmap or a folder
@@ -210,7 +206,7 @@ std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& req
     auto laid = std::make_shared<Laid>();
     laid->window = window;
     try {
-        laid->bytes = ReadFileBytes(source_.windowsPath);
+        laid->bytes = ReadWholeFile(source_.windowsPath);
     } catch (const PanelError&) {
         // Gone since it was read: the lines as last read, without templates to save them by.
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "arguments.h"
+#include "paths.h"
 #include "png_output.h"
 #include "trace_lines.h"
 
@@ -16,11 +17,6 @@ namespace {
 // viewer starts from or the script sets, so each starts within its slider.
 constexpr double DefaultLow = 0.0;
 constexpr double DefaultHigh = 65535.0;
-
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void Widen(SliderRange& range, double value) {
     if (!std::isfinite(value)) return;
@@ -82,7 +78,7 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     if (!options.script.empty()) script_ = ValueScript::Load(options.script);
     for (const auto& [id, value] : options.sets) values_[id] = value;
     failures_.insert(options.failures.begin(), options.failures.end());
-    state_.module = FileName(options.module);
+    state_.module = BaseName(options.module);
     state_.path = options.module;
     state_.script = script_.steps();
 

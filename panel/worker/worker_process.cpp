@@ -11,6 +11,7 @@
 
 #include "gauge_run.h"
 #include "panel.h"
+#include "paths.h"
 #include "routine_in_flight.h"
 #include "worker_wire.h"
 
@@ -116,9 +117,7 @@ HANDLE HandleArgument(const char* text) {
 }
 
 void RememberModuleName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::snprintf(moduleName, sizeof moduleName, "%s", name.c_str());
+    std::snprintf(moduleName, sizeof moduleName, "%s", BaseName(path).c_str());
 }
 
 // One request served: its reply's fields go into `reply`. False when told to quit.

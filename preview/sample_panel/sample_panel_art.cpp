@@ -1,11 +1,13 @@
-// sample_panel_art - draws the sample aircraft's main panel: OUT.bmp, 800 x 420, 24 bits.
+// sample_panel_art - draws the sample aircraft's main panel: OUT.bmp, 800 x 420, 8 bits with a
+// 256-colour palette, as the simulator shows panel bitmaps.
 //
 // A period twin-engine instrument board in grey-green crinkle paint under a curved glareshield.
 // Above the glareshield the bitmap is pure black: the cut-out through which the simulator shows
 // the view ahead. The board has recesses where panel.cfg puts the gauges (kept in step with it
-// by hand): two manifold pressure dials, left engine at the dial's own size and right engine
-// scaled to 200 pixels, and two angle-of-attack indexers, one at its own size and one half as
-// large again. Recesses are near black, never pure black, so they stay solid in the simulator.
+// by hand; its size_mm=800 makes a unit a pixel): two manifold pressure dials, left engine at
+// the dial's own size and right engine scaled to 200 units, and two angle-of-attack indexers,
+// one at its default width of 57 units and one 63 x 126. Recesses are near black, never pure
+// black, so they stay solid in the simulator.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +38,9 @@ const Rgb Glareshield{40, 40, 38};
 struct Dial { Point centre; double radius; };
 struct Column { double x0, y0, x1, y1; };
 const Dial LeftDial{{185, 221}, 155.5};    // Verrack at (30, 66), 311 x 311
-const Dial RightDial{{472, 220}, 100};     // Verrack at (372, 120), scaled to 200
-const Column NativeIndexer{620, 90, 662, 174};  // Ostlin at (620, 90), 42 x 84
-const Column LargeIndexer{700, 70, 763, 196};   // Ostlin at (700, 70), scaled to 63 x 126
+const Dial RightDial{{472, 220}, 100};     // Verrack2 at (372, 120), scaled to 200
+const Column NativeIndexer{612, 80, 669, 194};  // Ostlin at (612, 80), its default 57 x 114
+const Column LargeIndexer{700, 70, 763, 196};   // Ostlin2 at (700, 70), scaled to 63 x 126
 const Column MissingIndexer{640, 250, 682, 334}; // where the mistyped line wants one
 
 // The glareshield's lower edge: an arch, lowest at the sides.
@@ -122,8 +124,8 @@ void DrawBoard(Canvas& canvas) {
 
     Placard(canvas, "LEFT ENGINE", {LeftDial.centre.x, 398}, 9);
     Placard(canvas, "RIGHT ENGINE", {RightDial.centre.x, 345}, 9);
-    Placard(canvas, "AOA", {(NativeIndexer.x0 + NativeIndexer.x1) / 2, 204}, 9);
-    Placard(canvas, "AOA", {(LargeIndexer.x0 + LargeIndexer.x1) / 2, 222}, 9);
+    Placard(canvas, "AOA", {(NativeIndexer.x0 + NativeIndexer.x1) / 2, 224}, 9);
+    Placard(canvas, "AOA", {(LargeIndexer.x0 + LargeIndexer.x1) / 2, 224}, 9);
     Placard(canvas, "STBY AOA", {(MissingIndexer.x0 + MissingIndexer.x1) / 2, 360}, 9);
 
     // The glareshield: a dark padded band, and pure black above it, the cut-out.
@@ -135,30 +137,28 @@ void DrawBoard(Canvas& canvas) {
         }
 }
 
-// A 24-bit BI_RGB BMP: rows bottom-up, each padded to 4 bytes. No colour is allowed to round to
-// pure black but the cut-out's, which is black exactly.
-bool WriteBmp24(const std::string& path, const Canvas& canvas) {
-    const uint32_t row = (Width * 3 + 3) / 4 * 4, size = 54 + row * Height;
-    std::vector<uint8_t> bytes(size, 0);
-    auto put = [&](size_t at, uint32_t value, int n) {
-        for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+// The board in 256 colours, black first. Only the cut-out may be pure black: a board pixel that
+// the palette would make black takes the nearest colour that is not.
+art::IndexedImage Palettise(const Canvas& canvas) {
+    const art::Rgb8 black{0, 0, 0};
+    art::IndexedImage image = art::quantise(canvas, {black});
+    const auto distance = [](art::Rgb8 a, art::Rgb8 b) {
+        const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+        return dr * dr + dg * dg + db * db;
     };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, Width, 4), put(22, Height, 4);
-    put(26, 1, 2), put(28, 24, 2), put(34, row * Height, 4), put(38, 2835, 4), put(42, 2835, 4);
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
             const Rgb c = canvas.at(x, y);
-            art::Rgb8 p = art::toRgb8(c);
-            const bool cutOut = c.r == 0 && c.g == 0 && c.b == 0;
-            if (!cutOut && p == art::Rgb8{0, 0, 0}) p = {1, 1, 1};
-            uint8_t* out = &bytes[54 + static_cast<size_t>(Height - 1 - y) * row + x * 3];
-            out[0] = p.b, out[1] = p.g, out[2] = p.r;
+            uint8_t& index = image.index[static_cast<size_t>(y) * Width + x];
+            if ((c.r == 0 && c.g == 0 && c.b == 0) || image.palette[index] != black) continue;
+            const art::Rgb8 want = art::toRgb8(c);
+            int best = -1;
+            for (int i = 0; i < 256; ++i)
+                if (image.palette[i] != black && (best < 0 || distance(image.palette[i], want) < distance(image.palette[best], want)))
+                    best = i;
+            index = static_cast<uint8_t>(best);
         }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return image;
 }
 
 }  // namespace
@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
     }
     Canvas canvas(Width, Height, Paint);
     DrawBoard(canvas);
-    if (!WriteBmp24(argv[1], canvas)) {
-        std::fprintf(stderr, "sample_panel_art: %s: cannot be written\n", argv[1]);
+    std::string error;
+    if (!art::writeBmp(argv[1], Palettise(canvas), &error)) {
+        std::fprintf(stderr, "sample_panel_art: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bitmap_file.h"
+#include "verrack_dial.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using artwork_test::loadArtwork;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRingX = 155.6, kRingY = 154.5;  // centre of the graduation ring
-constexpr double kPivotX = 155, kPivotY = 156;    // where the needle turns
+constexpr double kPivotX = VerrackPivot.x, kPivotY = VerrackPivot.y;  // where the needle turns
 
 // How cream a pixel is: 0 for the dark face or band, 1 for the marking paint (198, 189, 148).
 double creaminess(Rgb8 c) { return std::clamp((c.g - 24.0) / (189.0 - 24.0), 0.0, 1.0); }
@@ -54,15 +55,14 @@ TEST(VerrackBitmaps, AreEightBitPalettisedAtTheirSizes) {
     artwork_test::expectPalettisedBmp("verrack/needle.bmp", 135, 21);
 }
 
-// Each point of the needle's scale table must sit on the paint of the long mark for its
-// value: cream, at the right bearing, at a radius where only a long mark reaches in.
+// Each point of the needle's scale table, as the module holds it, must sit on the paint of the
+// long mark for its value: cream, at the right bearing, at a radius where only a long mark
+// reaches in.
 TEST_F(VerrackArtwork, ScalePointsLieOnTheirLongMarks) {
-    struct Case {
-        int x, y, value;
-    };
-    const Case cases[] = {{37, 190, 10},  {56, 82, 20},   {155, 31, 30}, {255, 81, 40},
-                          {275, 188, 50}, {201, 270, 60}, {91, 260, 70}, {51, 221, 75}};
-    for (const Case& c : cases) {
+    for (const DialMark& mark : VerrackMarks) {
+        const struct {
+            int x, y, value;
+        } c = {mark.x, mark.y, static_cast<int>(mark.value)};
         SCOPED_TRACE(testing::Message() << "value " << c.value);
         const double r = std::hypot(c.x - kPivotX, c.y - kPivotY);
         EXPECT_GE(r, 122.0);

@@ -1,4 +1,4 @@
-// Damaged copies of both modules through the real panelsim.exe: `show`, `trace` and `info`. Every
+// Damaged copies of every module through the real panelsim.exe: `show`, `trace` and `info`. Every
 // run ends in a frame (or listing) or in exit 1 with a message naming the file; none faults in
 // panelsim's own code, crashes, hangs or leaves its output file behind a failure.
 //
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "gauge_modules.h"
 #include "module_mutator.h"
 #include "panelsim_run.h"
 
@@ -63,10 +64,13 @@ struct Tally {
 TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
     const unsigned copies = EnvNumber("DAMAGE_COPIES", 200);
     const bool rotate = EnvNumber("DAMAGE_ROTATE", 0) != 0;
-    const std::string originals[2] = {ReadWholeFile(VERRACK_PATH), ReadWholeFile(OSTLIN_PATH)};
-    const char* names[2] = {"Verrack.gau", "Ostlin.gau"};
-    ASSERT_FALSE(originals[0].empty());
-    ASSERT_FALSE(originals[1].empty());
+    std::vector<std::string> originals, names;
+    for (const GaugeModuleFile& module : GaugeModules) {
+        originals.push_back(ReadWholeFile(module.path));
+        names.push_back(std::string(module.name) + ".gau");
+        ASSERT_FALSE(originals.back().empty()) << module.name;
+    }
+    const unsigned modules = static_cast<unsigned>(originals.size());
     SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "3000");
 
     char temp[MAX_PATH];
@@ -80,8 +84,8 @@ TEST(DamagedModules, EndInAFrameOrANamedErrorThroughEveryCommand) {
     auto work = [&] {
         const std::string stem = root + "\\run" + std::to_string(workers++);  // this thread's output and errors
         for (unsigned i; (i = next++) < copies;) {
-            const int which = i % 2;
-            const Damage kind = static_cast<Damage>((i / 2) % DamageKinds);
+            const unsigned which = i % modules;
+            const Damage kind = static_cast<Damage>((i / modules) % DamageKinds);
             const Mutant mutant = Mutate(originals[which], kind, 0x9E3779B9u * (i + 1));
             const std::string dir = root + "\\" + std::to_string(i);
             CreateDirectoryA(dir.c_str(), nullptr);

@@ -1,7 +1,7 @@
 // Module tests run a second time as the simulator's own process runs its gauges: on Windows 98,
 // each module loaded away from its preferred base because something already holds that range.
 //
-// With GAUGE_TESTS_RELOCATE=1 the preferred ranges of both modules are reserved before any test
+// With GAUGE_TESTS_RELOCATE=1 the preferred ranges of all modules are reserved before any test
 // loads one, so Windows must relocate them; with GAUGE_TESTS_WINDOWS=win98 the tests first check
 // that the Wine prefix really reports Windows 98. run_win98_relocated sets both.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "gauge_modules.h"
 #include "loaded_module.h"
 
 namespace {
@@ -44,7 +45,8 @@ class HoldPreferredRanges : public testing::Environment {
 public:
     void SetUp() override {
         if (!EnvIs("GAUGE_TESTS_RELOCATE", "1")) return;
-        for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
+        for (const GaugeModuleFile& module : GaugeModules) {
+            const char* path = module.path;
             const PreferredRange range = PreferredRangeOf(path);
             void* held = VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(range.base)), range.size,
                                       MEM_RESERVE, PAGE_NOACCESS);
@@ -67,9 +69,9 @@ TEST(AwayFromPreferredBase, ThePrefixReportsTheWindowsAsked) {
 
 TEST(AwayFromPreferredBase, ModulesLoadElsewhere) {
     if (!EnvIs("GAUGE_TESTS_RELOCATE", "1")) GTEST_SKIP() << "preferred ranges left free";
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        LoadedModule m(path);
-        EXPECT_NE(m.module.image().base, PreferredRangeOf(path).base) << path;
+    for (const GaugeModuleFile& module : GaugeModules) {
+        LoadedModule m(module.path);
+        EXPECT_NE(m.module.image().base, PreferredRangeOf(module.path).base) << module.name;
     }
 }
 

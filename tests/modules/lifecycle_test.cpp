@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
+#include "gauge_modules.h"
 #include "loaded_module.h"
 #include "panel_services.h"
 
@@ -47,6 +49,7 @@ struct Symbolizer {
 };
 
 enum Routine { Query, Install, Initialize, Update, Generate, Draw, Release };
+const char* const RoutineNames[] = {"Query", "Install", "Initialize", "Update", "Generate", "Draw", "Release"};
 
 uint32_t Call(GaugeRecord* gauge, Routine routine, uint32_t data = Data) {
     switch (routine) {
@@ -88,6 +91,20 @@ const LifecycleCase Cases[] = {
 
 void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.calls.front(); }
 
+// Each service answers a number of its own, so that a routine's result tells whose it is.
+constexpr uint32_t ResultOf(uint32_t entry) { return 0x5E000000 + entry; }
+void ScriptResults(LoadedModule& m) {
+    for (uint32_t entry = 0; entry < PanelServiceCount; ++entry) m.panel.scriptResult(entry, ResultOf(entry));
+}
+// The result of the routine's last own call (not one made inside another service), or nullopt
+// when it made none.
+std::optional<uint32_t> LastOwnCallsResult(const LoadedModule& m) {
+    std::optional<uint32_t> last;
+    for (const ServiceCall& call : m.panel.trace())
+        if (call.depth == 0) last = ResultOf(call.entry);
+    return last;
+}
+
 class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 
 // The routine's own calls (indented: calls made inside another service, as Verrack's value routine
@@ -96,7 +113,7 @@ class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     const LifecycleCase& c = GetParam();
     LoadedModule m(c.module);
-    for (uint32_t entry = 0; entry < PanelServiceCount; ++entry) m.panel.scriptResult(entry, 0x5E000000 + entry);
+    ScriptResults(m);
     Symbolizer symbols{m};
     if (c.routine != Install) {
         Call(m.gauge, Install);
@@ -107,26 +124,45 @@ TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     m.panel.rethrowFault();
 
     EXPECT_EQ(symbols.render(m.panel.trace()), c.calls);
-    uint32_t lastOwnCall = 0;
-    for (const ServiceCall& call : m.panel.trace())
-        if (call.depth == 0) lastOwnCall = call.entry;
-    EXPECT_EQ(result, 0x5E000000 + lastOwnCall);
+    EXPECT_EQ(result, LastOwnCallsResult(m));
+}
+
+// The module's name: its file's, without the folders and .gau.
+std::string ModuleName(const std::string& path) {
+    const std::string file = path.substr(path.find_last_of("/\\") + 1);
+    return file.substr(0, file.rfind(".gau"));
 }
 
 std::string CaseName(const testing::TestParamInfo<LifecycleCase>& info) {
-    static const char* names[] = {"Query", "Install", "Initialize", "Update", "Generate", "Draw", "Release"};
-    return std::string(info.param.module == std::string(VERRACK_PATH) ? "Verrack_" : "Ostlin_") +
-           names[info.param.routine];
+    return ModuleName(info.param.module) + "_" + RoutineNames[info.param.routine];
 }
-INSTANTIATE_TEST_SUITE_P(BothModules, Lifecycle, testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(ShippedModules, Lifecycle, testing::ValuesIn(Cases), CaseName);
 
-class EachModule : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(BothModules, EachModule, testing::Values(VERRACK_PATH, OSTLIN_PATH),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Verrack" : "Ostlin"); });
+class EachModule : public testing::TestWithParam<GaugeModuleFile> {};
+INSTANTIATE_TEST_SUITE_P(AllModules, EachModule, testing::ValuesIn(GaugeModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever calls its routines make, each hands back the result of its last own call.
+TEST_P(EachModule, EachRoutineReturnsItsLastCallsResult) {
+    for (Routine routine : {Query, Install, Initialize, Update, Generate, Draw, Release}) {
+        SCOPED_TRACE(RoutineNames[routine]);
+        LoadedModule m(GetParam().path);
+        ScriptResults(m);
+        if (routine != Install) {
+            Call(m.gauge, Install);
+            m.panel.clearTrace();
+        }
+        const uint32_t result = Call(m.gauge, routine);
+        m.panel.rethrowFault();
+        const std::optional<uint32_t> expected = LastOwnCallsResult(m);
+        ASSERT_TRUE(expected) << "the routine called no service";
+        EXPECT_EQ(result, *expected);
+    }
+}
 
 TEST_P(EachModule, PassesInstallAndGenerateDataUnchanged) {
     for (uint32_t data : {0u, 0xFFFFFFFFu, 0x80000000u}) {
-        LoadedModule m(GetParam());
+        LoadedModule m(GetParam().path);
         m.gauge->onInstall(data);
         m.gauge->onGenerate(data);
         m.panel.rethrowFault();
@@ -144,7 +180,7 @@ uint32_t SwappedCalls = 0;
 uint32_t __stdcall SwappedDraw(ElementBase*) { return ++SwappedCalls + 0x77; }
 
 TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     m.gauge->onInstall(0);
     m.gauge->onDraw();
     void* second[PanelServiceCount];
@@ -166,7 +202,7 @@ TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
 
 // onQuery reaches the root through the gauge record's `elements` as it stands at the call.
 TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     ElementBase* const* built = m.gauge->elements;
     ElementBase* other[1] = {reinterpret_cast<ElementBase*>(0x1234)};
     m.gauge->elements = other;
@@ -179,18 +215,18 @@ TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
 }
 
 // Across a whole life the module changes no byte of its image but those the panel wrote: the
-// service table's address, the root's loadedImage, and the value of each variable record.
+// service table's address, the root's loadedImage, and the value of each variable record. Every
+// variable the gauge may read (any number below 1024) takes a value of its own, and changes at
+// each update.
 TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
-    for (uint32_t id : {152u, 128u, 136u, 349u, 331u, 60u}) m.panel.variables().set(id, 4000.0 + id * 97.5);
 
     m.gauge->onQuery();
     m.gauge->onInstall(0);
     m.gauge->onInitialize();
     for (int i = 0; i < 50; ++i) {
-        m.panel.variables().set(152, 20000.0 + i * 800);
-        m.panel.variables().set(349, 18000.0 + i * 160);
+        for (uint32_t id = 0; id < 1024; ++id) m.panel.variables().set(id, 4000.0 + id * 97.5 + i * 800);
         m.gauge->onUpdate();
         m.gauge->onGenerate(i);
         m.gauge->onDraw();
@@ -215,13 +251,13 @@ TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
     size_t firstDifference = 0;
     while (firstDifference < after.size() && after[firstDifference] == expected[firstDifference]) ++firstDifference;
     EXPECT_EQ(firstDifference, after.size()) << "the module wrote the byte at image offset " << firstDifference;
-    EXPECT_GE(panelWrites.size(), 5u);
+    EXPECT_FALSE(after == before) << "the panel wrote nothing into the module: its life did not run";
 }
 
 // The loader's entry point reports success for every reason and changes nothing; so do the
 // start and stop routines, however often and in whatever order they are called.
 TEST_P(EachModule, EntryStartAndStopRoutinesChangeNothing) {
-    LoadedModule m(GetParam());
+    LoadedModule m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
         EXPECT_EQ(m.entryPoint()(m.module.handle(), reason, nullptr), 1) << "reason " << reason;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "gauge_modules.h"
 #include "loaded_module.h"
 
 namespace {
@@ -65,12 +66,12 @@ TEST(ModuleBitmaps, OstlinHasNoBitmapInTheImageSetsGaps) {
 }
 
 TEST(ModuleBitmaps, ThePanelReadsTheSameBytesAsWindows) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        LoadedModule m(path);
-        ASSERT_FALSE(m.module.bitmaps().empty()) << path;
+    for (const GaugeModuleFile& module : GaugeModules) {
+        LoadedModule m(module.path);
+        ASSERT_FALSE(m.module.bitmaps().empty()) << module.name;
         for (const auto& [id, bytes] : m.module.bitmaps())
             EXPECT_TRUE(PanelBytes(m, id) == ResourceBytes(static_cast<HMODULE>(m.module.handle()), id))
-                << path << " bitmap " << id;
+                << module.name << " bitmap " << id;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gauge_module.h"
+#include "gauge_modules.h"
 #include "loaded_module.h"
 #include "panel.h"
 #include "panel_error.h"
@@ -46,9 +47,8 @@ class LoaderRefuses : public testing::TestWithParam<LoadErrorCase> {};
 
 TEST_P(LoaderRefuses, NamingTheFileAndTheProblem) {
     const LoadErrorCase& c = GetParam();
-    Panel panel;
     try {
-        GaugeModule module(c.path, panel);
+        GaugeModule module(c.path);
         FAIL() << "loaded " << c.path;
     } catch (const PanelError& error) {
         const std::string message = error.what();
@@ -60,7 +60,7 @@ TEST_P(LoaderRefuses, NamingTheFileAndTheProblem) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LoaderRefuses,
     testing::Values(
-        LoadErrorCase{"missing", "no/such/dir/Missing.gau", "no such file"},
+        LoadErrorCase{"missing", "no/such/dir/Missing.gau", "No such file or directory"},
         LoadErrorCase{"text", TempFile("loader_text.gau", "panel.cfg is not a module\n"), "not a Windows module"},
         LoadErrorCase{"empty", TempFile("loader_empty.gau", ""), "not a Windows module"},
         LoadErrorCase{"program", ThisProgram(), "not a DLL"},
@@ -89,9 +89,8 @@ TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
         {"osVersionIsNot4", TempFile("loader_os5.gau", osVersion5)},
     };
     for (const Case& c : cases) {
-        Panel panel;
         try {
-            GaugeModule module(c.path, panel);
+            GaugeModule module(c.path);
             EXPECT_EQ(module.gauges().size(), 1u) << c.label;
         } catch (const PanelError& error) {
             ADD_FAILURE() << c.label << ": " << error.what();
@@ -100,8 +99,9 @@ TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
 }
 
 TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        LoadedModule m(path);
+    for (const GaugeModuleFile& module : GaugeModules) {
+        SCOPED_TRACE(module.name);
+        LoadedModule m(module.path);
         EXPECT_EQ(m.module.serviceEntry()->tableId, PanelServiceTableId);
         EXPECT_EQ(m.module.serviceEntry()->tableAddress, m.panel.serviceTable());
         EXPECT_EQ(m.module.serviceEntry(), &m.module.importTable()->entries[0]);

@@ -253,7 +253,7 @@ TEST(GaugeWorkerProcess, RefusesWhatCannotBeOpenedOrStarted) {
         std::string program;
         std::vector<std::string> parts;
     } cases[] = {
-        {"noSuchModule", "no_such_module.gau", "", {"no_such_module.gau: no such file"}},
+        {"noSuchModule", "no_such_module.gau", "", {"no_such_module.gau: No such file or directory"}},
         {"noSuchWorkerProgram", VERRACK_PATH, "no_such_panelsim.exe",
          {VERRACK_PATH, "cannot start the worker process no_such_panelsim.exe"}},
     };

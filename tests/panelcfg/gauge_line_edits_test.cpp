@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "file_bytes.h"
+#include "file_reading.h"
 #include "gauge_line_edits.h"
 #include "panel_fixture.h"
 
@@ -167,7 +167,7 @@ protected:
     TempTree tree;
     std::string cfg = tree.write("Panel/panel.cfg", File);
 
-    std::string Disk(const std::string& path) { return ReadFileBytes(path); }
+    std::string Disk(const std::string& path) { return ReadWholeFile(path); }
     bool Exists(const std::string& path) { return std::filesystem::exists(path); }
     size_t FilesInFolder() {
         size_t count = 0;

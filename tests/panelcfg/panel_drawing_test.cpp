@@ -191,7 +191,7 @@ TEST(PanelFindings, EachFindingNamesItsLineAndKey) {
         EXPECT_NE(lines[i].find(e.text), std::string::npos) << lines[i];
     }
     EXPECT_NE(lines[0].find("nearest there: Verrack.gau"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[11].find("missing.bmp: cannot be read"), std::string::npos) << lines[11];
+    EXPECT_NE(lines[11].find("missing.bmp: No such file or directory"), std::string::npos) << lines[11];
     // One summary a window, each counting its own lines.
     EXPECT_EQ(lines[std::size(expected)], sim.cfg + ": Window00: 8 gauges, 7 errors, 4 warnings");
     EXPECT_EQ(lines[std::size(expected) + 1], sim.cfg + ": Window01: 1 gauge, 2 errors, 0 warnings");
@@ -263,10 +263,10 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
     }
     const Outcome missing = Panel({sim.tree.path("none/panel.cfg"), "--check"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("panel.cfg: cannot be read"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("panel.cfg: No such file or directory"), std::string::npos) << missing.err;
     const Outcome folder = Panel({sim.tree.path("Gauges"), "--check"});
     EXPECT_EQ(folder.code, 1);
-    EXPECT_NE(folder.err.find("Gauges: cannot be read (Is a directory)"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.err.find("Gauges: Is a directory"), std::string::npos) << folder.err;
     const std::string empty = sim.tree.write("empty.cfg", "[Default View]\nX=0\n");
     const Outcome none = Panel({empty, "--check"});
     EXPECT_EQ(none.code, 1);

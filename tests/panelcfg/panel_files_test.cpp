@@ -86,7 +86,7 @@ TEST(ModuleGauges, AFileThatIsNoGaugeModuleIsAnError) {
     } cases[] = {
         {tree.write("text.gau", "not a module at all"), "not a gauge module"},
         {NO_GAUGES_PATH, "lists no gauge record"},
-        {tree.path("missing.gau"), "cannot be read"},
+        {tree.path("missing.gau"), ": No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -299,7 +299,7 @@ TEST(PanelOutputs, APictureIsWrittenWheneverTheBitmapCouldBeReadAndNeverWithoutI
     const char* const withGauges = "[Window00]\nfile=panel.bmp\ngauge00=Nowhere, 0, 0\ngauge01=Ostlin, 1.5, 0\n";
     const OutputCase cases[] = {
         {"gauges in error", withGauges, panel_fixture::SolidBmp(80, 80, Background, 8), "no Nowhere.gau", true},
-        {"no bitmap", withGauges, "", "panel.bmp: cannot be read", false},
+        {"no bitmap", withGauges, "", "panel.bmp: No such file or directory", false},
         {"a bitmap cut short", withGauges, panel_fixture::SolidBmp(80, 80, Background, 8).substr(0, 2000), "cut short",
          false},
         {"a bitmap of 4 bits", withGauges, fourBit, "a 4-bit BMP", false},
@@ -355,6 +355,10 @@ TEST(PanelWords, AMissingGaugeNamesTheFoldersFromPanelCfgAndAFileWrittenWithGauI
         EXPECT_EQ(lines[1], "Aircraft/Twin/Panel/panel.cfg:4: gauge01: no Verrack.gau.gau in ../../../Mine, "
                             "../../../Gauges or beside panel.cfg (folders relative to panel.cfg); the simulator adds "
                             "'.gau' to FILE itself: gauge01=Verrack, 100, 2, 30");
+        // Named in the separators panel.cfg's path is written with.
+        const Outcome windows = Panel({"Aircraft\\Twin\\Panel\\panel.cfg", "--check"});
+        EXPECT_EQ(Lines(windows.out).at(0), "Aircraft\\Twin\\Panel\\panel.cfg:3: gauge00: no Fuel.gau in ..\\..\\..\\Gauges "
+                                            "or beside panel.cfg (folders relative to panel.cfg)");
     }
     // From an absolute panel.cfg, the simulator's Gauges folder is named absolute too.
     const Outcome run = Panel({sim.cfg, "--check"});

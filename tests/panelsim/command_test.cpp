@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"sweepMissingModule", Sweep("no/such/Gauge.gau", {"-o", "{OUT}"}), 1,
                 {"panelsim sweep: no/such/Gauge.gau: No such file or directory"}},
         CliCase{"benchRejectsABadModuleFirst", {"bench", V, "{text.gau}"}, 1, {"panelsim bench: {text.gau}: ", "not a Windows module"}},
+        // This test program stands where panelsim.exe would, with no module beside it.
+        CliCase{"benchFindsNoModuleBesideIt", {"bench"}, 1,
+                {"panelsim bench: no .gau file beside panelsim.exe; name the modules to time"}},
         CliCase{"notAModule", {"show", "{text.gau}", "-o", "{OLD}"}, 1, {"panelsim show: {text.gau}: ", "not a Windows module"}},
         CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the file name is empty"}},
         CliCase{"missingScript", {"trace", V, "--script", "no/such.txt"}, 1, {"panelsim trace: no/such.txt: No such file or directory"}},
@@ -242,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"dashModuleAfterDoubleDash", {"info", "--", "-v.gau"}, 1, {"panelsim info: -v.gau: No such file or directory"}},
         CliCase{"dashModuleIsAnOption", {"info", "-v.gau"}, 2, {"panelsim info: unknown option '-v.gau'"}},
         CliCase{"checkWithoutModules", {"check"}, 2, {"panelsim check: no module given (see panelsim check --help)"}, {}, "usage:"},
+        CliCase{"checkUnknownOption", {"check", "--bogus", V}, 2, {"panelsim check: unknown option '--bogus'"}},
         CliCase{"unknownCommand", {"paint", V}, 2, {"panelsim: unknown command 'paint'"}},
         CliCase{"noCommand", {}, 2, {"panelsim: no command given (see panelsim --help)"}},
         // What would change nothing is said, once.
@@ -367,6 +371,26 @@ TEST(PanelsimCheck, ChecksEveryModuleGiven) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Verrack.gau: clean"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Ostlin.gau: clean"), std::string::npos) << run.out;
+}
+
+// A damaged file is no reason to stop: its findings are named, the next file is checked, and
+// the command fails.
+TEST(PanelsimCheck, NamesADamagedModulesFindingsAndFails) {
+    char temp[MAX_PATH];
+    ASSERT_TRUE(GetTempPathA(sizeof temp, temp));
+    const std::string folder = std::string(temp) + "check_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string cut = folder + "\\Ostlin.gau";
+    const std::string whole = Read(OSTLIN_PATH);
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const Outcome run = Panelsim({"check", cut, VERRACK_PATH});
+    DeleteFileA(cut.c_str());
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Ostlin.gau: section .rsrc: stored bytes"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Ostlin.gau: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" finding(s)\nVerrack.gau: clean"), std::string::npos) << run.out;
 }
 
 // Ostlin has no needle, so no needle figure; the command figures are there beside the frames.

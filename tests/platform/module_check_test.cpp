@@ -1,4 +1,4 @@
-// module_check_test.cpp - `panelsim check` on the built modules, on targeted damage to them, and
+// module_check_test.cpp - the module checker on the built modules, on targeted damage to them, and
 // on many thousands of randomly damaged copies.
 //
 // Where a record lies is learnt by loading the module with LoadLibrary and walking its records
@@ -11,14 +11,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "gauge_modules.h"
 #include "gauge_records.h"
 #include "module_check.h"
 
@@ -145,13 +146,17 @@ std::string Joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+// The checker's account of a built file, under the file's own name.
+ModuleCheckResult CheckFile(const char* path) {
+    return CheckModuleBytes(std::filesystem::path(path).filename().string(), ReadFile(path));
+}
+
 TEST_F(ModuleCheck, BuiltModulesAreClean) {
-    for (const char* path : {VERRACK_PATH, OSTLIN_PATH}) {
-        std::ostringstream out, err;
-        EXPECT_EQ(RunCheckCommand({path}, out, err), 0) << out.str() << err.str();
-        EXPECT_NE(out.str().find(": clean: version 1."), std::string::npos) << out.str();
-        EXPECT_NE(out.str().find("1 gauge(s), 2 elements"), std::string::npos) << out.str();
-        EXPECT_EQ(err.str(), "");
+    for (const GaugeModuleFile& module : GaugeModules) {
+        const ModuleCheckResult result = CheckFile(module.path);
+        EXPECT_EQ(result.findings, std::vector<std::string>()) << Joined(result.findings);
+        EXPECT_NE(result.summary.find(": clean: version "), std::string::npos) << result.summary;
+        EXPECT_NE(result.summary.find(", 1 gauge(s), "), std::string::npos) << result.summary;
     }
 }
 
@@ -161,53 +166,17 @@ TEST_F(ModuleCheck, BuiltModulesAreClean) {
 TEST_F(ModuleCheck, VersionStringsAreExactlyTheFixedPartsVersion) {
     const struct { const char* path; const char* version; } cases[] = {{VERRACK_PATH, "1.1.0"}, {OSTLIN_PATH, "1.0.0"}};
     for (const auto& c : cases) {
-        std::ostringstream out, err;
-        EXPECT_EQ(RunCheckCommand({c.path}, out, err), 0) << out.str();
-        EXPECT_NE(out.str().find(std::string(": clean: version ") + c.version + ", "), std::string::npos) << out.str();
+        const ModuleCheckResult result = CheckFile(c.path);
+        EXPECT_TRUE(result.findings.empty()) << Joined(result.findings);
+        EXPECT_NE(result.summary.find(std::string(": clean: version ") + c.version + ", "), std::string::npos) << result.summary;
     }
-    std::ostringstream out, err;
-    EXPECT_EQ(RunCheckCommand({FOUR_PART_VERSION_PATH}, out, err), 1);
+    const ModuleCheckResult fourPart = CheckFile(FOUR_PART_VERSION_PATH);
+    const std::string all = Joined(fourPart.findings);
     for (const char* key : {"FileVersion", "ProductVersion"})
-        EXPECT_NE(out.str().find(std::string("FourPartVersion.gau: version resource string table 040904b0: ") + key +
-                                 " \"1.1.0.0\" is not \"1.1.0\", as the fixed part's version is written"),
+        EXPECT_NE(all.find(std::string("FourPartVersion.gau: version resource string table 040904b0: ") + key +
+                           " \"1.1.0.0\" is not \"1.1.0\", as the fixed part's version is written"),
                   std::string::npos)
-            << out.str();
-}
-
-TEST_F(ModuleCheck, CommandLine) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* inOut;
-        const char* inErr;
-    };
-    const Case cases[] = {
-        {{"--help"}, 0, "usage: panelsim check", ""},
-        {{}, 2, "", "usage: panelsim check"},
-        {{"--bogus", VERRACK_PATH}, 2, "", "unknown option --bogus"},
-        {{"no/such/Module.gau"}, 2, "", "no/such/Module.gau: cannot open the file"},
-        {{VERRACK_PATH, OSTLIN_PATH}, 0, "Ostlin.gau: clean", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-        std::ostringstream out, err;
-        EXPECT_EQ(RunCheckCommand(c.args, out, err), c.status);
-        EXPECT_NE(out.str().find(c.inOut), std::string::npos) << out.str();
-        EXPECT_NE(err.str().find(c.inErr), std::string::npos) << err.str();
-    }
-}
-
-TEST_F(ModuleCheck, DamagedFileOnDiskIsNamedAndFails) {
-    char dir[MAX_PATH], path[MAX_PATH];
-    ASSERT_TRUE(GetTempPathA(sizeof dir, dir));
-    std::snprintf(path, sizeof path, "%sOstlin.gau", dir);
-    std::vector<uint8_t> cut(ostlin->bytes.begin(), ostlin->bytes.begin() + ostlin->bytes.size() / 2);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), cut.size());
-    std::ostringstream out, err;
-    EXPECT_EQ(RunCheckCommand({path}, out, err), 1);
-    DeleteFileA(path);
-    EXPECT_NE(out.str().find("Ostlin.gau: section .rsrc: stored bytes"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("Ostlin.gau: "), std::string::npos);
+            << all;
 }
 
 struct Mutation {
@@ -251,6 +220,9 @@ TEST_F(ModuleCheck, EachDamageIsNamed) {
         {"Linkage moduleId", false,
          [](M m, B b) { m.put32(b, m.fileOffset(m.linkage), 0x14); },
          [](M m) { return "Linkage at RVA " + Hex(m.linkage) + ": moduleId 0x14, not 0x13"; }},
+        {"Linkage zero word", true,
+         [](M m, B b) { m.put32(b, m.fileOffset(m.linkage + offsetof(Linkage, zero) + 4), 2); },
+         [](M m) { return "Linkage at RVA " + Hex(m.linkage) + ": zero: word 1 (offset 16) is 0x2, not 0"; }},
         {"scale value does not rise", true,
          [](M m, B b) { m.putDouble(b, m.fileOffset(m.scale + 3 * sizeof(ScalePoint) + offsetof(ScalePoint, value)), 25.0); },
          [](M m) { return "NeedleElement at RVA " + Hex(m.child) + ": scale table entry 3 value 25 does not rise above entry 2 (30)"; }},

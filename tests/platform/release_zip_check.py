@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""release_zip_check.py ZIP PACKER README LICENSE VERRACK OSTLIN PANELSIM PREVIEW_DIR
+"""release_zip_check.py ZIP PACKER README LICENSE PANELSIM PREVIEW_DIR MODULE.gau...
 
-Checks the release zip the build packed: its entries in their fixed order, the modules byte for
+Checks the release zip the build packed: its entries in their fixed order, each module byte for
 byte as built, panelsim.exe as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
 panel.cfg lines that place the gauges. Then packs the same inputs again, from copies with fresh
 timestamps and another mode, and requires the very same bytes. Exit 0 when all holds."""
@@ -18,10 +18,11 @@ FIXED_DATE = (2026, 1, 1, 0, 0, 0)
 PANEL_CFG_LINES = ["gaugeNN=Verrack, x, y", "gaugeNN=Ostlin, x, y", "panelsim panel"]
 
 
-def problems_of(zip_path, readme, licence, verrack, ostlin, panelsim, previews):
+def problems_of(zip_path, readme, licence, panelsim, previews, modules):
     problems = []
     pngs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(previews, "*.png")))
-    expected = ["README.txt", "LICENSE.txt", "Gauges/Verrack.gau", "Gauges/Ostlin.gau", "panelsim.exe"]
+    gauges = [(f"Gauges/{os.path.basename(m)}", m) for m in modules]
+    expected = ["README.txt", "LICENSE.txt"] + [name for name, _ in gauges] + ["panelsim.exe"]
     expected += [f"Previews/{p}" for p in pngs]
     with zipfile.ZipFile(zip_path) as z:
         names = z.namelist()
@@ -30,7 +31,7 @@ def problems_of(zip_path, readme, licence, verrack, ostlin, panelsim, previews):
         for info in z.infolist():
             if info.date_time != FIXED_DATE:
                 problems.append(f"{info.filename}: dated {info.date_time}, not {FIXED_DATE}")
-        for name, built in [("Gauges/Verrack.gau", verrack), ("Gauges/Ostlin.gau", ostlin), ("panelsim.exe", panelsim)] + \
+        for name, built in gauges + [("panelsim.exe", panelsim)] + \
                 [(f"Previews/{p}", os.path.join(previews, p)) for p in pngs]:
             with open(built, "rb") as f:
                 if name in names and z.read(name) != f.read():
@@ -75,15 +76,16 @@ def repack_differs(zip_path, packer, inputs):
 
 
 def main(argv):
-    if len(argv) != 9:
+    if len(argv) < 8:
         print(__doc__, file=sys.stderr)
         return 2
-    zip_path, packer, readme, licence, verrack, ostlin, panelsim, previews = argv[1:]
+    zip_path, packer, readme, licence, panelsim, previews = argv[1:7]
+    modules = argv[7:]
     if not os.path.isfile(zip_path):
         print(f"{zip_path}: not built")
         return 1
-    problems = problems_of(zip_path, readme, licence, verrack, ostlin, panelsim, previews)
-    if repack_differs(zip_path, packer, [readme, licence, verrack, ostlin, panelsim, previews]):
+    problems = problems_of(zip_path, readme, licence, panelsim, previews, modules)
+    if repack_differs(zip_path, packer, [readme, licence, panelsim, previews] + modules):
         problems.append("packing the same inputs again gives other bytes")
     for p in problems:
         print(f"{os.path.basename(zip_path)}: {p}")

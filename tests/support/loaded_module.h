@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "gauge_module.h"
+#include "gauge_session.h"
 #include "panel.h"
 
 struct LoadedModule {
-    explicit LoadedModule(const char* path) : module(path, panel), gauge(module.gauges().at(0)) {}
+    explicit LoadedModule(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
 
     ElementBase* root() const { return gauge->elements[0]; }
     template <typename Record>

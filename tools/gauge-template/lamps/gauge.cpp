@@ -1,0 +1,33 @@
+// gauge.cpp - the gauge's records and lifecycle routines: a background with every lamp dark and
+// over it an image set, one picture per lamp state (lamps.h). Its code is the lifecycle pattern
+// alone.
+#include "lamps.h"
+#include "lifecycle.h"
+#include "module_descriptor.h"
+#include "resources.h"
+#include "state.h"
+
+extern GaugeRecord Gauge;
+
+constinit ImageSetElement Lamps = {
+    .head = {.kind = ImageSetKind, .resourceId = LAMPS_BITMAP, .gauge = &Gauge, .imageFlags = ImageSetImageFlags},
+    .source = {.id = StateVariable},
+    .callback = LampStateOf,
+    .imageCount = LampStates,
+};
+
+constinit ElementBase* BackgroundChildren[] = {&Lamps.head, nullptr};
+
+constinit ImageElement Background = {
+    .head = {.kind = ImageKind, .resourceId = BACKGROUND_BITMAP, .gauge = &Gauge, .children = BackgroundChildren,
+             .imageFlags = RootImageFlags},
+};
+
+constinit ElementBase* Elements[1] = {&Background.head};
+
+// The gauge, at its own width when a panel.cfg line names none.
+constinit GaugeRecord Gauge = PatternGauge<&Gauge, Elements>(GAUGE_NAME, PanelWidth);
+
+extern "C" {
+constinit Linkage ModuleLinkage = ModuleDescriptor(&Gauge);
+}

@@ -1,0 +1,38 @@
+// The needle's reading inside the built module, driven as the panel drives it: onUpdate has the
+// panel refresh the source and call the value routine. One line per case.
+#include <gtest/gtest.h>
+
+#include "dial.h"
+#include "loaded_module.h"
+#include "reading.h"
+
+namespace {
+
+TEST(GAUGE_TEST_NAME, ReadingCases) {
+    struct Case {
+        double source, reading;
+    } cases[] = {
+        {0, 0}, {10000, 10}, {45500, 45.5}, {60000, 60}, {-1000, -1},
+    };
+    LoadedModule m(MODULE_PATH);
+    m.gauge->onInstall(0);
+    ElementBase* needle = m.root()->children[0];
+    for (const Case& c : cases) {
+        m.panel.variables().set(ReadingVariable, c.source);
+        m.gauge->onUpdate();
+        m.panel.rethrowFault();
+        const ElementState* state = m.panel.stateOf(needle);
+        ASSERT_TRUE(state && state->hasValue);
+        EXPECT_EQ(state->value, c.reading) << "source " << c.source;
+    }
+}
+
+// The scale's marks lie where the module's needle points: at the needle's tip length from the
+// pivot, give or take the width of a mark.
+TEST(GAUGE_TEST_NAME, MarksLieAtTheNeedlesReach) {
+    const double length = std::hypot(DialNeedle.tip.x - DialNeedle.pivot.x, DialNeedle.tip.y - DialNeedle.pivot.y);
+    for (const DialMark& mark : DialMarks)
+        EXPECT_NEAR(std::hypot(mark.x - DialPivot.x, mark.y - DialPivot.y), length, 8) << "mark for " << mark.value;
+}
+
+}  // namespace
