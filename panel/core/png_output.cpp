@@ -1,19 +1,24 @@
-// png_output.cpp - PNG encoding with zlib, into memory first so that a file is written whole.
+// png_output.cpp - PNG encoding, into memory first so that a file is written whole.
 //
-// Large pictures (a frame enlarged 16 times, a contact sheet of 400 frames) are 50 to 130 MB of
-// pixels, and compression is where their time goes. So:
+// A viewer frame must be encoded in about a millisecond, and large pictures (a frame enlarged 16
+// times, a contact sheet of 400 frames) are 50 to 130 MB of pixels. So:
 //   1. every row uses PNG's "up" filter: an enlarged or flat picture's rows repeat, and "up"
 //      makes them zeros; trying all five filters per row, as general encoders do, costs more than
 //      it saves;
-//   2. the filtered bytes are cut into 128 KiB pieces, each deflated on its own thread at zlib's
-//      fastest level and ended on a byte boundary (Z_FULL_FLUSH), so the pieces join into one
-//      deflate stream; their Adler-32 sums are combined. The pieces do not depend on the number
-//      of threads, so the bytes written are the same on every machine.
+//   2. deflate is our own, of one kind: repeats of the pixel before (runs of zeros among them)
+//      as matches at distance 3, everything else as literals, in deflate's fixed Huffman codes.
+//      No search and no code tables to build: several times faster than zlib's fastest level,
+//      for files somewhat larger;
+//   3. the filtered bytes are cut into 1 MiB pieces, large pictures' each encoded on its own
+//      thread and ended on a byte boundary (an empty stored block), so the pieces join into one
+//      deflate stream; their Adler-32 sums (zlib's) are combined. The pieces do not depend on the
+//      number of threads, so the bytes written are the same on every machine.
 #include "png_output.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -21,29 +26,124 @@
 
 namespace {
 
-constexpr size_t PieceBytes = 1 << 17;
+constexpr size_t PieceBytes = 1 << 20;
+constexpr size_t Distance = 3;  // one RGB pixel back
 
 struct Piece {
     std::string deflated;
     uLong adler = 1;
-    bool ok = false;
 };
 
-void DeflatePiece(const unsigned char* data, size_t length, bool last, Piece& piece) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    piece.deflated.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
-    stream.next_in = const_cast<unsigned char*>(data);
-    stream.avail_in = static_cast<uInt>(length);
-    stream.next_out = reinterpret_cast<unsigned char*>(piece.deflated.data());
-    stream.avail_out = static_cast<uInt>(piece.deflated.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
-    piece.ok = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-    piece.deflated.resize(piece.deflated.size() - stream.avail_out);
-    deflateEnd(&stream);
-    piece.adler = adler32(1, data, static_cast<uInt>(length));
+// Deflate's fixed Huffman codes, as they go into the stream (least significant bit first), with
+// their bit counts: literals and lengths by symbol, and for each match length 3 to 258 its
+// length code, extra bits and the distance code of `Distance`, together.
+struct Code {
+    uint32_t bits = 0;
+    uint32_t count = 0;
+};
+
+uint32_t Reversed(uint32_t code, uint32_t count) {
+    uint32_t reversed = 0;
+    for (uint32_t i = 0; i < count; ++i) reversed |= ((code >> i) & 1) << (count - 1 - i);
+    return reversed;
 }
 
+struct FixedCodes {
+    std::array<Code, 288> symbol;
+    std::array<Code, 259> match;  // by length; 0 to 2 unused
+
+    FixedCodes() {
+        for (uint32_t s = 0; s < 288; ++s) {
+            const Code code = s < 144   ? Code{0x30 + s, 8}
+                              : s < 256 ? Code{0x190 + (s - 144), 9}
+                              : s < 280 ? Code{s - 256, 7}
+                                        : Code{0xc0 + (s - 280), 8};
+            symbol[s] = {Reversed(code.bits, code.count), code.count};
+        }
+        // Length codes 257-284: four lengths for each count of extra bits 0 to 5; 285 is 258.
+        static const uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        const Code distance{Reversed(Distance - 1, 5), 5};  // distance codes 0-3 have no extra bits
+        for (uint32_t length = 3; length <= 258; ++length) {
+            int c = 28;
+            while (base[c] > length) --c;
+            const Code& lengthCode = symbol[257 + c];
+            const uint32_t extraBits = extra[c];
+            Code joined{lengthCode.bits, lengthCode.count};
+            joined.bits |= (length - base[c]) << joined.count;
+            joined.count += extraBits;
+            joined.bits |= distance.bits << joined.count;
+            joined.count += distance.count;
+            match[length] = joined;
+        }
+    }
+};
+
+const FixedCodes& Codes() {
+    static const FixedCodes codes;
+    return codes;
+}
+
+// Bits into a buffer sized beforehand for the worst case, four bytes at a time.
+class BitWriter {
+public:
+    BitWriter(std::string& out, size_t most) : out_(out) { out_.resize(most + 8); }
+    void put(uint32_t bits, uint32_t count) {  // count up to 32
+        pending_ |= static_cast<uint64_t>(bits) << filled_;
+        filled_ += count;
+        if (filled_ >= 32) {
+            const auto word = static_cast<uint32_t>(pending_);
+            std::memcpy(out_.data() + at_, &word, 4);  // x86: little-endian, as deflate's bits go
+            at_ += 4;
+            pending_ >>= 32;
+            filled_ -= 32;
+        }
+    }
+    void align() {  // to a byte boundary, and every pending byte out
+        if (filled_ % 8) put(0, 8 - filled_ % 8);
+        for (; filled_ > 0; filled_ -= 8, pending_ >>= 8) out_[at_++] = static_cast<char>(pending_ & 0xff);
+    }
+    void finish() {  // aligned, and the buffer cut to what was written
+        align();
+        out_.resize(at_);
+    }
+
+private:
+    std::string& out_;
+    size_t at_ = 0;
+    uint64_t pending_ = 0;
+    uint32_t filled_ = 0;
+};
+
+// One piece as a fixed-code block; a piece not the last ends with an empty stored block, which
+// brings the stream to a byte boundary for the next piece to start on.
+void DeflatePiece(const unsigned char* data, size_t length, bool last, Piece& piece) {
+    const FixedCodes& codes = Codes();
+    BitWriter out(piece.deflated, length * 9 / 8 + 16);  // at most 9 bits a byte, and a few
+    out.put(last ? 1 : 0, 1);
+    out.put(1, 2);  // fixed Huffman codes
+    for (size_t i = 0; i < length;) {
+        size_t run = 0;
+        if (i >= Distance)
+            while (run < 258 && i + run < length && data[i + run] == data[i + run - Distance]) ++run;
+        if (run >= 3) {
+            out.put(codes.match[run].bits, codes.match[run].count);
+            i += run;
+        } else {
+            out.put(codes.symbol[data[i]].bits, codes.symbol[data[i]].count);
+            ++i;
+        }
+    }
+    out.put(codes.symbol[256].bits, codes.symbol[256].count);  // end of block
+    if (!last) {
+        out.put(0, 3);  // a stored block, not the last
+        out.align();
+        out.put(0xffff0000u, 32);
+    }
+    out.finish();
+    piece.adler = adler32(1, data, static_cast<uInt>(length));
+}
 // PNG's chunk: length, type, data, and the CRC-32 of type and data.
 void PutWord(std::string& out, uint32_t word) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift));
@@ -59,7 +159,6 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 // The zlib stream of `data`: its pieces deflated in parallel, joined, the Adler-32 sum after.
-// Empty when zlib fails (it can only run out of memory).
 std::string ZlibCompress(const unsigned char* data, size_t size) {
     const size_t count = std::max<size_t>(1, (size + PieceBytes - 1) / PieceBytes);
     std::vector<Piece> pieces(count);
@@ -79,7 +178,6 @@ std::string ZlibCompress(const unsigned char* data, size_t size) {
     size_t total = 2 + 4;
     uLong adler = 1;
     for (size_t i = 0; i < count; ++i) {
-        if (!pieces[i].ok) return {};
         total += pieces[i].deflated.size();
         const size_t from = i * PieceBytes;
         adler = i == 0 ? pieces[i].adler
@@ -125,7 +223,6 @@ std::string EncodePng(const RgbImage& image, int scale) {
     if (big.empty()) throw PanelError("cannot encode an empty frame as PNG");
     const std::string filtered = UpFiltered(big);
     const std::string zlib = ZlibCompress(reinterpret_cast<const unsigned char*>(filtered.data()), filtered.size());
-    if (zlib.empty()) throw PanelError("the PNG encoder ran out of memory");
 
     std::string header;
     PutWord(header, static_cast<uint32_t>(big.width));

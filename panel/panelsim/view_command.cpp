@@ -18,9 +18,9 @@ namespace {
 
 const char* const Help =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-    "                     [--script FILE] [--port N] [--host ADDR]\n"
+    "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                     [--fail CODE]... [--port N] [--host ADDR]\n"
+    "                     [--fail CODE]... [--variables FILE] [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -40,9 +40,12 @@ const char* const Help =
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
     "                       in the starting and script values)\n"
     "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
+    "  --variables FILE     the variables' names, units, spans and kinds (number or on/off\n"
+    "                       switch); by default variables.txt beside the module, when it is there\n"
     "  --port N             the port to listen on (default 0: a free one)\n"
     "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
-    "                       or localhost, in their Host header\n"
+    "                       or a loopback name, in their Host header (0.0.0.0: every network,\n"
+    "                       any IP address), and no other site's page may send them\n"
     "\n"
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
@@ -52,12 +55,15 @@ const char* const Help =
     "Besides the page, for curl and scripts:\n"
     "  GET /frame.png?VAR=VALUE&...&fail=CODE&...&scale=N   one update and draw, as PNG; variables\n"
     "      not named keep their values; fail= gives the whole set of active failures (fail=none: no\n"
-    "      failure), and a request without it keeps the failures in force\n"
-    "  GET /state.json                                       the gauge and its latest update\n";
+    "      failure), and a request without it keeps the failures in force; its X-Update header\n"
+    "      names the update that drew it\n"
+    "  GET /frame.json?update=N                              that update's element values and calls\n"
+    "  GET /state.json                                       the gauge and its latest update\n"
+    "TERM and HUP stop the viewer as Ctrl-C does.\n";
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, port = "0", host = "127.0.0.1", window;
+    std::string module, script, variables, port = "0", host = "127.0.0.1", window;
     std::vector<std::string> ranges, gaugeDirs;
     GaugeOptions gauge;
     const CLI::Option* scriptOption = nullptr;
@@ -103,6 +109,7 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
     }
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
+    options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -123,6 +130,7 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     const GaugeSettings settings = ReadGaugeOptions(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
+    options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -208,6 +216,7 @@ void DeclareViewCommand(CommandLine& line) {
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
+    Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
     words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
     Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");

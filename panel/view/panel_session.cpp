@@ -133,6 +133,7 @@ struct PanelSession::Laid {
 
 PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings) {
+    if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
     for (const auto& [id, value] : options.sets) values_[id] = value;
     failures_.insert(options.failures.begin(), options.failures.end());
     std::lock_guard lock(mutex_);
@@ -367,6 +368,27 @@ PanelFrame PanelSession::frame(const PanelRequest& request) {
     return {std::move(png), Since(start), drawn};
 }
 
+// What the variables file says of `variable`: the one given, else variables.txt beside the
+// module (read once; one that cannot be read names nothing).
+const VariableNote* PanelSession::noteFor(uint32_t variable, const std::string& modulePath) {
+    const std::string file = !options_.variables.empty() ? options_.variables : JoinPath(FolderOf(modulePath), "variables.txt");
+    auto known = notes_.find(file);
+    if (known == notes_.end()) {
+        std::vector<VariableNote> notes;
+        if (StampOf(file).exists) {
+            try {
+                notes = LoadVariableNotes(file);
+            } catch (const PanelError& error) {
+                warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
+            }
+        }
+        known = notes_.emplace(file, std::move(notes)).first;
+    }
+    for (const VariableNote& note : known->second)
+        if (note.id == variable) return &note;
+    return nullptr;
+}
+
 // What running the gauge's module found: its warnings so far, and why it cannot be run.
 PanelFindings PanelSession::runFindings(const GaugeLayout& gauge) {
     PanelFindings findings;
@@ -400,6 +422,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
 
     // Each gauge line as the file holds it now; its rectangle and findings with the moves.
     std::map<uint32_t, std::vector<std::string>> readers;
+    std::map<uint32_t, const VariableNote*> noted;
     std::set<uint32_t> codes;
     json += ",\"gauges\":" + JsonArray(layout.gauges, [&](const GaugeLayout& gauge) {
         const GaugeLine& line = gauge.line;
@@ -417,7 +440,10 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
         findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
             const LiveGauge& live = gaugeFor(gauge.path);
-            for (uint32_t id : live.outline.variables) readers[id].push_back(Lower(line.key));
+            for (uint32_t id : live.outline.variables) {
+                readers[id].push_back(Lower(line.key));
+                if (!noted[id]) noted[id] = noteFor(id, gauge.path);
+            }
             codes.insert(live.outline.failureCodes.begin(), live.outline.failureCodes.end());
         }
         const auto optional = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("null"); };
@@ -435,8 +461,13 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
     });
     json += ",\"variables\":" + JsonArray(readers, [&](const auto& entry) {
         const auto value = values_.find(entry.first);
+        const VariableNote* note = noted[entry.first];
         return "{\"id\":" + std::to_string(entry.first) +
                ",\"value\":" + JsonString(FormatValue(value == values_.end() ? 0.0 : value->second)) +
+               (note ? ",\"name\":" + JsonString(note->name) + ",\"unit\":" + JsonString(note->unit) +
+                           ",\"kind\":" + JsonString(note->isSwitch ? "switch" : "number") +
+                           ",\"low\":" + JsonString(FormatValue(note->low)) + ",\"high\":" + JsonString(FormatValue(note->high))
+                     : std::string()) +
                ",\"gauges\":" + JsonArray(entry.second, JsonString) + "}";
     });
     json += ",\"failureCodes\":" + JsonArray(codes, [](uint32_t code) { return std::to_string(code); });

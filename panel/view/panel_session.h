@@ -26,6 +26,7 @@
 #include "file_watch.h"
 #include "frame_query.h"
 #include "gauge_line_edits.h"
+#include "variable_notes.h"
 #include "panel_layout.h"
 #include "panel_source.h"
 
@@ -35,6 +36,8 @@ struct PanelViewOptions {
     std::vector<std::string> gaugeDirs;               // --gauges, in order
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
+    std::string variables;                            // a variables file; empty: variables.txt
+                                                      // beside each placed module, when there
     uint16_t port = 0;
     std::string host = "127.0.0.1";
 };
@@ -96,6 +99,7 @@ private:
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
     LiveGauge& gaugeFor(const std::string& path);
     PanelFindings runFindings(const GaugeLayout& gauge);
+    const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
     void watchFiles();
 
     const PanelViewOptions options_;
@@ -110,6 +114,7 @@ private:
     std::set<std::string> watchedLaidOut_;  // bitmaps, modules and folders of the windows laid out
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
     std::string reason_;                  // what the latest revision read
+    std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file
     bool backedUp_ = false;
     bool released_ = false;
 };

@@ -72,9 +72,14 @@ std::string StateJson(const ViewState& state) {
     json += ",\"height\":" + std::to_string(state.outline.height);
     json += ",\"variables\":" + JsonArray(state.ranges, [&](const SliderRange& range) {
         const auto value = state.values.find(range.variable);
+        const auto note = state.notes.find(range.variable);
+        const bool noted = note != state.notes.end();
         return "{\"id\":" + number(range.variable) +
                ",\"value\":" + Value(value == state.values.end() ? 0.0 : value->second) +
-               ",\"low\":" + Value(range.low) + ",\"high\":" + Value(range.high) + "}";
+               ",\"low\":" + Value(range.low) + ",\"high\":" + Value(range.high) +
+               (noted ? ",\"name\":" + JsonString(note->second.name) + ",\"unit\":" + JsonString(note->second.unit) +
+                            ",\"kind\":" + JsonString(note->second.isSwitch ? "switch" : "number")
+                      : std::string()) + "}";
     });
     json += ",\"failureCodes\":" + JsonArray(state.outline.failureCodes, number);
     json += ",\"failures\":" + JsonArray(state.activeFailures, number);
@@ -82,6 +87,7 @@ std::string StateJson(const ViewState& state) {
     json += ",\"trace\":" + JsonArray(state.trace, JsonString);
     json += ",\"warnings\":" + JsonArray(state.warnings, JsonString);
     json += ",\"fault\":" + (state.fault.empty() ? std::string("null") : JsonString(state.fault));
+    json += ",\"variablesFile\":" + (state.variablesFile.empty() ? std::string("null") : JsonString(state.variablesFile));
     json += ",\"updates\":" + std::to_string(state.updates);
     json += ",\"revision\":" + std::to_string(state.revision);
     json += ",\"reloadError\":" + (state.reloadError.empty() ? std::string("null") : JsonString(state.reloadError));

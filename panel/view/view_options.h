@@ -19,6 +19,8 @@ struct ViewOptions {
     std::vector<uint32_t> failures;                      // failures active from the start
     std::vector<SliderRange> ranges;                     // sliders' preset ranges
     std::string script;                                  // a value script's path, or empty
+    std::string variables;                               // a variables file; empty: variables.txt
+                                                         // beside the module, when there is one
     uint16_t port = 0;                                   // 0: any free port
     std::string host = "127.0.0.1";                      // the address to listen on
 };

@@ -61,9 +61,10 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
             if (head) return {200, "image/png", "", {}};
             const DrawnFrame frame = session_.frame(settings);
             HttpResponse png{200, "image/png", frame.png, {}};
-            char timing[96];
-            std::snprintf(timing, sizeof timing, "frame;dur=%.3f, draw;dur=%.3f, png;dur=%.3f", frame.milliseconds,
-                          frame.drawMilliseconds, frame.milliseconds - frame.drawMilliseconds);
+            char timing[128];
+            std::snprintf(timing, sizeof timing, "frame;dur=%.3f, wait;dur=%.3f, draw;dur=%.3f, png;dur=%.3f",
+                          frame.milliseconds, frame.waitMilliseconds, frame.drawMilliseconds,
+                          frame.milliseconds - frame.waitMilliseconds - frame.drawMilliseconds);
             png.headers.emplace_back("Server-Timing", timing);
             png.headers.emplace_back("X-Update", std::to_string(frame.update));
             return png;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <windows.h>
+
 #include "arguments.h"
 #include "paths.h"
 #include "png_output.h"
@@ -24,9 +26,11 @@ void Widen(SliderRange& range, double value) {
     range.high = std::max(range.high, value);
 }
 
-// One slider per variable the gauge reads: as --range gives it, else the default widened.
+// One slider per variable the gauge reads: as --range gives it, else as the variables file does
+// or the default, widened.
 std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ViewOptions& options,
-                                      const ValueScript& script, const std::string& module) {
+                                      const ValueScript& script, const std::string& module,
+                                      const std::map<uint32_t, VariableNote>& notes) {
     for (const SliderRange& given : options.ranges)
         if (std::find(variables.begin(), variables.end(), given.variable) == variables.end())
             throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
@@ -34,6 +38,7 @@ std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, co
     std::vector<SliderRange> ranges;
     for (uint32_t id : variables) {
         SliderRange range{id, DefaultLow, DefaultHigh};
+        if (const auto note = notes.find(id); note != notes.end()) range = {id, note->second.low, note->second.high};
         auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
                                   [&](const SliderRange& r) { return r.variable == id; });
         if (given != options.ranges.end()) {
@@ -67,6 +72,15 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
     return list.empty() ? "none" : list;
 }
 
+// The variables file named, else variables.txt beside the module when it is there.
+std::string VariablesFile(const ViewOptions& options) {
+    if (!options.variables.empty()) return options.variables;
+    const size_t slash = options.module.find_last_of("/\\");
+    const std::string beside = (slash == std::string::npos ? "" : options.module.substr(0, slash + 1)) + "variables.txt";
+    const DWORD attributes = GetFileAttributesA(beside.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? beside : "";
+}
+
 bool Reads(const GaugeOutline& outline, uint32_t id) {
     return std::find(outline.variables.begin(), outline.variables.end(), id) != outline.variables.end();
 }
@@ -81,13 +95,18 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     state_.module = BaseName(options.module);
     state_.path = options.module;
     state_.script = script_.steps();
+    state_.variablesFile = VariablesFile(options);
+    notes_ = state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    const std::vector<VariableNote>& notes = notes_;
 
     std::lock_guard lock(mutex_);
     watch_.watch({options.module});
     copy_ = std::make_unique<ModuleCopy>(options.module);
     startWorker();
     state_.outline = worker_->outline();
-    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module);
+    for (const VariableNote& note : notes)
+        if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
     // A script's values for variables the gauge does not read would change nothing on the page.
     std::set<uint32_t> unread;
     for (const ScriptStep& step : script_.steps())
@@ -150,7 +169,10 @@ void ViewSession::reloadIfChanged() {
             if (Reads(state_.outline, range.variable)) ranges.push_back(range);
         ViewOptions options = options_;
         options.ranges = ranges;
-        state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module);
+        state_.notes.clear();
+        for (const VariableNote& note : notes_)
+            if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+        state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
         state_.reloadError.clear();
         warningsOut_ << "panelsim view: " << options_.module << " changed; loaded again\n" << std::flush;
     } catch (const PanelError& error) {
@@ -188,9 +210,10 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
     RgbImage image;
     {
         std::lock_guard lock(mutex_);
+        drawn.waitMilliseconds = since();
         image = drawLocked(settings, drawn.update);
     }
-    drawn.drawMilliseconds = since();
+    drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
     drawn.png = EncodePng(image, settings.scale);
     drawn.milliseconds = since();
     return drawn;

@@ -29,6 +29,7 @@
 #include "gauge_worker.h"
 #include "module_copy.h"
 #include "value_script.h"
+#include "variable_notes.h"
 #include "view_options.h"
 
 // What /state.json reports: the gauge and what its latest update left.
@@ -38,6 +39,8 @@ struct ViewState {
     GaugeOutline outline;
     std::map<uint32_t, double> values;        // each variable the gauge reads, current value
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
+    std::map<uint32_t, VariableNote> notes;   // what the variables file says of those read
+    std::string variablesFile;                // the file read, empty for none
     std::vector<uint32_t> activeFailures;     // ascending
     std::vector<ElementReading> readings;     // after the latest update
     std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
@@ -51,8 +54,9 @@ struct ViewState {
 
 struct DrawnFrame {
     std::string png;
-    double milliseconds = 0.0;                // settings, update, draw and encoding, on the server
-    double drawMilliseconds = 0.0;            // of which settings, update and draw
+    double milliseconds = 0.0;                // on the server: waiting for the module, then
+    double waitMilliseconds = 0.0;            //   settings, update and draw, then encoding
+    double drawMilliseconds = 0.0;
     uint64_t update = 0;                      // the update that drew it, from 0
 };
 
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<ModuleCopy> copy_;        // what the worker loads; outlives it
     std::unique_ptr<GaugeWorker> worker_;
     FileWatch watch_;
+    std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
     bool released_ = false;
     std::map<uint32_t, double> values_;       // every variable ever set, for a new worker
     std::set<uint32_t> failures_;

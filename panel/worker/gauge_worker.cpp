@@ -102,5 +102,5 @@ FrameResult GaugeWorker::frame(const FrameChanges& changes) {
     WireWriter request = Request(WorkerRequest::Frame);
     PutFrameChanges(request, changes);
     WireReader reply = remote_->call(request);
-    return GetFrameResult(reply);
+    return GetFrameResult(reply, remote_->sharedPixels(), remote_->sharedRoom());
 }

@@ -80,14 +80,14 @@ std::string DefaultWorkerProgram() {
 WorkerClient::WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs)
     : path_(path), timeoutMs_(timeoutMs) {
     HANDLE childRequests = nullptr, childReplies = nullptr, requests = nullptr, replies = nullptr;
-    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RoutineBlockSize, nullptr);
+    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SharedBlockSize, nullptr);
     if (!map || !CreatePipe(&childRequests, &requests, nullptr, 0) || !CreatePipe(&replies, &childReplies, nullptr, 0))
         throw PanelError(path + ": cannot make the pipes to a worker process (error " +
                          std::to_string(GetLastError()) + ")");
     requests_ = requests;
     replies_ = replies;
     routineMap_ = map;
-    routineBlock_ = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, RoutineBlockSize));
+    routineBlock_ = static_cast<const char*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, SharedBlockSize));
 
     std::string command = "\"" + program + "\" --worker " + HandleWord(childRequests) + " " +
                           HandleWord(childReplies) + " " + HandleWord(map);
@@ -177,6 +177,12 @@ void WorkerClient::timeUp() {
     InterlockedExchange(&timedOut_, 1);
     TerminateProcess(process_, 1);
 }
+
+const uint8_t* WorkerClient::sharedPixels() const {
+    return routineBlock_ ? reinterpret_cast<const uint8_t*>(routineBlock_) + PixelBlockOffset : nullptr;
+}
+
+size_t WorkerClient::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
 
 std::string WorkerClient::routineInFlight() const {
     if (!routineBlock_) return "loading";

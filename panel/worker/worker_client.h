@@ -21,6 +21,10 @@ public:
     // Sends `request`; returns the reply's fields. Throws PanelError or WorkerLost.
     WireReader call(const WireWriter& request);
 
+    // Where the worker hands over a frame's pixels, and how many bytes fit there.
+    const uint8_t* sharedPixels() const;
+    size_t sharedRoom() const;
+
     // Called by the time limit's timer thread.
     void timeUp();
 

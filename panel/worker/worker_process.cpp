@@ -153,7 +153,10 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
     case WorkerRequest::Readings: PutReadings(reply, run->readings()); break;
     case WorkerRequest::TakeTrace: PutTrace(reply, run->takeTrace()); break;
     case WorkerRequest::TakeWarnings: PutTexts(reply, run->takeWarnings()); break;
-    case WorkerRequest::Frame: PutFrameResult(reply, run->frame(GetFrameChanges(request))); break;
+    case WorkerRequest::Frame:
+        PutFrameResult(reply, run->frame(GetFrameChanges(request)), reinterpret_cast<uint8_t*>(routineBlock) + PixelBlockOffset,
+                       PixelBlockSize);
+        break;
     case WorkerRequest::Describe: {
         const ModuleListing listing = run->describe();
         reply.text(listing.text);
@@ -176,7 +179,7 @@ int RunGaugeWorker(int argc, char** argv) {
     }
     const HANDLE requests = HandleArgument(argv[2]);
     replies = HandleArgument(argv[3]);
-    routineBlock = static_cast<char*>(MapViewOfFile(HandleArgument(argv[4]), FILE_MAP_WRITE, 0, 0, RoutineBlockSize));
+    routineBlock = static_cast<char*>(MapViewOfFile(HandleArgument(argv[4]), FILE_MAP_WRITE, 0, 0, SharedBlockSize));
     if (!routineBlock) return 2;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ReportFault);

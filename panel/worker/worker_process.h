@@ -17,3 +17,8 @@ int RunGaugeWorker(int argc, char** argv);
 
 // The name in the shared block: a routine's name, at most this long.
 constexpr unsigned RoutineBlockSize = 64;
+// After it, on a page of its own, room for a frame's pixels: a frame that fits is handed over
+// there, not through the pipe (a 311 x 311 frame is 290 KB, most of a frame's round trip).
+constexpr unsigned PixelBlockOffset = 4096;
+constexpr unsigned PixelBlockSize = 8u << 20;
+constexpr unsigned SharedBlockSize = PixelBlockOffset + PixelBlockSize;

@@ -196,21 +196,38 @@ FrameChanges GetFrameChanges(WireReader& r) {
     return changes;
 }
 
-void PutFrameResult(WireWriter& w, const FrameResult& result) {
+void PutFrameResult(WireWriter& w, const FrameResult& result, uint8_t* pixels, size_t room) {
     w.text(result.error);
     if (result.error.empty()) {
-        PutImage(w, result.image);
+        const bool shared = pixels && result.image.pixels.size() <= room;
+        w.u32(shared ? 1 : 0);
+        if (shared) {
+            w.u32(static_cast<uint32_t>(result.image.width));
+            w.u32(static_cast<uint32_t>(result.image.height));
+            std::memcpy(pixels, result.image.pixels.data(), result.image.pixels.size());
+        } else {
+            PutImage(w, result.image);
+        }
         PutReadings(w, result.readings);
     }
     PutTrace(w, result.trace);
     w.u32(result.updateCalls);
     PutTexts(w, result.warnings);
 }
-FrameResult GetFrameResult(WireReader& r) {
+FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels, size_t room) {
     FrameResult result;
     result.error = r.text();
     if (result.error.empty()) {
-        result.image = GetImage(r);
+        if (r.u32() == 1) {
+            const uint32_t width = r.u32(), height = r.u32();
+            const uint64_t size = uint64_t(width) * height * 3;
+            if (!pixels || size > room) throw PanelError("the worker process sent a frame larger than the room shared for it");
+            result.image.width = static_cast<int>(width);
+            result.image.height = static_cast<int>(height);
+            result.image.pixels.assign(pixels, pixels + size);
+        } else {
+            result.image = GetImage(r);
+        }
         result.readings = GetReadings(r);
     }
     result.trace = GetTrace(r);

@@ -62,8 +62,10 @@ void PutTexts(WireWriter& w, const std::vector<std::string>& texts);
 std::vector<std::string> GetTexts(WireReader& r);
 void PutFrameChanges(WireWriter& w, const FrameChanges& changes);
 FrameChanges GetFrameChanges(WireReader& r);
-void PutFrameResult(WireWriter& w, const FrameResult& result);
-FrameResult GetFrameResult(WireReader& r);
+// A frame's pixels go to `pixels` (shared with the other process) when they fit in `room`
+// bytes, else into the message.
+void PutFrameResult(WireWriter& w, const FrameResult& result, uint8_t* pixels = nullptr, size_t room = 0);
+FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels = nullptr, size_t room = 0);
 
 // Whole messages over a pipe handle (a Windows HANDLE). Write: false when the pipe is broken.
 // Read: false on a broken pipe or an end before the message's length.

@@ -176,6 +176,42 @@ TEST(ViewState, CarriesTheScriptForThePageToPlay) {
     DeleteFileA(script.c_str());
 }
 
+// A variables file beside the module names the variables and sets their sliders; --range still
+// wins, and --variables names another file.
+TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string dir = std::string(temp) + "panelsim_view_vars_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string module = dir + "\\Verrack.gau";
+    ASSERT_TRUE(CopyFileA(VERRACK_PATH, module.c_str(), FALSE));
+    std::ofstream(dir + "\\variables.txt") << "152 number 0 90000 inHg/1000 manifold pressure\n136 switch 0 3000 - gate\n";
+    std::ofstream(dir + "\\other.txt") << "128 number -5 5 - other input\n";
+    {
+        ViewProcess view(Quoted(module.c_str()) + " --range 136=0:9");
+        ASSERT_NE(view.port(), 0u) << view.stderrText();
+        EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "variables"),
+                  "[{\"id\":152,\"value\":\"0\",\"low\":\"0\",\"high\":\"90000\",\"name\":\"manifold pressure\",\"unit\":\"inHg/1000\",\"kind\":\"number\"},"
+                  "{\"id\":128,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"},"
+                  "{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"9\",\"name\":\"gate\",\"unit\":\"\",\"kind\":\"switch\"}]");
+    }
+    {
+        ViewProcess view(Quoted(module.c_str()) + " --variables \"" + dir + "\\other.txt\"");
+        ASSERT_NE(view.port(), 0u) << view.stderrText();
+        const std::string variables = Member(Get(view.port(), "/state.json").body, "variables");
+        EXPECT_NE(variables.find("{\"id\":128,\"value\":\"0\",\"low\":\"-5\",\"high\":\"5\",\"name\":\"other input\""), std::string::npos) << variables;
+        EXPECT_EQ(variables.find("manifold pressure"), std::string::npos) << variables;
+    }
+    // A line that is not as it should be stops the viewer before it serves, naming the line.
+    std::ofstream(dir + "\\variables.txt") << "152 number 0 90000 inHg/1000 manifold pressure\n136 lever 0 1 - gate\n";
+    const CommandRun bad = Panelsim({"view", module});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("variables.txt:2: kind 'lever' is neither number nor switch"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+    for (const char* file : {"\\Verrack.gau", "\\variables.txt", "\\other.txt"}) DeleteFileA((dir + file).c_str());
+    RemoveDirectoryA(dir.c_str());
+}
+
 // Requests refused, each with a one-line reason; none changes the gauge's settings.
 TEST(ViewRequests, RefusedWithTheirReasons) {
     ViewProcess view(Quoted(VERRACK_PATH));
@@ -323,6 +359,7 @@ TEST(ViewCommandLine, ErrorsNameTheirCause) {
         {{VERRACK_PATH, "--bogus"}, 2, "unknown option '--bogus'"},
         {{"no_such_module.gau"}, 1, "no_such_module.gau"},
         {{VERRACK_PATH, "--script", "no_such_script.txt"}, 1, "no_such_script.txt: No such file or directory"},
+        {{VERRACK_PATH, "--variables", "no_such_variables.txt"}, 1, "no_such_variables.txt: No such file or directory"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"view"};

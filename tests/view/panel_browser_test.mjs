@@ -6,14 +6,14 @@
 // time from a variable changed on the page to its frame on screen, and how long a change on disk
 // took to show.
 //
-// node panel_browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau PANEL.BMP SCREENSHOT.png
+// node panel_browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau PANEL.BMP VARIABLES.txt SCREENSHOT.png
 import { spawn, execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 
-const [panelsim, verrack, ostlin, bitmap, screenshot] = process.argv.slice(2);
+const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), "panelsim-live-"));
 const viewers = new Set();
 let failures = 0;
@@ -34,6 +34,7 @@ copyFileSync(verrack, join(gauges, "Right.gau"));
 copyFileSync(ostlin, join(gauges, "Ostlin.gau"));
 copyFileSync(ostlin, join(gauges, "Standby.gau"));
 copyFileSync(bitmap, join(panelDir, "panel.bmp"));
+copyFileSync(variables, join(gauges, "variables.txt"));
 const cfg = join(panelDir, "panel.cfg");
 const cfgArg = "Aircraft/Twin/Panel/panel.cfg";
 const original = [
@@ -182,6 +183,9 @@ async function livePanel(browser) {
   await page.goto(viewer.url);
   await settled(page);
   check((await page.$$("[data-gauge]")).length === 4, "one element over each of the window's four gauges");
+  check((await page.$eval('[data-var="152"] label', (l) => l.textContent)).startsWith("manifold pressure") &&
+        (await page.$('[data-var="331"] input[type=checkbox]')) !== null,
+        "the variables are named from variables.txt beside the modules, a switch as a box");
   check((await page.$eval("#frame", (img) => new URL(img.src).pathname)) === "/frame.png", "the frame is a /frame.png URL");
   check((await differingPixels(page, panelPng(values))) === 0, "the window on screen is what panelsim panel draws");
   const tabbed = [];

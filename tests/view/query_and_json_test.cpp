@@ -1,11 +1,13 @@
-// The viewer's own readers and writers, without a server: what a frame query asks for, and JSON
-// text that a browser's JSON.parse reads back as the same string.
+// The viewer's own readers and writers, without a server: what a frame query asks for, JSON
+// text that a browser's JSON.parse reads back as the same string, and a variables file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "frame_query.h"
+#include "panel_error.h"
 #include "state_json.h"
+#include "variable_notes.h"
 
 namespace {
 
@@ -78,6 +80,48 @@ TEST(StateJson, ValuesThatJsonNumbersCannotHoldAreText) {
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"fault\":null"), std::string::npos) << json;
+}
+
+TEST(VariableNotes, ReadsNamesUnitsSpansAndKinds) {
+    const auto notes = ParseVariableNotes(
+        "# comment\n\n152  number  0  90000  inHg/1000  manifold pressure  # the dial\r\n"
+        "331 switch 0 1 - indexer enable\n128\tnumber\t-4000\t4000\t-\tcorrection input\n",
+        "variables.txt");
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].id, 152u);
+    EXPECT_FALSE(notes[0].isSwitch);
+    EXPECT_EQ(notes[0].high, 90000.0);
+    EXPECT_EQ(notes[0].unit, "inHg/1000");
+    EXPECT_EQ(notes[0].name, "manifold pressure");
+    EXPECT_TRUE(notes[1].isSwitch);
+    EXPECT_EQ(notes[1].unit, "");
+    EXPECT_EQ(notes[1].name, "indexer enable");
+    EXPECT_EQ(notes[2].low, -4000.0);
+    EXPECT_EQ(notes[2].name, "correction input");
+}
+
+TEST(VariableNotes, BadLinesAreNamedByLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"152 number 0 90000 inHg\n", "v.txt:1: variable 152 has no name"},
+        {"\n152 number 0 90000\n", "v.txt:2: '152 number 0 90000' is not VAR KIND LOW HIGH UNIT NAME"},
+        {"152 dial 0 9 - x\n", "v.txt:1: kind 'dial' is neither number nor switch"},
+        {"152 number 9 0 - x\n", "v.txt:1: LOW and HIGH must be numbers with LOW below HIGH"},
+        {"152 number 0 inf - x\n", "v.txt:1: LOW and HIGH must be numbers with LOW below HIGH"},
+        {"152 number zero 9 - x\n", "v.txt:1: LOW: 'zero' is not a number"},
+        {"x152 number 0 9 - x\n", "v.txt:1: the variable"},
+        {"1 number 0 9 - a\n1 switch 0 1 - b\n", "v.txt:2: variable 1 is given twice"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseVariableNotes(c.text, "v.txt");
+            ADD_FAILURE() << c.text << " was read";
+        } catch (const PanelError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
 }
 
 }  // namespace

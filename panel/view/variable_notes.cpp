@@ -1,0 +1,47 @@
+// variable_notes.cpp - reading a variables file.
+#include "variable_notes.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "arguments.h"
+#include "file_reading.h"
+#include "panel_error.h"
+
+std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std::string& name) {
+    std::vector<VariableNote> notes;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string var, kind, low, high, unit;
+        if (!(words >> var)) continue;
+        const std::string where = name + ":" + std::to_string(number);
+        try {
+            if (!(words >> kind >> low >> high >> unit))
+                throw UsageError("'" + line + "' is not VAR KIND LOW HIGH UNIT NAME");
+            VariableNote note;
+            note.id = ParseVariableNumber(var, "the variable");
+            if (kind != "number" && kind != "switch") throw UsageError("kind '" + kind + "' is neither number nor switch");
+            note.isSwitch = kind == "switch";
+            note.low = ParseValue(low, "LOW");
+            note.high = ParseValue(high, "HIGH");
+            if (!std::isfinite(note.low) || !std::isfinite(note.high) || !(note.low < note.high))
+                throw UsageError("LOW and HIGH must be numbers with LOW below HIGH");
+            note.unit = unit == "-" ? "" : unit;
+            std::getline(words >> std::ws, note.name);
+            while (!note.name.empty() && std::isspace(static_cast<unsigned char>(note.name.back()))) note.name.pop_back();
+            if (note.name.empty()) throw UsageError("variable " + var + " has no name");
+            for (const VariableNote& earlier : notes)
+                if (earlier.id == note.id) throw UsageError("variable " + var + " is given twice");
+            notes.push_back(std::move(note));
+        } catch (const UsageError& error) {
+            throw PanelError(where + ": " + error.what());
+        }
+    }
+    return notes;
+}
+
+std::vector<VariableNote> LoadVariableNotes(const std::string& path) { return ParseVariableNotes(ReadWholeFile(path), path); }
