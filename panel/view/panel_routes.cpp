@@ -117,7 +117,7 @@ HttpResponse PanelRoutes::handle(const HttpRequest& request) {
             return png;
         }
     } catch (const BadRequest& error) {
-        return Text(400, error.what());
+        return path == "/state.json" ? JsonError(400, error.what()) : Text(400, error.what());
     } catch (const GaugeFault& error) {
         return Text(500, error.what());
     }

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Layouts kept for reuse: the window without moves and the latest steps of a drag.
+constexpr size_t MaxLayouts = 8;
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -240,6 +243,8 @@ std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& req
         watchedLaidOut_.insert(path);
         watch_.add(path);
     }
+    // A drag asks for a new set of moves at every step: only the latest few are kept.
+    if (layouts_.size() >= MaxLayouts) layouts_.clear();
     layouts_[key] = laid;
     return laid;
 }
@@ -405,7 +410,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
     pollFiles();
     std::shared_ptr<Laid> laid = layOut(request);
     const WindowLayout& layout = laid->layout;
-    applySettings(FrameSettings{}, *laid);
+    applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
 
     std::string json = "{\"panel\":" + JsonString(panelName()) + ",\"path\":" + JsonString(options_.cfgPath) +
                        ",\"windowsPath\":" + JsonString(source_.windowsPath) +

@@ -214,9 +214,14 @@ async function livePanel(browser) {
   await page.keyboard.press("ArrowDown");
   await page.keyboard.up("Shift");
   check((await lineOf(page, "gauge02")) === "gauge02=Ostlin,623,100", "arrow keys nudge gauge02 by one unit, with Shift by ten");
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.up("Alt");
+  check((await lineOf(page, "gauge02")) === "gauge02=Ostlin,623,100,58,113", "with Alt they resize it, W and H gained: " + (await lineOf(page, "gauge02")));
   await settled(page);
   const moved = replaced(replaced(replaced(replaced(original, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 55, 81"),
-    "gauge01=Right, 372, 120, 200 //", "gauge01=Right, 372, 120, 220, 220 //"), "gauge02=Ostlin,620,90", "gauge02=Ostlin,623,100"),
+    "gauge01=Right, 372, 120, 200 //", "gauge01=Right, 372, 120, 220, 220 //"), "gauge02=Ostlin,620,90", "gauge02=Ostlin,623,100,58,113"),
     "gauge03=Standby, 700, 70, 63, 126", "gauge03=Standby, 700, 70, 73, 120");
   const status = await save(page);
   check(/^Saved 4 lines/.test(status), "Ctrl-S saves the four moved lines: " + status);
@@ -239,9 +244,9 @@ async function livePanel(browser) {
   // An unsaved move survives a change on disk, and its save keeps that change.
   const c0 = await boxOf(page, "gauge00");
   await drag(page, { x: c0.x + 40, y: c0.y + 40 }, 5, 0);
-  const elsewhere = replaced(edited, "gauge02=Ostlin,623,100", "gauge02=Ostlin,600,100");
+  const elsewhere = replaced(edited, "gauge02=Ostlin,623,100,58,113", "gauge02=Ostlin,600,100,58,113");
   writeFileSync(cfg, elsewhere);
-  check((await showsLine(page, "gauge02", "gauge02=Ostlin,600,100")) !== null &&
+  check((await showsLine(page, "gauge02", "gauge02=Ostlin,600,100,58,113")) !== null &&
         (await lineOf(page, "gauge00")) === "gauge00=Verrack, 60, 81", "an unsaved move is kept while the page follows the file");
   await save(page);
   check(disk() === replaced(elsewhere, "gauge00=Verrack, 55, 81", "gauge00=Verrack, 60, 81"),
