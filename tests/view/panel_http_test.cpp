@@ -308,4 +308,25 @@ TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[fltsim]\r\nalias=Test\\Panel\r\n");
 }
 
+// The options of one kind of viewer given to the other, and a window the file lacks.
+TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
+        {{"view", cfg, "--script", "climb.txt"}, "--script is for a module; "},
+        {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
+        {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
+        {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPanelsim(c.args, out, err), 2);
+        EXPECT_TRUE(Has(err.str(), c.message)) << err.str();
+        EXPECT_TRUE(out.str().empty()) << out.str();
+    }
+}
+
 }  // namespace
