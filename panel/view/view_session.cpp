@@ -75,8 +75,7 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
 // The variables file named, else variables.txt beside the module when it is there.
 std::string VariablesFile(const ViewOptions& options) {
     if (!options.variables.empty()) return options.variables;
-    const size_t slash = options.module.find_last_of("/\\");
-    const std::string beside = (slash == std::string::npos ? "" : options.module.substr(0, slash + 1)) + "variables.txt";
+    const std::string beside = JoinPath(FolderOf(options.module), "variables.txt");
     const DWORD attributes = GetFileAttributesA(beside.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? beside : "";
 }
