@@ -158,11 +158,15 @@ PanelSession::~PanelSession() = default;
 
 std::string PanelSession::panelName() const { return BaseName(options_.cfgPath); }
 
+// Watched from before the read, so that a change made meanwhile is seen at the next request; a
+// file that cannot be read leaves the others watched.
 void PanelSession::readPanel() {
     watch_.watch({options_.cfgPath});
-    source_ = ReadPanelSource(options_.cfgPath);
-    if (source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
+    if (!source_.windowsPath.empty() && source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
     for (const std::string& path : watchedLaidOut_) watch_.add(path);
+    PanelSource source = ReadPanelSource(options_.cfgPath);
+    if (source.windowsPath != options_.cfgPath) watch_.add(source.windowsPath);
+    source_ = std::move(source);
     layouts_.clear();
 }
 
