@@ -168,6 +168,10 @@ TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
         EXPECT_TRUE(Has(answer.body, c.reason)) << answer.body;
     }
     EXPECT_EQ(Get(port, "/save").header("allow"), "POST");
+    // The single-gauge viewer's guard stands before the live panel too.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(SendRequest(port, "GET /frame.png?152=1 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: cross-site").status, 403);
+    EXPECT_EQ(SendRequest(port, "GET /state.json HTTP/1.1\r\nHost: example.com:" + std::to_string(port)).status, 403);
 }
 
 const std::string MoveLeft =
