@@ -1,6 +1,7 @@
 // view_routes.cpp - the viewer's answers.
 #include "view_routes.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "arguments.h"
@@ -15,6 +16,23 @@ const char* const PagePolicy =
 
 // One line, whatever the request put in it: control characters stand as \xNN.
 HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", Escaped(line) + "\n", {}}; }
+
+// Every byte but letters, digits and -._~ as %XX: any text fits in a header, and a page's
+// decodeURIComponent reads it back.
+std::string PercentEncoded(const std::string& text) {
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            encoded += escape;
+        }
+    }
+    return encoded;
+}
 
 HttpResponse Json(std::string body) { return {200, "application/json", std::move(body), {}}; }
 
@@ -66,7 +84,9 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
                           frame.milliseconds, frame.waitMilliseconds, frame.drawMilliseconds,
                           frame.milliseconds - frame.waitMilliseconds - frame.drawMilliseconds);
             png.headers.emplace_back("Server-Timing", timing);
-            png.headers.emplace_back("X-Update", std::to_string(frame.update));
+            png.headers.emplace_back("X-Update", std::to_string(frame.record.update));
+            // The same as /frame.json gives, with the frame: a page needs no second round trip.
+            png.headers.emplace_back("X-Frame-Record", PercentEncoded(FrameRecordJson(frame.record)));
             return png;
         }
     } catch (const BadRequest& error) {

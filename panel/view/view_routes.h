@@ -2,7 +2,8 @@
 //
 //   GET /                   the page
 //   GET /frame.png?...      one update and draw from the query's settings (see frame_query.h),
-//                           as PNG; its X-Update header names the update that drew it
+//                           as PNG; its X-Update header names the update that drew it, and
+//                           X-Frame-Record holds that update's /frame.json, percent-encoded
 //   GET /frame.json?update=N  that update's element values and service calls, kept for the
 //                           latest frames, so that each frame shown comes with its own
 //   GET /state.json         the gauge, its variables and its latest update (see state_json.h)

@@ -117,8 +117,8 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     // A first frame that faults is no reason not to serve: the page shows the fault, and the
     // user can change what caused it.
     try {
-        uint64_t update = 0;
-        drawLocked(FrameSettings{}, update);
+        FrameRecord first;
+        drawLocked(FrameSettings{}, first);
     } catch (const GaugeFault&) {
         warningsOut_ << "panelsim view: warning: the first frame failed: " << state_.fault.substr(ShowPrefix.size())
                      << "\n" << std::flush;
@@ -210,7 +210,7 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
     {
         std::lock_guard lock(mutex_);
         drawn.waitMilliseconds = since();
-        image = drawLocked(settings, drawn.update);
+        image = drawLocked(settings, drawn.record);
     }
     drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
     drawn.png = EncodePng(image, settings.scale);
@@ -218,7 +218,7 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
     return drawn;
 }
 
-RgbImage ViewSession::drawLocked(const FrameSettings& settings, uint64_t& update) {
+RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
     reloadIfChanged();
     if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
@@ -237,7 +237,7 @@ RgbImage ViewSession::drawLocked(const FrameSettings& settings, uint64_t& update
         if (!failures_.count(code)) changes.failures.emplace_back(code, false);
     for (uint32_t code : failures_)
         if (!previousFailures.count(code)) changes.failures.emplace_back(code, true);
-    update = state_.updates++;
+    const uint64_t update = state_.updates++;
     const std::string phase = "update " + std::to_string(update);
     FrameRecord record{update, {}, {}, {}};
     try {
@@ -269,6 +269,7 @@ RgbImage ViewSession::drawLocked(const FrameSettings& settings, uint64_t& update
         reportWarnings(std::move(result.warnings));
         if (!result.error.empty()) throw PanelError(result.error);
         record.readings = std::move(result.readings);
+        kept = record;
         keep(std::move(record));
         return std::move(result.image);
     } catch (const WorkerLost& lost) {

@@ -52,20 +52,20 @@ struct ViewState {
     std::vector<ScriptStep> script;           // --script's steps, for the page to play
 };
 
-struct DrawnFrame {
-    std::string png;
-    double milliseconds = 0.0;                // on the server: waiting for the module, then
-    double waitMilliseconds = 0.0;            //   settings, update and draw, then encoding
-    double drawMilliseconds = 0.0;
-    uint64_t update = 0;                      // the update that drew it, from 0
-};
-
 // What one update left, kept for the latest frames: each page shows its own frame's.
 struct FrameRecord {
     uint64_t update = 0;
     std::vector<ElementReading> readings;
     std::vector<std::string> trace;           // as `trace` prints that update
     std::string fault;                        // empty when the frame was drawn
+};
+
+struct DrawnFrame {
+    std::string png;
+    FrameRecord record;                       // its update's values and calls
+    double milliseconds = 0.0;                // on the server: waiting for the module, then
+    double waitMilliseconds = 0.0;            //   settings, update and draw, then encoding
+    double drawMilliseconds = 0.0;
 };
 
 // A fault of the module's code while drawing: the message `show` would print.
@@ -98,7 +98,7 @@ private:
     void reloadIfChanged();  // a new copy and worker when the module's file changed
     std::string named(const std::string& message) const;  // naming the module, not its copy
     // One update and draw; the image, unencoded. Throws GaugeFault.
-    RgbImage drawLocked(const FrameSettings& settings, uint64_t& update);
+    RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
     void keep(FrameRecord record);
     void reportWarnings(std::vector<std::string> warnings);
 

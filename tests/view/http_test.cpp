@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_query.h"
 #include "panelsim.h"
 #include "view_process.h"
 
@@ -537,6 +538,8 @@ TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
                 if (answer.status != 200 || answer.body != expected[k]) ++wrong[t];
                 const std::string record = Get(view.port(), "/frame.json?update=" + answer.header("x-update")).body;
                 if (Member(record, "elements").find(readings[k]) == std::string::npos) ++wrong[t];
+                // The record comes with the frame too.
+                if (DecodeQueryComponent(answer.header("x-frame-record")) != record) ++wrong[t];
             }
         });
     for (std::thread& thread : threads) thread.join();
