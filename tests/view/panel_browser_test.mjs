@@ -103,13 +103,14 @@ function panelPng(args) {
 // The count of pixels where the frame on screen differs from `png`, -1 when the sizes differ.
 async function differingPixels(page, png) {
   return page.evaluate(async (base64) => {
+    // At its natural size: an <img> zoomed by CSS reports its width on screen.
     const pixels = (image) => {
       const canvas = document.createElement("canvas");
-      canvas.width = image.width;
-      canvas.height = image.height;
+      canvas.width = image.naturalWidth ?? image.width;
+      canvas.height = image.naturalHeight ?? image.height;
       const context = canvas.getContext("2d");
       context.drawImage(image, 0, 0);
-      return context.getImageData(0, 0, image.width, image.height).data;
+      return context.getImageData(0, 0, canvas.width, canvas.height).data;
     };
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
@@ -281,6 +282,9 @@ async function livePanel(browser) {
   check((await lineOf(page, "gauge00")) === "gauge00=Ostlin, 15, 20",
         "in Window01 at zoom 2, 20 by 40 CSS pixels are 5 by 10 units: " + (await lineOf(page, "gauge00")));
   await page.keyboard.press("Escape");
+  await settled(page);
+  check((await differingPixels(page, panelPng(["--window", "1", ...values]))) === 0,
+        "the other window on screen, at zoom 2, is what panelsim panel --window 1 draws");
   await page.select("#zoom", "1");
   await page.select("#picker", "0");
   await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 4, 5000);
