@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when it is missing: the i686 mingw-w64 cross
-# compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb, CLI11,
+# compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb,
 # zlib for mingw, and Python's pefile; for panelsim view Boost (Beast), and chromium with Node
 # and puppeteer-core for its browser test.
 # Runs as root or through sudo; does nothing when everything is already there.
@@ -16,7 +16,6 @@ have make || need+=(make)
 have zip || need+=(zip)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/stb/stb_image_write.h ] || need+=(libstb-dev)
-[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 [ -f /usr/i686-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
 /usr/bin/python3 -c 'import pefile' 2>/dev/null || need+=(python3-pefile)
 have wine || need+=(wine)

@@ -1,8 +1,8 @@
 // element_tree.cpp - the checked walk of an element tree.
 #include "element_tree.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "panel_error.h"
@@ -20,42 +20,45 @@ std::string Hex(const void* p) {
 }  // namespace
 
 std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image) {
+    // Walked at every update and draw: the nodes found stand in for a set of those seen, and
+    // children go straight onto the stack.
     std::vector<TreeNode> nodes;
-    std::set<const ElementBase*> seen;
 
     struct Pending { ElementBase* element; ElementBase* parent; int depth; };
     std::vector<Pending> stack{{root, nullptr, 0}};
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
-        const std::string where = at.parent ? "element " + Hex(at.element) + " (a child of " + Hex(at.parent) + ")"
-                                            : "root element " + Hex(at.element);
+        // Named only for a message: walks run at every update and draw.
+        auto where = [&at] {
+            return at.parent ? "element " + Hex(at.element) + " (a child of " + Hex(at.parent) + ")"
+                             : "root element " + Hex(at.element);
+        };
         if (!image.contains(at.element, sizeof(ElementBase)))
-            throw PanelError(where + " lies outside the module");
+            throw PanelError(where() + " lies outside the module");
         const size_t size = ElementRecordSize(at.element->kind);
         if (size == 0)
-            throw PanelError(where + ": kind " + std::to_string(at.element->kind) +
+            throw PanelError(where() + ": kind " + std::to_string(at.element->kind) +
                              " is none of image (0), needle (1), image set (4)");
-        if (!image.contains(at.element, size)) throw PanelError(where + " runs past the end of the module");
+        if (!image.contains(at.element, size)) throw PanelError(where() + " runs past the end of the module");
         if (at.depth == 0 && at.element->kind != ImageKind)
-            throw PanelError(where + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
-        if (!seen.insert(at.element).second)
-            throw PanelError(where + " is reached twice; every element must stand in exactly one list");
-        if (at.depth > MaxDepth || seen.size() > MaxTreeElements)
-            throw PanelError(where + ": the tree is deeper or larger than any gauge's");
+            throw PanelError(where() + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
+        if (std::any_of(nodes.begin(), nodes.end(), [&](const TreeNode& node) { return node.element == at.element; }))
+            throw PanelError(where() + " is reached twice; every element must stand in exactly one list");
+        if (at.depth > MaxDepth || nodes.size() + 1 > MaxTreeElements)
+            throw PanelError(where() + ": the tree is deeper or larger than any gauge's");
         nodes.push_back({at.element, at.parent, at.depth});
 
         ElementBase* const* children = at.element->children;
         if (!children) continue;
-        std::vector<Pending> found;
-        for (size_t i = 0;; ++i) {
-            if (!image.contains(children + i, sizeof(void*)))
-                throw PanelError(where + ": its children list is not ended by null inside the module");
-            if (!children[i]) break;
-            found.push_back({children[i], at.element, at.depth + 1});
-            if (found.size() > MaxTreeElements) throw PanelError(where + ": its children list never ends");
+        size_t count = 0;
+        for (;; ++count) {
+            if (!image.contains(children + count, sizeof(void*)))
+                throw PanelError(where() + ": its children list is not ended by null inside the module");
+            if (!children[count]) break;
+            if (count + 1 > MaxTreeElements) throw PanelError(where() + ": its children list never ends");
         }
-        stack.insert(stack.end(), found.rbegin(), found.rend());  // popped in list order
+        for (size_t i = count; i-- > 0;) stack.push_back({children[i], at.element, at.depth + 1});  // popped in list order
     }
     return nodes;
 }

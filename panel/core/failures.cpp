@@ -15,13 +15,12 @@ const char* FailureActionName(uint32_t action) {
     }
 }
 
-std::vector<FailureEntry> ReadFailureList(const FailureEntry* list, const ModuleImage& image,
-                                          const std::string& element) {
+std::vector<FailureEntry> ReadFailureList(const FailureEntry* list, const ModuleImage& image) {
     std::vector<FailureEntry> entries;
     if (!list) return entries;
     for (size_t i = 0;; ++i) {
         if (i == MaxFailureEntries || !image.holds(list + i))
-            throw PanelError(element + ": its failure list is not ended by (0, 0) inside the module");
+            throw PanelError("its failure list is not ended by (0, 0) inside the module");
         if (list[i].failureCode == 0 && list[i].action == 0) break;
         entries.push_back(list[i]);
     }

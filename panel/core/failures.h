@@ -26,9 +26,8 @@ enum FailureAction : uint32_t {
 const char* FailureActionName(uint32_t action);  // "freeze", "dark", or "unknown"
 
 // The entries of a failure list up to its (0, 0) end, bound-checked against the module.
-// Throws PanelError naming `element` when the list leaves the module before it ends.
-std::vector<FailureEntry> ReadFailureList(const FailureEntry* list, const ModuleImage& image,
-                                          const std::string& element);
+// Throws PanelError when the list leaves the module before it ends; the caller names the element.
+std::vector<FailureEntry> ReadFailureList(const FailureEntry* list, const ModuleImage& image);
 
 class FailureSet {
 public:

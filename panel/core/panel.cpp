@@ -176,29 +176,29 @@ constexpr int32_t MaxCoordinate = 16384;
 // Resource ids are 16-bit numbers.
 constexpr int32_t MaxResourceId = 0xFFFF;
 
-void CheckPoint(const std::string& element, const std::string& field, Point p) {
+void CheckPoint(const ElementBase* element, const std::string& field, Point p) {
     if (p.x < -MaxCoordinate || p.x > MaxCoordinate || p.y < -MaxCoordinate || p.y > MaxCoordinate)
-        throw PanelError(element + ": " + field + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+        throw PanelError(DescribeElement(element) + ": " + field + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
                          ") is outside -" + std::to_string(MaxCoordinate) + " to " + std::to_string(MaxCoordinate));
 }
 
 // The fields that place an element and name its bitmaps, held to sane bounds. The module may
 // change its records between calls, so the panel checks them each time it reads them to draw.
 void CheckPlacement(const ElementBase* element) {
-    const std::string name = DescribeElement(element);
-    CheckPoint(name, "position", element->position);
-    CheckPoint(name, "offset", element->offset);
-    if (element->kind == NeedleKind) CheckPoint(name, "axis", reinterpret_cast<const NeedleElement*>(element)->axis);
+    // The element is named only in a message: this runs at every draw.
+    CheckPoint(element, "position", element->position);
+    CheckPoint(element, "offset", element->offset);
+    if (element->kind == NeedleKind) CheckPoint(element, "axis", reinterpret_cast<const NeedleElement*>(element)->axis);
     int64_t lastId = element->resourceId;
     if (element->kind == ImageSetKind) {
         const uint32_t count = reinterpret_cast<const ImageSetElement*>(element)->imageCount;
         if (count == 0 || count > MaxImageCount)
-            throw PanelError(name + ": imageCount " + std::to_string(count) + " is outside 1 to " +
+            throw PanelError(DescribeElement(element) + ": imageCount " + std::to_string(count) + " is outside 1 to " +
                              std::to_string(MaxImageCount));
         lastId += static_cast<int64_t>(count - 1) * ImageSetIdStep;
     }
     if (element->resourceId < 1 || lastId > MaxResourceId)
-        throw PanelError(name + ": resourceId " + std::to_string(element->resourceId) +
+        throw PanelError(DescribeElement(element) + ": resourceId " + std::to_string(element->resourceId) +
                          (lastId != element->resourceId ? " (its last image " + std::to_string(lastId) + ")" : "") +
                          " is outside the resource numbers 1 to " + std::to_string(MaxResourceId));
 }
@@ -227,7 +227,7 @@ NeedleScale CheckedScale(const NeedleElement* needle, const ModuleImage& image) 
     if (!image.contains(needle->scale, count * sizeof(ScalePoint)))
         throw PanelError(name + ": its scale table of " + std::to_string(count) + " entries lies outside the module");
     for (uint32_t i = 0; i < count; ++i) {
-        CheckPoint(name, "scale entry " + std::to_string(i), {needle->scale[i].x, needle->scale[i].y});
+        CheckPoint(&needle->head, "scale entry " + std::to_string(i), {needle->scale[i].x, needle->scale[i].y});
         const double value = needle->scale[i].value;
         if (!std::isfinite(value) || (i > 0 && !(value > needle->scale[i - 1].value)))
             throw PanelError(name + ": scale entry " + std::to_string(i) + " has value " + std::to_string(value) +
@@ -239,6 +239,16 @@ NeedleScale CheckedScale(const NeedleElement* needle, const ModuleImage& image) 
 }
 
 }  // namespace
+
+// The element's failure list, read afresh at each draw; the element is named only when it is
+// broken, since naming it costs more than reading it.
+static std::vector<FailureEntry> FailureListOf(const ElementBase* element, const ModuleImage& image) {
+    try {
+        return ReadFailureList(element->failures, image);
+    } catch (const PanelError& error) {
+        throw PanelError(DescribeElement(element) + ": " + error.what());
+    }
+}
 
 std::string DescribeElement(const ElementBase* element) {
     char address[16];
@@ -252,7 +262,7 @@ void Panel::installElements(ElementBase* root) {
     const BitmapResources& bitmaps = bitmaps_ ? *bitmaps_ : none;
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         ElementState& state = states_[node.element];
-        state.failures = ReadFailureList(node.element->failures, image_, DescribeElement(node.element));
+        state.failures = FailureListOf(node.element, image_);
         CheckPlacement(node.element);
         state.images = LoadElementBitmaps(bitmaps, node.element);
         if (node.element->kind == NeedleKind)
@@ -268,7 +278,7 @@ void Panel::installElements(ElementBase* root) {
 }
 
 uint32_t Panel::failureActionOf(const ElementBase* element, ElementState& state) {
-    state.failures = ReadFailureList(element->failures, image_, DescribeElement(element));
+    state.failures = FailureListOf(element, image_);
     const FailureEntry* entry = failures_.firstActive(state.failures);
     state.failureAction = entry ? entry->action : NoFailureAction;
     if (entry && entry->action != FreezeAction && entry->action != DarkAction) {
@@ -289,7 +299,7 @@ void Panel::drawElements(ElementBase* root) {
         CheckPlacement(node.element);
         failureActionOf(node.element, found->second);
     }
-    frame_ = ComposeFrame(nodes, states_, sampling_);
+    if (composing_) frame_ = ComposeFrame(nodes, states_, sampling_);
 }
 
 void Panel::updateElements(ElementBase* root) {

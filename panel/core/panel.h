@@ -69,6 +69,9 @@ public:
 
     // How DrawElements turns needles; anti-aliased unless told otherwise.
     void setNeedleSampling(NeedleSampling sampling) { sampling_ = sampling; }
+    // Whether DrawElements composes a frame; off when only the calls matter (a trace), since
+    // composing cannot fail and costs most of a draw. The elements are checked either way.
+    void setComposing(bool composing) { composing_ = composing; }
     // The frame the latest DrawElements composed (empty before the first).
     const RgbImage& frame() const { return frame_; }
     // Things the panel noticed but went on with (an unknown failure action), each said once.
@@ -121,6 +124,7 @@ private:
     uint32_t callbacks_ = 0;  // value routines running, each inside a service
     FailureSet failures_;
     NeedleSampling sampling_ = NeedleSampling::Bilinear;
+    bool composing_ = true;
     RgbImage frame_;
     std::vector<std::string> warnings_;
 

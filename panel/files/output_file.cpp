@@ -96,28 +96,35 @@ void CheckWritable(const std::string& path) {
 void WriteFileAtomically(const std::string& path, std::string_view bytes) { WriteFilesAtomically({{path, bytes}}); }
 
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files) {
-    std::vector<std::string> temporaries;  // "" for a device, written last
-    auto removeTemporaries = [&] {
-        for (const std::string& temporary : temporaries)
-            if (!temporary.empty()) DeleteFileA(temporary.c_str());
-    };
+    StagedFiles(files).commit();
+}
+
+StagedFiles::StagedFiles(const std::vector<std::pair<std::string, std::string_view>>& files) : files_(files) {
     try {
-        for (const auto& [path, bytes] : files) {
+        for (const auto& [path, bytes] : files_) {
             if (path.empty()) throw PanelError("(empty path): no output file named");
-            temporaries.push_back(IsDevice(path) ? "" : WriteTemporary(path, bytes));
+            temporaries_.push_back(IsDevice(path) ? "" : WriteTemporary(path, bytes));
         }
     } catch (...) {
-        removeTemporaries();
+        for (const std::string& temporary : temporaries_)
+            if (!temporary.empty()) DeleteFileA(temporary.c_str());
         throw;
     }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (temporaries[i].empty()) continue;
-        if (MoveFileExA(temporaries[i].c_str(), files[i].first.c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
-        const std::string why = LastProblem();
-        temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
-        removeTemporaries();
-        throw PanelError(files[i].first + ": " + why);
+}
+
+StagedFiles::~StagedFiles() {
+    for (const std::string& temporary : temporaries_)
+        if (!temporary.empty()) DeleteFileA(temporary.c_str());
+}
+
+void StagedFiles::commit() {
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (temporaries_[i].empty()) continue;
+        if (!MoveFileExA(temporaries_[i].c_str(), files_[i].first.c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw PanelError(files_[i].first + ": " + LastProblem());  // the rest are removed
+        temporaries_[i].clear();
     }
-    for (size_t i = 0; i < files.size(); ++i)
-        if (temporaries[i].empty()) WriteDevice(files[i].first, files[i].second);
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (IsDevice(files_[i].first)) WriteDevice(files_[i].first, files_[i].second);
+    temporaries_.clear();
 }

@@ -14,7 +14,8 @@ std::string FileProblemWords(unsigned long errorCode);
 
 // Throws PanelError("<path>: <problem>") unless `path` can be written as WriteFileAtomically
 // writes it: its folder exists and takes a new file, and the file, if there, is a writable plain
-// file. A read-only file is refused, as cp refuses it. Leaves nothing behind.
+// file. A read-only file is refused, even for an administrator (who could replace it): its
+// owner marked it to be kept. Leaves nothing behind.
 void CheckWritable(const std::string& path);
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
@@ -22,3 +23,19 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // Several files, all or none: each is written to its temporary file first, and only when all of
 // them are written are they renamed into place.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// The same in two steps, for a command that has other output to write first (standard output):
+// the constructor writes every temporary file (throwing, with none left, on a failure), commit()
+// puts them in place, and a StagedFiles never committed removes them.
+class StagedFiles {
+public:
+    explicit StagedFiles(const std::vector<std::pair<std::string, std::string_view>>& files);
+    ~StagedFiles();
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    void commit();
+
+private:
+    std::vector<std::pair<std::string, std::string_view>> files_;
+    std::vector<std::string> temporaries_;  // "" for a device, written into at commit
+};

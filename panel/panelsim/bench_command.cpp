@@ -34,7 +34,8 @@ const char* const Help =
     "  copy      µs per bare copy of the background bitmap\n"
     "  value     ns per value routine call, beside a baseline that makes the same\n"
     "            RefreshVariable calls and nothing else\n"
-    "and, on the first module, the seconds that `show --scale 16` and `sweep --steps 400` take.\n"
+    "and, on the first module, the seconds that `show --scale 16`, `sweep --steps 400` and\n"
+    "`trace --updates 1` take, and the µs per update of a longer trace.\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
     "Frames and value routines run in this process: the figures are the routines' own cost.\n";
 
@@ -237,6 +238,27 @@ double CommandSeconds(const std::vector<std::string>& args) {
     return Median(times);
 }
 
+// trace's seconds per update with the worker's start left out: batches as trace runs them, each
+// update's lines formatted and handed back. The median of five rounds of 32768 updates.
+double TraceSecondsPerUpdate(const std::string& path) {
+    constexpr uint32_t Batch = 8192, Batches = 4;
+    GaugeWorker worker(path);
+    worker.install();
+    TraceBatchResult result;
+    std::vector<double> times;
+    uint32_t first = 0;
+    for (int round = 0; round < 5; ++round) {
+        StopIfInterrupted();
+        const double start = Now();
+        for (uint32_t b = 0; b < Batches; ++b, first += Batch) {
+            worker.traceUpdates({first, Batch, {}}, result);
+            if (!result.error.empty()) throw PanelError(result.error);
+        }
+        times.push_back((Now() - start) / (Batch * Batches));
+    }
+    return Median(times);
+}
+
 int Bench(const std::vector<std::string>& given, CommandContext& context) {
     std::vector<BenchModule> modules;
     for (const std::string& path : given) modules.push_back({path, path, nullptr});
@@ -253,7 +275,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
         bench.session->install();
         panel.rethrowFault();
     };
-    long done = 0, total = 2;
+    long done = 0, total = 4;
     for (BenchModule& bench : modules) {
         RequireReadable(bench.path);
         open(bench);
@@ -272,10 +294,17 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     progress.done(++done);
     const double sweep =
         CommandSeconds({"sweep", first.path, "--var", "152", "--from", "0", "--to", "70000", "--steps", "400", "-o", "-"});
+    progress.done(++done);
+    const double traceOne = CommandSeconds({"trace", first.path, "--updates", "1"});
+    progress.done(++done);
+    const double tracePerUpdate = TraceSecondsPerUpdate(first.path);
     progress.done(total);
     context.out << "commands on " << first.label << "\n";
     Line(context.out, "  show --scale 16    %6.2f s  (one frame enlarged 16 times, PNG on standard output)\n", show);
     Line(context.out, "  sweep --steps 400  %6.2f s  (400 frames on a contact sheet, PNG on standard output)\n", sweep);
+    Line(context.out, "  trace --updates 1  %6.2f s  (one update, its lines to memory)\n", traceOne);
+    Line(context.out, "  trace              %6.2f µs per update  (in batches in the worker, lines included)\n",
+         tracePerUpdate * 1e6);
     return 0;
 }
 
@@ -283,7 +312,6 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
 
 void DeclareBenchCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
-    CLI::App& bench = line.add("bench", "bench [MODULE.gau]...", Help,
-                               [modules](CommandContext& context) { return Bench(*modules, context); });
-    Positionals(bench, "MODULE.gau", *modules, "the modules to time", false);
+    Command& bench = line.add("bench", Help, [modules](CommandContext& context) { return Bench(*modules, context); });
+    Positionals(bench, "MODULE.gau", *modules, "module", false);
 }

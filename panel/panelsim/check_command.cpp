@@ -47,7 +47,6 @@ int Check(const std::vector<std::string>& modules, CommandContext& context) {
 
 void DeclareCheckCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
-    CLI::App& check = line.add("check", "check MODULE.gau...", Help,
-                               [modules](CommandContext& context) { return Check(*modules, context); });
-    Positionals(check, "MODULE.gau", *modules, "the modules", true);
+    Command& check = line.add("check", Help, [modules](CommandContext& context) { return Check(*modules, context); });
+    Positionals(check, "MODULE.gau", *modules, "module", true);
 }

@@ -1,10 +1,7 @@
-// command_line.cpp - the scan before CLI11, the parse, and one error style for everything:
+// command_line.cpp - reading a command's words, and one error style for everything:
 // "panelsim COMMAND: problem", exit 2 for the command line, 1 for the work, 130 for Ctrl-C.
 #include "command_line.h"
 
-#include <CLI/CLI.hpp>
-
-#include <algorithm>
 #include <new>
 
 #include "arguments.h"
@@ -19,83 +16,120 @@ namespace {
 
 std::string Running;
 
+// "-o", "--set", "--set=152=1"; but "-5", "-inf" and "-" are values.
 bool LooksLikeOption(const std::string& word) {
     if (word.size() < 2 || word[0] != '-') return false;
     try {
-        ReadValue(word);  // "-5", "-inf", "-nan" are values
+        ReadValue(word);
         return false;
     } catch (const ValueProblem&) {
         return true;
     }
 }
 
-// The unknown options, repeated options and missing values that CLI11 would report vaguely or
-// not at all ("--set -o x.png" would take "-o" as the value of --set).
-void ScanWords(CLI::App& command, const std::vector<std::string>& words) {
-    std::vector<const CLI::Option*> seen;
+bool IsPositional(const Option& option) { return option.kind == Option::Word || option.kind == Option::Words; }
+
+// The command's words into its options' variables; throws UsageError naming the mistake.
+void ReadWords(Command& command, const std::vector<std::string>& words) {
+    std::vector<Option*> positionals;
+    for (const auto& option : command.options())
+        if (IsPositional(*option)) positionals.push_back(option.get());
+    size_t nextPositional = 0;
+    bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "--") return;
-        if (!LooksLikeOption(word)) continue;
-        const size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
-        const std::string name = word.substr(0, equals);
-        const CLI::Option* option = command.get_option_no_throw(name);
-        if (!option || option->get_positional()) throw UsageError("unknown option '" + name + "'");
-        const bool takesValue = option->get_expected_max() > 0;
-        const bool repeatable = option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
-        if (!repeatable && std::count(seen.begin(), seen.end(), option)) throw UsageError(name + " given twice");
-        seen.push_back(option);
-        if (!takesValue) {
-            if (equals != std::string::npos) throw UsageError(name + " takes no value");
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
             continue;
         }
-        if (equals != std::string::npos) continue;
-        if (i + 1 >= words.size() || words[i + 1] == "--" ||
-            (LooksLikeOption(words[i + 1]) && command.get_option_no_throw(words[i + 1].substr(0, words[i + 1].find('=')))))
-            throw UsageError(name + " needs a value (" + option->get_description() + ")");
-        ++i;
+        if (optionsEnded || !LooksLikeOption(word)) {
+            while (nextPositional < positionals.size() && positionals[nextPositional]->kind == Option::Word &&
+                   positionals[nextPositional]->count > 0)
+                ++nextPositional;
+            if (nextPositional >= positionals.size()) throw UsageError("unexpected argument '" + word + "'");
+            Option& positional = *positionals[nextPositional];
+            ++positional.count;
+            if (positional.kind == Option::Word) *positional.text = word;
+            else positional.texts->push_back(word);
+            continue;
+        }
+        const size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+        const std::string name = word.substr(0, equals);
+        Option* option = command.find(name);
+        if (!option || IsPositional(*option)) throw UsageError("unknown option '" + name + "'");
+        if (option->kind != Option::Many && option->count > 0) throw UsageError(name + " given twice");
+        ++option->count;
+        if (option->kind == Option::Switch) {
+            if (equals != std::string::npos) throw UsageError(name + " takes no value");
+            *option->on = true;
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+            if (value.empty()) throw UsageError(name + " needs a value (" + option->what + ")");
+        } else {
+            const bool valueFollows = i + 1 < words.size() && words[i + 1] != "--" &&
+                                      !(LooksLikeOption(words[i + 1]) &&
+                                        command.find(words[i + 1].substr(0, words[i + 1].find('='))));
+            if (!valueFollows) throw UsageError(name + " needs a value (" + option->what + ")");
+            value = words[++i];
+        }
+        if (option->kind == Option::One) *option->text = value;
+        else option->texts->push_back(value);
+    }
+    for (const auto& option : command.options()) {
+        if (!option->required || option->count > 0) continue;
+        if (IsPositional(*option)) throw UsageError("no " + option->what + " given");
+        throw UsageError(option->name + " is required (" + option->what + ")");
     }
 }
 
-// CLI11's words for the mistakes the scan leaves to it.
-std::string Reworded(const CLI::ParseError& error) {
-    const std::string what = error.what();
-    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
-        const size_t colon = what.find(": ");
-        std::string extra = colon == std::string::npos ? what : what.substr(colon + 2);
-        return "unexpected argument '" + extra + "'";
+// A help text's first paragraph without "usage: panelsim ", its lines indented for the list of
+// commands.
+std::string UsageLine(const std::string& name, const std::string& help) {
+    const std::string lead = "usage: panelsim " + name + " ";
+    std::string first = help.substr(0, help.find("\n\n"));
+    std::string line = name + std::string(name.size() < 5 ? 5 - name.size() : 0, ' ') + " ";
+    size_t at = first.rfind(lead, 0) == 0 ? lead.size() : 0;
+    for (bool firstLine = true; at < first.size(); firstLine = false) {
+        size_t end = first.find('\n', at);
+        if (end == std::string::npos) end = first.size();
+        size_t from = at;
+        if (!firstLine) {
+            while (from < end && first[from] == ' ') ++from;
+            line += "\n          ";
+        }
+        line += first.substr(from, end - from);
+        at = end + 1;
     }
-    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-        if (what.find(".gau is required") != std::string::npos) return "no module given";
-        return what;
-    }
-    return what;
+    return line;
 }
 
 }  // namespace
 
 const std::string& RunningCommand() { return Running; }
 
-CommandLine::~CommandLine() = default;
-
-CommandLine::CommandLine() : app_(std::make_unique<CLI::App>("panelsim")) {
-    app_->set_help_flag();
-    app_->require_subcommand(0, 1);
-    app_->allow_windows_style_options(false);  // "/tmp/x.png" is a path, not an option
+Option* Command::add(Option option) {
+    options_.push_back(std::make_unique<Option>(std::move(option)));
+    return options_.back().get();
 }
 
-CLI::App& CommandLine::add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run) {
-    CLI::App* command = app_->add_subcommand(name);
-    command->set_help_flag();
-    command->allow_extras(false);
-    commands_[name] = Entry{usageLine, help, std::move(run), command};
+Option* Command::find(const std::string& name) {
+    for (const auto& option : options_)
+        if (option->name == name) return option.get();
+    return nullptr;
+}
+
+Command& CommandLine::add(const std::string& name, const char* help, CommandRun run) {
+    commands_[name] = Entry{help, std::move(run), std::make_unique<Command>()};
     order_.push_back(name);
-    return *command;
+    return *commands_[name].command;
 }
 
 std::string CommandLine::usage() const {
     std::string text = "usage: panelsim COMMAND [ARGUMENT]...\n\n";
-    for (const std::string& name : order_) text += "  " + commands_.at(name).usageLine + "\n";
+    for (const std::string& name : order_) text += "  " + UsageLine(name, commands_.at(name).help) + "\n";
     text += "\npanelsim COMMAND --help tells more about each; panelsim --version gives the version.\n";
     return text;
 }
@@ -142,20 +176,17 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
                 return 0;
             }
         }
-        ScanWords(*entry.app, words);
-        std::vector<std::string> reversed(words.rbegin(), words.rend());
-        reversed.push_back(name);
         try {
-            app_->parse(reversed);
-        } catch (const CLI::ParseError& error) {
-            return report(Reworded(error) + " (see panelsim " + name + " --help)", 2);
+            ReadWords(*entry.command, words);
+        } catch (const UsageError& error) {
+            return report(std::string(error.what()) + " (see panelsim " + name + " --help)", 2);
         }
         const int code = entry.run(context);
         context.out.flush();
         CheckStandardOutput(context.out);
         return code;
-    } catch (const Interrupted&) {
-        return report("interrupted; no output written", 130);
+    } catch (const Interrupted& interrupted) {
+        return report(interrupted.what(), 130);
     } catch (const UsageError& error) {
         return report(error.what(), 2);
     } catch (const std::bad_alloc&) {
@@ -165,27 +196,40 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
     }
 }
 
-CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into, const std::string& what) {
-    return command.add_option(name, into, what)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+Option* Value(Command& command, const std::string& name, std::string& into, const std::string& what) {
+    Option option{name, what, Option::One};
+    option.text = &into;
+    return command.add(std::move(option));
 }
 
-CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what) {
-    return command.add_option(name, into, what)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+Option* Values(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& what) {
+    Option option{name, what, Option::Many};
+    option.texts = &into;
+    return command.add(std::move(option));
 }
 
-void Flag(CLI::App& command, const std::string& name, bool& into, const std::string& what) {
-    command.add_flag(name, into, what);
+void Flag(Command& command, const std::string& name, bool& into, const std::string& what) {
+    Option option{name, what, Option::Switch};
+    option.on = &into;
+    command.add(std::move(option));
 }
 
-void Positional(CLI::App& command, const std::string& name, std::string& into, const std::string& what) {
-    command.add_option(name, into, what)->required();
+void Positional(Command& command, const std::string& name, std::string& into, const std::string& missing) {
+    Option option{name, missing, Option::Word, true};
+    option.text = &into;
+    command.add(std::move(option));
 }
 
-void Positionals(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what,
+void Positionals(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& missing,
                  bool required) {
-    command.add_option(name, into, what)->required(required);
+    Option option{name, missing, Option::Words, required};
+    option.texts = &into;
+    command.add(std::move(option));
 }
 
-CLI::Option* Required(CLI::Option* option) { return option->required(); }
+Option* Required(Option* option) {
+    option->required = true;
+    return option;
+}
 
-bool Given(const CLI::Option* option) { return option && option->count() > 0; }
+bool Given(const Option* option) { return option && option->count > 0; }

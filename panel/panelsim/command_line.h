@@ -1,11 +1,12 @@
-// command_line.h - panelsim's command line on CLI11: one subcommand per command, each declared by
-// its own file into variables of its own, with the routine that runs once they are read.
+// command_line.h - panelsim's command line: one entry per command, each declaring its options into
+// variables of its own, with the routine that runs once they are read.
 //
-// Before CLI11 parses a command's words they are scanned once, so that the usual mistakes get a
-// message that names them: an unknown option, an option given twice, an option whose value is
-// missing ("--set -o x.png": --set needs a value). CLI11 then reads them (--opt=value, --,
-// positionals). Values are kept as text and read strictly by each command (arguments.h), so that
-// "45k" or "0x10" is refused with the argument named.
+// The words are read once, here, and every mistake is told in panelsim's words: an unknown
+// option, an option given twice, an option whose value is missing ("--set -o x.png", "--scale="),
+// a required one left out, a word too many. Options take their value as the next word or, for
+// long options, after '=' (--scale=2); "--" ends the options. Values are kept as text and read
+// strictly by each command (arguments.h), so that "45k" or "0x10" is refused with the argument
+// named.
 #pragma once
 
 #include <functional>
@@ -14,13 +15,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// CLI11 is slow to compile: only command_line.cpp sees it. A command declares its options on the
-// CLI::App it is given through the functions at the end of this header.
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
 
 struct CommandContext {
     std::string name;  // "show"
@@ -31,14 +25,35 @@ struct CommandContext {
 
 using CommandRun = std::function<int(CommandContext&)>;
 
+// One declared option or positional word, and whether the command line gave it.
+struct Option {
+    enum Kind { One, Many, Switch, Word, Words };
+    std::string name;      // "--scale", "-o"; for a positional, its placeholder ("MODULE.gau")
+    std::string what;      // "N, 1 to 16"; for a positional, what is missing without it ("module")
+    Kind kind = One;
+    bool required = false;
+    int count = 0;         // times given
+    std::string* text = nullptr;
+    std::vector<std::string>* texts = nullptr;
+    bool* on = nullptr;
+};
+
+// A command's options, as its Declare...Command declares them.
+class Command {
+public:
+    Option* add(Option option);
+    Option* find(const std::string& name);
+    std::vector<std::unique_ptr<Option>>& options() { return options_; }
+
+private:
+    std::vector<std::unique_ptr<Option>> options_;
+};
+
 class CommandLine {
 public:
-    CommandLine();
-    ~CommandLine();
-
-    // A command; `help` is printed for --help and begins "usage: panelsim NAME". Declare its
-    // options on the returned App with Value and Values below (flags with add_flag).
-    CLI::App& add(const std::string& name, const std::string& usageLine, const char* help, CommandRun run);
+    // A command; `help` is printed for --help. It begins "usage: panelsim NAME ..." and its first
+    // paragraph is the command's line in `panelsim --help`.
+    Command& add(const std::string& name, const char* help, CommandRun run);
 
     // Runs `args` (the words after the program's name); returns the exit code: 0 done, 1 the work
     // failed, 2 a wrong command line, 130 interrupted.
@@ -46,27 +61,26 @@ public:
 
 private:
     struct Entry {
-        std::string usageLine;
         const char* help = nullptr;
         CommandRun run;
-        CLI::App* app = nullptr;
+        std::unique_ptr<Command> command;
     };
     std::string usage() const;
-    int runCommand(const std::string& name, Entry& entry, const std::vector<std::string>& args, CommandContext& context);
+    int runCommand(const std::string& name, Entry& entry, const std::vector<std::string>& words, CommandContext& context);
 
-    std::unique_ptr<CLI::App> app_;
     std::map<std::string, Entry> commands_;
     std::vector<std::string> order_;
 };
 
 // Options of a command: one text value, or a repeatable one; a flag; the positional words.
-CLI::Option* Value(CLI::App& command, const std::string& name, std::string& into, const std::string& what);
-CLI::Option* Values(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what);
-void Flag(CLI::App& command, const std::string& name, bool& into, const std::string& what);
-void Positional(CLI::App& command, const std::string& name, std::string& into, const std::string& what);  // required
-void Positionals(CLI::App& command, const std::string& name, std::vector<std::string>& into, const std::string& what,
+Option* Value(Command& command, const std::string& name, std::string& into, const std::string& what);
+Option* Values(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& what);
+void Flag(Command& command, const std::string& name, bool& into, const std::string& what);
+// One positional word, required; `missing` names it in "no MISSING given".
+void Positional(Command& command, const std::string& name, std::string& into, const std::string& missing);
+void Positionals(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& missing,
                  bool required);
 // The option must be given.
-CLI::Option* Required(CLI::Option* option);
+Option* Required(Option* option);
 // Whether the command line gave the option (even with an empty value).
-bool Given(const CLI::Option* option);
+bool Given(const Option* option);

@@ -35,10 +35,13 @@ void CommandOutputs::write(const std::vector<std::string>& bytes) {
         else files.emplace_back(paths_[i], bytes[i]);
     }
     StopIfInterrupted();
-    WriteFilesAtomically(files);
+    // The files wait under their temporary names until standard output has taken its part, so
+    // that a closed pipe or a full disk there leaves none of them either.
+    StagedFiles staged(files);
     if (standardOutput) {
         context_.out.write(standardOutput->data(), static_cast<std::streamsize>(standardOutput->size()));
         context_.out.flush();
         CheckStandardOutput(context_.out);
     }
+    staged.commit();
 }

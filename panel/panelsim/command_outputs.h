@@ -16,7 +16,8 @@ public:
     // PanelError("<path>: <problem>") for a file that cannot be written.
     void plan(const std::string& option, const std::string& path);
 
-    // Writes bytes[i] to the i-th planned output: the files all or none, then standard output.
+    // Writes bytes[i] to the i-th planned output, all or none: the files are put in place only
+    // once standard output has taken its part.
     void write(const std::vector<std::string>& bytes);
 
 private:

@@ -24,20 +24,20 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-void DeclareGaugeOptions(CLI::App& command, GaugeOptions& options) {
-    Values(command, "--set", options.sets, "VAR=VALUE");
-    Values(command, "--fail", options.fails, "a failure code, 1 or more");
+void DeclareGaugeOptions(Command& command, GaugeWords& words) {
+    Values(command, "--set", words.sets, "VAR=VALUE");
+    Values(command, "--fail", words.fails, "a failure code, 1 or more");
 }
 
-GaugeSettings ReadGaugeOptions(const GaugeOptions& options) {
+GaugeSettings ReadGaugeSettings(const GaugeWords& words) {
     GaugeSettings settings;
-    for (const std::string& text : options.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : options.fails)
+    for (const std::string& text : words.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
+    for (const std::string& text : words.fails)
         settings.fails.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
     return settings;
 }
 
-ValueScript LoadScript(const CLI::Option* option, const std::string& path) {
+ValueScript LoadScript(const Option* option, const std::string& path) {
     if (!Given(option)) return ValueScript();
     if (path.empty()) throw UsageError("--script: the file name is empty");
     return ValueScript::Load(path);
@@ -60,21 +60,64 @@ void Warn(CommandContext& context, const std::string& warning) {
     context.err << "panelsim " << context.name << ": warning: " << warning << "\n";
 }
 
+namespace {
+
+std::string List(const std::vector<uint32_t>& numbers) {
+    std::string text;
+    for (uint32_t n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+bool Holds(const std::vector<uint32_t>& numbers, uint32_t n) {
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+}
+
+}  // namespace
+
+bool ReadsVariable(const GaugeOutline& outline, uint32_t variable) { return Holds(outline.variables, variable); }
+
+std::string VariablesRead(const GaugeOutline& outline) {
+    return "gauge \"" + outline.name + "\" reads " +
+           (outline.variables.empty() ? "no variable" : "variables " + List(outline.variables));
+}
+
 GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context) {
     for (const auto& [id, value] : settings.sets) worker.set(id, value);
     for (uint32_t code : settings.fails) worker.fail(code, true);
     worker.install();
     GaugeOutline outline = worker.outline();
-    std::vector<uint32_t> warned;
-    for (uint32_t code : settings.fails) {
-        if (std::count(outline.failureCodes.begin(), outline.failureCodes.end(), code) ||
-            std::count(warned.begin(), warned.end(), code))
-            continue;
-        warned.push_back(code);
-        Warn(context, "--fail " + std::to_string(code) + " changes nothing: no failure list of gauge \"" +
-                          outline.name + "\" names code " + std::to_string(code));
-    }
+    WarnOfUnusedSettings(settings, outline, context);
     return outline;
+}
+
+void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context) {
+    std::vector<uint32_t> warned;
+    for (const auto& [id, value] : settings.sets) {
+        if (ReadsVariable(outline, id) || Holds(warned, id)) continue;
+        warned.push_back(id);
+        Warn(context, "--set " + std::to_string(id) + "=" + FormatValue(value) + " changes nothing: " + VariablesRead(outline) + ", not " +
+                          std::to_string(id));
+    }
+    warned.clear();
+    for (uint32_t code : settings.fails) {
+        if (Holds(outline.failureCodes, code) || Holds(warned, code)) continue;
+        warned.push_back(code);
+        Warn(context, "--fail " + std::to_string(code) + " changes nothing: no failure list of gauge \"" + outline.name +
+                          "\" names code " + std::to_string(code) +
+                          (outline.failureCodes.empty() ? " (it names none)"
+                                                        : " (the codes it names: " + List(outline.failureCodes) + ")"));
+    }
+}
+
+void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context) {
+    std::vector<uint32_t> warned;
+    for (const ScriptStep& step : script.steps())
+        for (const auto& [id, value] : step.values) {
+            if (ReadsVariable(outline, id) || Holds(warned, id)) continue;
+            warned.push_back(id);
+            Warn(context, script.name() + ":" + std::to_string(step.line) + " sets variable " + std::to_string(id) +
+                              ", which changes nothing: " + VariablesRead(outline) + ", not " + std::to_string(id));
+        }
 }
 
 void ReportWarnings(GaugeWorker& worker, CommandContext& context) {

@@ -31,22 +31,27 @@ void DeclareViewCommand(CommandLine& line);
 
 // --set VAR=VALUE and --fail CODE, for the commands that drive a gauge: declared as text, read
 // strictly before any work starts.
-struct GaugeOptions {
+struct GaugeWords {
     std::vector<std::string> sets, fails;
 };
 struct GaugeSettings {
     std::vector<std::pair<uint32_t, double>> sets;
     std::vector<uint32_t> fails;
 };
-void DeclareGaugeOptions(CLI::App& command, GaugeOptions& options);
-GaugeSettings ReadGaugeOptions(const GaugeOptions& options);
+void DeclareGaugeOptions(Command& command, GaugeWords& words);
+GaugeSettings ReadGaugeSettings(const GaugeWords& words);
 
 // The module at `path`, loaded for running: a file that cannot be read is refused first, in the
 // usual words ("Verrack.gau: No such file or directory").
 std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path);
-// Sets the variables and failures, installs the gauge, and warns of each --fail code that no
-// failure list of the gauge names (it would change nothing).
+// Sets the variables and failures, installs the gauge, and warns of each --set variable the gauge
+// does not read and each --fail code that no failure list of the gauge names (they change nothing).
 GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context);
+// The warnings of InstallGauge, for a command that installs the gauge itself.
+void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context);
+// Whether the gauge reads `variable`, and "gauge "NAME" reads variables 152, 128" for warnings.
+bool ReadsVariable(const GaugeOutline& outline, uint32_t variable);
+std::string VariablesRead(const GaugeOutline& outline);
 // The gauge's warnings, one line each: "panelsim show: warning: ...".
 void ReportWarnings(GaugeWorker& worker, CommandContext& context);
 void Warn(CommandContext& context, const std::string& warning);
@@ -54,5 +59,7 @@ void Warn(CommandContext& context, const std::string& warning);
 
 // The script --script names (an empty one when the option is not given).
 class ValueScript;
-ValueScript LoadScript(const CLI::Option* option, const std::string& path);
+ValueScript LoadScript(const Option* option, const std::string& path);
+// One warning for each variable the script sets that the gauge does not read.
+void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context);
 

@@ -18,7 +18,8 @@ ContactSheet::ContactSheet(int frameWidth, int frameHeight, std::vector<std::str
     labelScale_ = frameW_ >= 150 ? 2 : 1;
     int labelW = 0;
     for (const std::string& label : labels_) labelW = std::max(labelW, TextWidth(label, labelScale_));
-    cellW_ = std::max(frameW_, labelW);
+    // A glyph's width of space between neighbouring labels, so that none runs into the next.
+    cellW_ = std::max(frameW_, labelW + GlyphAdvance * labelScale_);
     cellH_ = frameH_ + Gap / 2 + GlyphHeight * labelScale_;
     const int n = static_cast<int>(labels_.size());
     columns_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));

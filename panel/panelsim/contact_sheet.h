@@ -1,9 +1,9 @@
 // contact_sheet.h - frames laid out in a grid, each with its label underneath.
 //
 // Rows of about sqrt(n) frames, left to right then top to bottom, on a dark grey sheet; each cell
-// is as large as the largest frame, and as wide as the widest label. The layout is known from the
-// sizes and labels alone, so a sheet's size can be checked before any frame is drawn, and frames
-// are placed one by one as they come.
+// is as large as the largest frame, and wider than the widest label by a glyph's space, so that
+// no label leaves its cell. The layout is known from the sizes and labels alone, so a sheet's
+// size can be checked before any frame is drawn, and frames are placed one by one as they come.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,6 @@ int Info(const std::string& module, CommandContext& context) {
 
 void DeclareInfoCommand(CommandLine& line) {
     auto module = std::make_shared<std::string>();
-    CLI::App& info = line.add("info", "info  MODULE.gau", Help,
-                              [module](CommandContext& context) { return Info(*module, context); });
-    Positional(info, "MODULE.gau", *module, "the module");
+    Command& info = line.add("info", Help, [module](CommandContext& context) { return Info(*module, context); });
+    Positional(info, "MODULE.gau", *module, "module");
 }

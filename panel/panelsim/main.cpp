@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     // Plain \n line ends: the output is read on Linux through Wine as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // stderr unbuffered is written a character at a time, and a console under Wine wraps each
+    // write in cursor escape codes; buffered, each message (std::cerr flushes after each) or
+    // progress line is one write.
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 12);
     // Progress lines only where a person watches: stderr on a terminal.
     const bool progress = _isatty(_fileno(stderr));
     const int code = RunPanelsim(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, progress);

@@ -39,9 +39,9 @@ const char* const Help =
 struct PanelWords {
     std::string cfg, window, scale = "1", output;
     std::vector<std::string> gaugeDirs;
-    GaugeOptions gauge;
+    GaugeWords gauge;
     bool check = false;
-    const CLI::Option* outputOption = nullptr;  // given at all, even as an empty name
+    const Option* outputOption = nullptr;  // given at all, even as an empty name
 };
 
 // Reads the command line's words into PanelOptions; throws UsageError.
@@ -57,7 +57,7 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
         if (!std::filesystem::exists(status)) throw UsageError("--gauges " + dir + ": no such folder");
         if (!std::filesystem::is_directory(status)) throw UsageError("--gauges " + dir + ": a file, not a folder");
     }
-    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
@@ -145,11 +145,8 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
 
 void DeclarePanelCommand(CommandLine& line) {
     auto words = std::make_shared<PanelWords>();
-    CLI::App& panel = line.add("panel",
-                               "panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-                               "        [--fail CODE]... [--scale N] [-o OUT.png] [--check]",
-                               Help, [words](CommandContext& context) { return RunPanel(*words, context); });
-    Positional(panel, "PANEL.CFG", words->cfg, "the aircraft's panel.cfg");
+    Command& panel = line.add("panel", Help, [words](CommandContext& context) { return RunPanel(*words, context); });
+    Positional(panel, "PANEL.CFG", words->cfg, "panel.cfg");
     Value(panel, "--window", words->window, "N or IDENT, the window to draw");
     Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     DeclareGaugeOptions(panel, words->gauge);

@@ -14,9 +14,15 @@ double Seconds() { return static_cast<double>(GetTickCount()) / 1000.0; }
 Progress::Progress(CommandContext& context, std::string unit, long total)
     : context_(context), unit_(std::move(unit)), total_(total) {}
 
+// One write for the whole line: a console under Wine wraps every write in escape codes.
+void Progress::show(const std::string& text) {
+    context_.err.write(text.data(), static_cast<std::streamsize>(text.size()));
+    context_.err.flush();
+}
+
 Progress::~Progress() {
     if (width_ == 0) return;
-    context_.err << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+    show("\r" + std::string(width_, ' ') + "\r");
 }
 
 void Progress::done(long count) {
@@ -26,8 +32,6 @@ void Progress::done(long count) {
     lastShown_ = now;
     const std::string line = "panelsim " + context_.name + ": " + unit_ + " " + std::to_string(count) + " of " +
                              std::to_string(total_);
-    context_.err << "\r" << line;
-    if (line.size() < width_) context_.err << std::string(width_ - line.size(), ' ');
-    context_.err << std::flush;
+    show("\r" + line + std::string(line.size() < width_ ? width_ - line.size() : 0, ' '));
     width_ = std::max(width_, line.size());
 }

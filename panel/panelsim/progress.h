@@ -1,6 +1,6 @@
 // progress.h - "panelsim sweep: frame 120 of 400" on stderr while long work runs, when stderr is
-// a terminal; nothing otherwise. The line is rewritten in place at most ten times a second and
-// wiped when the work ends.
+// a terminal; nothing otherwise. The line is rewritten in place at most ten times a second, each
+// time in one write beginning with a carriage return, and wiped when the work ends.
 #pragma once
 
 #include <string>
@@ -17,6 +17,8 @@ public:
     void done(long count);  // `count` units of the total are done
 
 private:
+    void show(const std::string& text);
+
     CommandContext& context_;
     std::string unit_;
     long total_;

@@ -14,7 +14,7 @@ std::atomic<bool> InterruptFlag{false};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    InterruptFlag = true;
+    RequestInterrupt();
     return TRUE;
 }
 
@@ -22,10 +22,13 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
+void RequestInterrupt() { InterruptFlag = true; }
+
 bool InterruptRequested() { return InterruptFlag; }
 
-void StopIfInterrupted() {
-    if (InterruptFlag) throw Interrupted();
+void StopIfInterrupted(const std::string& howFar) {
+    if (InterruptFlag.exchange(false))
+        throw Interrupted(howFar.empty() ? "interrupted; no output written" : "interrupted " + howFar);
 }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)); }

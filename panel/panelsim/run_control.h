@@ -6,19 +6,23 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "panel_error.h"
 
-// Ctrl-C (or Ctrl-Break) arrived: the command stops, writes nothing, exits 130.
+// Ctrl-C (or Ctrl-Break) arrived: the command stops and exits 130, saying how far it got.
 class Interrupted : public PanelError {
 public:
-    Interrupted() : PanelError("interrupted") {}
+    using PanelError::PanelError;
 };
 
-// Routes Ctrl-C to InterruptRequested() instead of ending the process; main() calls it once.
+// Routes Ctrl-C to RequestInterrupt() instead of ending the process; main() calls it once.
 void CatchInterrupt();
+void RequestInterrupt();
 bool InterruptRequested();
-void StopIfInterrupted();
+// Throws Interrupted once Ctrl-C has come, and takes the request: "interrupted; no output
+// written", or "interrupted " + `howFar` for a command that streams to standard output.
+void StopIfInterrupted(const std::string& howFar = "");
 
 // Standard output is a terminal: progress lines would break up what a command prints there.
 bool StandardOutputIsTerminal();

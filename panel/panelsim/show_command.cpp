@@ -17,35 +17,46 @@ const char* const Help =
     "  --scale N        enlarge each pixel to N x N (1 to 16; default 1)\n"
     "  -o OUT.png       the picture to write, whole or not at all; - writes it to standard output\n";
 
-struct ShowOptions {
+// What the command line gives, as text until it is read strictly.
+struct ShowWords {
     std::string module, scale = "1", output;
-    GaugeOptions gauge;
+    GaugeWords gauge;
 };
 
-int Show(const ShowOptions& options, CommandContext& context) {
-    const GaugeSettings settings = ReadGaugeOptions(options.gauge);
-    const int scale = static_cast<int>(ParseWhole(options.scale, 1, 16, "--scale"));
+struct ShowOptions {
+    std::string module, output;
+    GaugeSettings settings;
+    int scale = 1;
+};
+
+ShowOptions ReadShowOptions(const ShowWords& words) {
+    ShowOptions options{words.module, words.output, ReadGaugeSettings(words.gauge)};
+    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    return options;
+}
+
+int Show(const ShowWords& words, CommandContext& context) {
+    const ShowOptions options = ReadShowOptions(words);
     CommandOutputs outputs(context);
     outputs.plan("-o", options.output);
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
-    InstallGauge(*worker, settings, context);
+    InstallGauge(*worker, options.settings, context);
     worker->update();
     const RgbImage frame = worker->draw();
     worker->release();
     ReportWarnings(*worker, context);
-    outputs.write({EncodePng(frame, scale)});
+    outputs.write({EncodePng(frame, options.scale)});
     return 0;
 }
 
 }  // namespace
 
 void DeclareShowCommand(CommandLine& line) {
-    auto options = std::make_shared<ShowOptions>();
-    CLI::App& show = line.add("show", "show  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png",
-                              Help, [options](CommandContext& context) { return Show(*options, context); });
-    Positional(show, "MODULE.gau", options->module, "the module");
-    DeclareGaugeOptions(show, options->gauge);
-    Value(show, "--scale", options->scale, "N, 1 to 16");
-    Required(Value(show, "-o", options->output, "OUT.png, or - for standard output"));
+    auto words = std::make_shared<ShowWords>();
+    Command& show = line.add("show", Help, [words](CommandContext& context) { return Show(*words, context); });
+    Positional(show, "MODULE.gau", words->module, "module");
+    DeclareGaugeOptions(show, words->gauge);
+    Value(show, "--scale", words->scale, "N, 1 to 16");
+    Required(Value(show, "-o", words->output, "OUT.png, or - for standard output"));
 }

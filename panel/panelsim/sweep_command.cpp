@@ -12,6 +12,7 @@
 #include "progress.h"
 #include "run_control.h"
 #include "svg_plot.h"
+#include "sweep_labels.h"
 #include "value_script.h"
 
 namespace {
@@ -36,12 +37,37 @@ const char* const Help =
 
 constexpr double MaxSheetPixels = 8192.0 * 8192.0;
 
-struct SweepOptions {
+// What the command line gives, as text until it is read strictly.
+struct SweepWords {
     std::string module, var, from, to, steps, script, scale = "1", sheet, plot;
-    GaugeOptions gauge;
-    CLI::Option* scriptOption = nullptr;
-    CLI::Option* plotOption = nullptr;
+    GaugeWords gauge;
+    const Option* scriptOption = nullptr;
+    const Option* plotOption = nullptr;
 };
+
+struct SweepOptions {
+    std::string module, sheet, plot;  // plot empty: no plot
+    GaugeSettings settings;
+    uint32_t var = 0;
+    double from = 0, to = 0;
+    std::string fromText, toText;     // as given, for the labels
+    long steps = 1;
+    int scale = 1;
+};
+
+SweepOptions ReadSweepOptions(const SweepWords& words) {
+    SweepOptions options{words.module, words.sheet, words.plot, ReadGaugeSettings(words.gauge)};
+    options.var = ParseVariableNumber(words.var, "--var");
+    options.from = ParseValue(words.from, "--from");
+    options.to = ParseValue(words.to, "--to");
+    if (!std::isfinite(options.from) || !std::isfinite(options.to))
+        throw UsageError("--from and --to must be finite numbers");
+    options.fromText = words.from;
+    options.toText = words.to;
+    options.steps = ParseWhole(words.steps, 1, 400, "--steps");
+    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    return options;
+}
 
 // One warning for a script that sets the swept variable: the sweep's own value wins.
 void WarnIfScriptSets(const ValueScript& script, uint32_t var, CommandContext& context) {
@@ -111,39 +137,42 @@ std::map<uint32_t, double> VariablesDuring(const ValueScript& script, const Gaug
     return values;
 }
 
-int Sweep(const SweepOptions& options, CommandContext& context) {
-    const GaugeSettings settings = ReadGaugeOptions(options.gauge);
-    const uint32_t var = ParseVariableNumber(options.var, "--var");
-    const double from = ParseValue(options.from, "--from");
-    const double to = ParseValue(options.to, "--to");
-    if (!std::isfinite(from) || !std::isfinite(to)) throw UsageError("--from and --to must be finite numbers");
-    const long steps = ParseWhole(options.steps, 1, 400, "--steps");
-    const int scale = static_cast<int>(ParseWhole(options.scale, 1, 16, "--scale"));
+int Sweep(const SweepWords& words, CommandContext& context) {
+    const SweepOptions options = ReadSweepOptions(words);
+    const GaugeSettings& settings = options.settings;
+    const uint32_t var = options.var;
+    const double from = options.from, to = options.to;
+    const long steps = options.steps;
+    const int scale = options.scale;
     CommandOutputs outputs(context);
     outputs.plan("-o", options.sheet);
-    const bool plotting = Given(options.plotOption);
+    const bool plotting = Given(words.plotOption);
     if (plotting) outputs.plan("--plot", options.plot);
     RequireReadable(options.module);
-    const ValueScript script = LoadScript(options.scriptOption, options.script);
+    const ValueScript script = LoadScript(words.scriptOption, words.script);
     WarnIfScriptSets(script, var, context);
     if (script.length() > static_cast<uint32_t>(steps))
         Warn(context, script.name() + " runs to frame " + std::to_string(script.length() - 1) + ", but the sweep has " +
                           std::to_string(steps) + " frames: its later lines are not used");
 
-    // The values swept, and their labels: the ends as given, the others in their shortest form.
+    // The values swept, and their labels.
     std::vector<double> xs;
-    std::vector<std::string> labels;
     for (long k = 0; k < steps; ++k) {
         const bool last = k == steps - 1 && steps > 1;
-        const double x = k == 0 ? from : last ? to : from + (to - from) * static_cast<double>(k) / static_cast<double>(steps - 1);
-        xs.push_back(x);
-        std::string text = k == 0 ? options.from : last ? options.to : FormatValue(x);
+        xs.push_back(k == 0 ? from : last ? to : from + (to - from) * static_cast<double>(k) / static_cast<double>(steps - 1));
+    }
+    std::vector<std::string> labels;
+    for (std::string text : SweepValueTexts(xs, options.fromText, options.toText)) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // the font's letters
         labels.push_back(std::to_string(var) + "=" + text);
     }
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
     const GaugeOutline outline = InstallGauge(*worker, settings, context);
+    if (!ReadsVariable(outline, var))
+        Warn(context, "--var " + std::to_string(var) + " changes nothing: " + VariablesRead(outline) + ", not " +
+                          std::to_string(var) + "; every frame is the same");
+    WarnOfUnreadScript(script, outline, context);
     ContactSheet sheet(outline.width, outline.height, labels);
     const double pixels = static_cast<double>(sheet.width()) * sheet.height() * scale * scale;
     if (pixels > MaxSheetPixels)
@@ -203,19 +232,16 @@ int Sweep(const SweepOptions& options, CommandContext& context) {
 }  // namespace
 
 void DeclareSweepCommand(CommandLine& line) {
-    auto options = std::make_shared<SweepOptions>();
-    CLI::App& sweep = line.add("sweep",
-                               "sweep MODULE.gau --var VAR --from A --to B --steps K [--set VAR=VALUE]... [--fail CODE]...\n"
-                               "        [--script FILE] [--scale N] -o SHEET.png [--plot PLOT.svg]",
-                               Help, [options](CommandContext& context) { return Sweep(*options, context); });
-    Positional(sweep, "MODULE.gau", options->module, "the module");
-    DeclareGaugeOptions(sweep, options->gauge);
-    Required(Value(sweep, "--var", options->var, "VAR, a variable number"));
-    Required(Value(sweep, "--from", options->from, "A, a finite number"));
-    Required(Value(sweep, "--to", options->to, "B, a finite number"));
-    Required(Value(sweep, "--steps", options->steps, "K, 1 to 400"));
-    options->scriptOption = Value(sweep, "--script", options->script, "a script file");
-    Value(sweep, "--scale", options->scale, "N, 1 to 16");
-    Required(Value(sweep, "-o", options->sheet, "SHEET.png, or - for standard output"));
-    options->plotOption = Value(sweep, "--plot", options->plot, "PLOT.svg, or - for standard output");
+    auto words = std::make_shared<SweepWords>();
+    Command& sweep = line.add("sweep", Help, [words](CommandContext& context) { return Sweep(*words, context); });
+    Positional(sweep, "MODULE.gau", words->module, "module");
+    DeclareGaugeOptions(sweep, words->gauge);
+    Required(Value(sweep, "--var", words->var, "VAR, a variable number"));
+    Required(Value(sweep, "--from", words->from, "A, a finite number"));
+    Required(Value(sweep, "--to", words->to, "B, a finite number"));
+    Required(Value(sweep, "--steps", words->steps, "K, 1 to 400"));
+    words->scriptOption = Value(sweep, "--script", words->script, "a script file");
+    Value(sweep, "--scale", words->scale, "N, 1 to 16");
+    Required(Value(sweep, "-o", words->sheet, "SHEET.png, or - for standard output"));
+    words->plotOption = Value(sweep, "--plot", words->plot, "PLOT.svg, or - for standard output");
 }

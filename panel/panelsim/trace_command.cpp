@@ -1,4 +1,8 @@
 // trace_command.cpp - `panelsim trace`: every service call of a gauge's life, one line each.
+#include <windows.h>
+
+#include <algorithm>
+
 #include "commands.h"
 #include "progress.h"
 #include "run_control.h"
@@ -22,20 +26,52 @@ const char* const Help =
     "                   to 999999; each line's values are set just before that update and hold\n"
     "  --set, --fail    as for show; --set values are set before install\n";
 
-struct TraceOptions {
+// What the command line gives, as text until it is read strictly.
+struct TraceWords {
     std::string module, updates, script;
-    GaugeOptions gauge;
-    CLI::Option* scriptOption = nullptr;
+    GaugeWords gauge;
+    const Option* scriptOption = nullptr;
 };
 
-int Trace(const TraceOptions& options, CommandContext& context) {
-    const GaugeSettings settings = ReadGaugeOptions(options.gauge);
-    const long asked = options.updates.empty() ? -1 : ParseWhole(options.updates, 0, MaxUpdates, "--updates");
+struct TraceOptions {
+    std::string module;
+    GaugeSettings settings;
+    long updates = -1;  // -1: as many as the script spans, at least 1
+};
+
+TraceOptions ReadTraceOptions(const TraceWords& words) {
+    TraceOptions options{words.module, ReadGaugeSettings(words.gauge)};
+    if (!words.updates.empty()) options.updates = ParseWhole(words.updates, 0, MaxUpdates, "--updates");
+    return options;
+}
+
+double Seconds() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Updates run in the worker in batches, each sized from the last to take about 50 ms: long
+// enough that a round trip costs little beside it, short enough that Ctrl-C, a closed standard
+// output and the progress line are seen at once. The first batch is one update.
+uint32_t NextBatch(uint32_t last, double seconds) {
+    const double wanted = seconds > 0 ? last * (0.05 / seconds) : 2.0 * last;
+    return static_cast<uint32_t>(std::clamp(wanted, 1.0, std::min(2.0 * last, 8192.0)));
+}
+
+std::string HowFar(long done, long updates) {
+    return "after " + std::to_string(done) + " of " + std::to_string(updates) +
+           " updates; standard output has the trace up to there";
+}
+
+int Trace(const TraceWords& words, CommandContext& context) {
+    const TraceOptions options = ReadTraceOptions(words);
     RequireReadable(options.module);
-    const ValueScript script = LoadScript(options.scriptOption, options.script);
-    const long updates = asked >= 0 ? asked : std::max<long>(1, script.length());
+    const ValueScript script = LoadScript(words.scriptOption, words.script);
+    const long updates = options.updates >= 0 ? options.updates : std::max<long>(1, script.length());
     if (updates < static_cast<long>(script.length()))
-        Warn(context, options.script + " runs to update " + std::to_string(script.length() - 1) + ", but --updates " +
+        Warn(context, script.name() + " runs to update " + std::to_string(script.length() - 1) + ", but --updates " +
                           std::to_string(updates) + " stops before it: its later lines are not used");
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
@@ -44,21 +80,28 @@ int Trace(const TraceOptions& options, CommandContext& context) {
         for (const TracedCall& call : worker->takeTrace()) out << TraceLine(phase, call) << "\n";
         CheckStandardOutput(out);
     };
-    InstallGauge(*worker, settings, context);
+    const GaugeOutline outline = InstallGauge(*worker, options.settings, context);
+    WarnOfUnreadScript(script, outline, context);
     print("install");
     // Progress only when the trace itself goes elsewhere (trace ... > trace.txt).
     CommandContext quiet{context.name, context.out, context.err, context.progress && !StandardOutputIsTerminal()};
     Progress progress(quiet, "update", updates);
-    for (long k = 0; k < updates; ++k) {
-        StopIfInterrupted();
-        for (const auto& [id, value] : script.valuesBefore(static_cast<uint32_t>(k))) worker->set(id, value);
-        const std::string phase = "update " + std::to_string(k);
-        worker->update();
-        print(phase);
-        for (const ElementReading& reading : worker->readings()) out << ReadingLine(phase, reading) << "\n";
-        worker->draw();
-        print(phase);
-        progress.done(k + 1);
+    uint32_t size = 1;
+    TraceBatchResult result;
+    for (long done = 0; done < updates;) {
+        StopIfInterrupted(HowFar(done, updates));
+        TraceBatch batch{static_cast<uint32_t>(done), static_cast<uint32_t>(std::min<long>(size, updates - done)), {}};
+        for (uint32_t k = batch.first; k - batch.first < batch.count; ++k)
+            for (const auto& [id, value] : script.valuesBefore(k)) batch.sets.push_back({k, id, value});
+        const double start = Seconds();
+        worker->traceUpdates(batch, result);
+        size = NextBatch(batch.count, Seconds() - start);
+        out.write(result.lines.data(), static_cast<std::streamsize>(result.lines.size()));
+        out.flush();
+        CheckStandardOutput(out);
+        if (!result.error.empty()) throw PanelError(result.error);
+        done += result.done;
+        progress.done(done);
     }
     worker->release();
     print("release");
@@ -69,11 +112,10 @@ int Trace(const TraceOptions& options, CommandContext& context) {
 }  // namespace
 
 void DeclareTraceCommand(CommandLine& line) {
-    auto options = std::make_shared<TraceOptions>();
-    CLI::App& trace = line.add("trace", "trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]",
-                               Help, [options](CommandContext& context) { return Trace(*options, context); });
-    Positional(trace, "MODULE.gau", options->module, "the module");
-    DeclareGaugeOptions(trace, options->gauge);
-    Value(trace, "--updates", options->updates, "K, 0 to 1000000");
-    options->scriptOption = Value(trace, "--script", options->script, "a script file");
+    auto words = std::make_shared<TraceWords>();
+    Command& trace = line.add("trace", Help, [words](CommandContext& context) { return Trace(*words, context); });
+    Positional(trace, "MODULE.gau", words->module, "module");
+    DeclareGaugeOptions(trace, words->gauge);
+    Value(trace, "--updates", words->updates, "K, 0 to 1000000");
+    words->scriptOption = Value(trace, "--script", words->script, "a script file");
 }

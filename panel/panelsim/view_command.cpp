@@ -65,9 +65,9 @@ const char* const Help =
 struct ViewWords {
     std::string module, script, variables, port = "0", host = "127.0.0.1", window;
     std::vector<std::string> ranges, gaugeDirs;
-    GaugeOptions gauge;
-    const CLI::Option* scriptOption = nullptr;
-    const CLI::Option* windowOption = nullptr;
+    GaugeWords gauge;
+    const Option* scriptOption = nullptr;
+    const Option* windowOption = nullptr;
 };
 
 // A panel.cfg is told from a module by its name, as the simulator names it.
@@ -98,7 +98,7 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
                          " is for a panel.cfg; " + words.module + " is a module");
     ViewOptions options;
     options.module = words.module;
-    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     for (const std::string& text : words.ranges) {
@@ -127,7 +127,7 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     options.gaugeDirs = words.gaugeDirs;
     for (const std::string& dir : options.gaugeDirs)
         if (dir.empty()) throw UsageError("--gauges: empty folder name");
-    const GaugeSettings settings = ReadGaugeOptions(words.gauge);
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     options.variables = words.variables;
@@ -197,6 +197,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     ViewSession session(options, err);
+    WarnOfUnusedSettings({options.sets, options.failures}, session.state().outline, context);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(session);
@@ -208,11 +209,8 @@ int RunView(const ViewWords& words, CommandContext& context) {
 
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
-    CLI::App& view = line.add("view",
-                              "view  MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-                              "        [--script FILE] [--port N] [--host ADDR]",
-                              Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "the module, or an aircraft's panel.cfg");
+    Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
+    Positional(view, "MODULE.gau", words->module, "module, or an aircraft's panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");

@@ -8,6 +8,7 @@
 #include "module_listing.h"
 #include "panel_error.h"
 #include "panel_services.h"
+#include "trace_lines.h"
 
 void GaugeRun::fail(uint32_t code, bool active) {
     if (active) session_.panel().failures().activate(code);
@@ -42,6 +43,7 @@ GaugeOutline GaugeRun::outline() {
         if (const ElementState* state = s.panel().stateOf(e))
             for (const FailureEntry& f : state->failures) outline.failureCodes.push_back(f.failureCode);
     }
+    for (uint32_t id : prepared_) addVariable(id);
     for (const ServiceCall& call : s.panel().trace())
         if (call.entry == PrepareVariable && image.holds(reinterpret_cast<const HostVariable*>(call.args[0])))
             addVariable(reinterpret_cast<const HostVariable*>(call.args[0])->id);
@@ -59,8 +61,29 @@ std::vector<ElementReading> GaugeRun::readings() {
     std::vector<ElementReading> readings;
     for (const auto& [element, state] : session_.panel().elementStates())
         if (state.hasValue)
-            readings.push_back({DescribeElement(element), element->kind, state.value, state.failureAction});
+            readings.push_back({nameOf(element), element->kind, state.value, state.failureAction});
     return readings;
+}
+
+const std::string& GaugeRun::nameOf(const ElementBase* element) {
+    auto [at, added] = names_.emplace(element, std::string());
+    if (added) at->second = DescribeElement(element);
+    return at->second;
+}
+
+void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
+    const auto& trace = session_.panel().trace();
+    const ModuleImage& image = session_.module().image();
+    for (; traced_ < trace.size(); ++traced_) {
+        const ServiceCall& call = trace[traced_];
+        const uint32_t* variable = nullptr;
+        if (!call.args.empty() && (call.entry == PrepareVariable || call.entry == RefreshVariable)) {
+            auto* record = reinterpret_cast<const HostVariable*>(call.args[0]);
+            if (image.holds(record)) variable = &record->id;
+        }
+        AppendTraceLine(lines, phase, call.entry, call.name ? call.name : "", call.args, call.result, call.depth,
+                        variable);
+    }
 }
 
 std::vector<TracedCall> GaugeRun::takeTrace() {
@@ -117,4 +140,48 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
     for (TracedCall& call : takeTrace()) result.trace.push_back(std::move(call));
     result.warnings = takeWarnings();
     return result;
+}
+
+void GaugeRun::forgetTakenTrace() {
+    Panel& panel = session_.panel();
+    const ModuleImage& image = session_.module().image();
+    if (traced_ < panel.trace().size()) return;
+    for (const ServiceCall& call : panel.trace())
+        if (call.entry == PrepareVariable && !call.args.empty() &&
+            image.holds(reinterpret_cast<const HostVariable*>(call.args[0]))) {
+            const uint32_t id = reinterpret_cast<const HostVariable*>(call.args[0])->id;
+            if (std::find(prepared_.begin(), prepared_.end(), id) == prepared_.end()) prepared_.push_back(id);
+        }
+    panel.clearTrace();
+    traced_ = 0;
+}
+
+void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
+    result.lines.clear();  // its room kept: a fresh megabyte each batch costs page faults
+    result.done = 0;
+    result.error.clear();
+    std::string& lines = result.lines;
+    Panel& panel = session_.panel();
+    panel.setComposing(false);
+    auto set = batch.sets.begin();
+    try {
+        for (uint32_t k = batch.first; k - batch.first < batch.count; ++k) {
+            for (; set != batch.sets.end() && set->update <= k; ++set)
+                if (set->update == k) this->set(set->variable, set->value);
+            const std::string phase = "update " + std::to_string(k);
+            update();
+            appendTrace(lines, phase);
+            for (const auto& [element, state] : panel.elementStates())
+                if (state.hasValue) AppendReadingLine(lines, phase, nameOf(element), state.value, state.failureAction);
+            session_.draw();
+            appendTrace(lines, phase);
+            // Each update's calls dropped once written: a million updates' worth would fill
+            // memory, and a heap kept small stays fast.
+            forgetTakenTrace();
+            ++result.done;
+        }
+    } catch (const PanelError& error) {
+        result.error = error.what();
+    }
+    panel.setComposing(true);
 }

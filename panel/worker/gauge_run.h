@@ -3,6 +3,7 @@
 // GaugeWorker holds one itself.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "gauge_session.h"
@@ -25,11 +26,18 @@ public:
     std::vector<std::string> takeWarnings();
     ModuleListing describe();
     FrameResult frame(const FrameChanges& changes);
+    void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
     GaugeSession& session() { return session_; }
 
 private:
+    void appendTrace(std::string& lines, const std::string& phase);  // the calls since the last take
+    const std::string& nameOf(const ElementBase* element);            // DescribeElement, kept
+    void forgetTakenTrace();  // drops the calls taken, keeping the variables prepared among them
+
     GaugeSession session_;
+    std::map<const ElementBase*, std::string> names_;
+    std::vector<uint32_t> prepared_;  // variables of PrepareVariable calls forgotten
     size_t traced_ = 0;
     size_t warned_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "gauge_run.h"
 #include "worker_client.h"
+#include "worker_process.h"
 
 namespace {
 
@@ -103,4 +104,12 @@ FrameResult GaugeWorker::frame(const FrameChanges& changes) {
     PutFrameChanges(request, changes);
     WireReader reply = remote_->call(request);
     return GetFrameResult(reply, remote_->sharedPixels(), remote_->sharedRoom());
+}
+
+void GaugeWorker::traceUpdates(const TraceBatch& batch, TraceBatchResult& into) {
+    if (local_) return local_->traceUpdates(batch, into);
+    WireWriter request = Request(WorkerRequest::TraceUpdates);
+    PutTraceBatch(request, batch);
+    WireReader reply = remote_->call(request);
+    GetTraceBatchResult(reply, remote_->sharedText(), SharedTextRoom, into);
 }

@@ -62,6 +62,22 @@ struct FrameResult {
     std::vector<std::string> warnings;     // warnings since the previous take, always
 };
 
+// A run of `trace`'s updates, done in one request (GaugeWorker::traceUpdates): before each update
+// its sets, then onUpdate, the element values and onDraw, each update's lines as trace prints them.
+struct ScheduledSet {
+    uint32_t update = 0, variable = 0;
+    double value = 0.0;
+};
+struct TraceBatch {
+    uint32_t first = 0, count = 0;    // updates first .. first + count - 1
+    std::vector<ScheduledSet> sets;   // in update order
+};
+struct TraceBatchResult {
+    std::string lines;                // of every update done, each line ending in \n
+    uint32_t done = 0;                // updates done
+    std::string error;                // the PanelError that stopped the batch; empty when none
+};
+
 // `info`'s listing, and the fault met installing the gauge for it (empty when none).
 struct ModuleListing {
     std::string text;
@@ -118,6 +134,11 @@ public:
     // (given back in the result, not thrown), then takeTrace and takeWarnings whatever happened.
     // A worker that dies still throws WorkerLost.
     FrameResult frame(const FrameChanges& changes);
+
+    // Runs the batch's updates, stopping at the first PanelError (given back, not thrown), into
+    // `into` (whose room is reused from batch to batch). No frame is composed: only the calls and
+    // values are kept. A worker that dies throws WorkerLost.
+    void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
 private:
     std::string path_;

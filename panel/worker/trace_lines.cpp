@@ -9,33 +9,79 @@
 
 namespace {
 
-std::string HexWord(uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(word));
-    return text;
+// By hand rather than through snprintf: a long trace formats millions of these.
+void AppendHex(std::string& out, uint32_t word) {
+    char text[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i) text[9 - i] = "0123456789abcdef"[(word >> (4 * i)) & 15];
+    out.append(text, sizeof text);
+}
+
+void AppendDecimal(std::string& out, uint32_t number) {
+    char text[10];
+    int at = sizeof text;
+    do text[--at] = static_cast<char>('0' + number % 10);
+    while ((number /= 10) != 0);
+    out.append(text + at, sizeof text - at);
 }
 
 }  // namespace
 
-std::string TraceLine(const std::string& phase, const TracedCall& call) {
-    std::string line = phase + std::string(2 + 4 * call.depth, ' ') + std::to_string(call.entry) + " " +
-                       (call.name.empty() ? "?" : call.name) + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) {
-        line += (i ? ", " : "") + HexWord(call.args[i]);
-        if (i == 0 && call.variable) line += " var " + std::to_string(*call.variable);
+void AppendTraceLine(std::string& out, const std::string& phase, uint32_t entry, std::string_view name,
+                     const std::vector<uint32_t>& args, uint32_t result, uint32_t depth, const uint32_t* variable) {
+    out += phase;
+    out.append(2 + 4 * depth, ' ');
+    AppendDecimal(out, entry);
+    out += ' ';
+    out += name.empty() ? "?" : name;
+    out += '(';
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) out += ", ";
+        AppendHex(out, args[i]);
+        if (i == 0 && variable) {
+            out += " var ";
+            AppendDecimal(out, *variable);
+        }
     }
-    return line + ") -> " + std::to_string(call.result);
+    out += ") -> ";
+    AppendDecimal(out, result);
+    out += '\n';
+}
+
+std::string TraceLine(const std::string& phase, const TracedCall& call) {
+    std::string line;
+    AppendTraceLine(line, phase, call.entry, call.name, call.args, call.result, call.depth,
+                    call.variable ? &*call.variable : nullptr);
+    line.pop_back();
+    return line;
+}
+
+void AppendReadingLine(std::string& out, const std::string& phase, const std::string& element, double value,
+                       uint32_t failureAction) {
+    out += phase;
+    out += "  value of ";
+    out += element;
+    out += " = ";
+    out += FormatValue(value);
+    if (failureAction) {
+        out += " (failure action ";
+        out += FailureActionName(failureAction);
+        out += ')';
+    }
+    out += '\n';
 }
 
 std::string ReadingLine(const std::string& phase, const ElementReading& reading) {
-    std::string line = phase + "  value of " + reading.element + " = " + FormatValue(reading.value);
-    if (reading.failureAction)
-        line += std::string(" (failure action ") + FailureActionName(reading.failureAction) + ")";
+    std::string line;
+    AppendReadingLine(line, phase, reading.element, reading.value, reading.failureAction);
+    line.pop_back();
     return line;
 }
 
 std::string FormatValue(double value) {
     if (std::isnan(value)) return "nan";
+    // Whole numbers below a million read as %.6g writes them; they are most values of a trace.
+    if (value == std::floor(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
+        return std::to_string(static_cast<long>(value));
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char text[32];
     for (int digits = 6; digits <= 17; ++digits) {

@@ -42,7 +42,8 @@ std::string RequestRoutine(WorkerRequest request) {
     switch (request) {
     case WorkerRequest::Open: return "loading";
     case WorkerRequest::Install: return "onInstall";
-    case WorkerRequest::Update: return "onUpdate";
+    case WorkerRequest::Update:
+    case WorkerRequest::TraceUpdates: return "onUpdate";
     case WorkerRequest::Draw: return "onDraw";
     case WorkerRequest::Release: return "onRelease";
     case WorkerRequest::Quit: return "moduleStop";
@@ -183,6 +184,8 @@ const uint8_t* WorkerClient::sharedPixels() const {
 }
 
 size_t WorkerClient::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
+
+const char* WorkerClient::sharedText() const { return routineBlock_ ? routineBlock_ + SharedTextOffset : nullptr; }
 
 std::string WorkerClient::routineInFlight() const {
     if (!routineBlock_) return "loading";

@@ -24,6 +24,8 @@ public:
     // Where the worker hands over a frame's pixels, and how many bytes fit there.
     const uint8_t* sharedPixels() const;
     size_t sharedRoom() const;
+    // The worker's room for a reply's lines (SharedTextRoom bytes, worker_process.h), or null.
+    const char* sharedText() const;
 
     // Called by the time limit's timer thread.
     void timeUp();

@@ -157,6 +157,12 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
         PutFrameResult(reply, run->frame(GetFrameChanges(request)), reinterpret_cast<uint8_t*>(routineBlock) + PixelBlockOffset,
                        PixelBlockSize);
         break;
+    case WorkerRequest::TraceUpdates: {
+        static TraceBatchResult result;  // its room kept from batch to batch
+        run->traceUpdates(GetTraceBatch(request), result);
+        PutTraceBatchResult(reply, result, routineBlock + SharedTextOffset, SharedTextRoom);
+        break;
+    }
     case WorkerRequest::Describe: {
         const ModuleListing listing = run->describe();
         reply.text(listing.text);

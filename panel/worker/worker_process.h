@@ -1,7 +1,8 @@
 // worker_process.h - the worker's side: panelsim.exe started by a GaugeWorker as
 //   panelsim.exe --worker REQUESTS REPLIES ROUTINE
 // (three inherited handles, in decimal: the pipe it reads requests from, the pipe it answers
-// on, and a small shared block where it keeps the name of the module routine it is running).
+// on, and a shared block where it keeps the name of the module routine it is running, and the
+// lines of a trace batch).
 // It serves one module's requests until told to quit or its request pipe closes.
 //
 // Whatever takes it down is told to the parent before it goes, when anything can still run:
@@ -17,8 +18,12 @@ int RunGaugeWorker(int argc, char** argv);
 
 // The name in the shared block: a routine's name, at most this long.
 constexpr unsigned RoutineBlockSize = 64;
-// After it, on a page of its own, room for a frame's pixels: a frame that fits is handed over
-// there, not through the pipe (a 311 x 311 frame is 290 KB, most of a frame's round trip).
-constexpr unsigned PixelBlockOffset = 4096;
+// After it in the block, room for a trace batch's lines: copied there they cost far less than
+// through the pipe, whose bytes pass through Wine's server.
+constexpr unsigned SharedTextOffset = RoutineBlockSize;
+constexpr unsigned SharedTextRoom = 4u << 20;
+// After that, room for a frame's pixels: a frame that fits is handed over there, not through
+// the pipe (a 311 x 311 frame is 290 KB, most of a frame's round trip).
+constexpr unsigned PixelBlockOffset = SharedTextOffset + SharedTextRoom;
 constexpr unsigned PixelBlockSize = 8u << 20;
 constexpr unsigned SharedBlockSize = PixelBlockOffset + PixelBlockSize;

@@ -236,6 +236,54 @@ FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels, size_t room) {
     return result;
 }
 
+void PutTraceBatch(WireWriter& w, const TraceBatch& batch) {
+    w.u32(batch.first);
+    w.u32(batch.count);
+    w.u32(static_cast<uint32_t>(batch.sets.size()));
+    for (const ScheduledSet& set : batch.sets) {
+        w.u32(set.update);
+        w.u32(set.variable);
+        w.f64(set.value);
+    }
+}
+TraceBatch GetTraceBatch(WireReader& r) {
+    TraceBatch batch;
+    batch.first = r.u32();
+    batch.count = r.u32();
+    for (uint32_t n = r.u32(); n > 0; --n) {
+        ScheduledSet set;
+        set.update = r.u32();
+        set.variable = r.u32();
+        set.value = r.f64();
+        batch.sets.push_back(set);
+    }
+    return batch;
+}
+
+void PutTraceBatchResult(WireWriter& w, const TraceBatchResult& result, char* shared, size_t room) {
+    const bool inShared = shared && result.lines.size() <= room;
+    w.u32(inShared);
+    if (inShared) {
+        std::memcpy(shared, result.lines.data(), result.lines.size());
+        w.u32(static_cast<uint32_t>(result.lines.size()));
+    } else {
+        w.text(result.lines);
+    }
+    w.u32(result.done);
+    w.text(result.error);
+}
+void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBatchResult& result) {
+    if (r.u32()) {
+        const uint32_t size = r.u32();
+        if (!shared || size > room) throw PanelError("the worker process sent a garbled message");
+        result.lines.assign(shared, size);
+    } else {
+        result.lines = r.text();
+    }
+    result.done = r.u32();
+    result.error = r.text();
+}
+
 bool WriteMessage(void* pipe, const std::vector<uint8_t>& message) {
     const uint32_t size = static_cast<uint32_t>(message.size());
     std::vector<uint8_t> framed(reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size + 1));

@@ -15,7 +15,7 @@
 // What the parent asks.
 enum class WorkerRequest : uint8_t {
     Open = 1, Set, Fail, Install, Update, Draw, Release, Outline, Readings, TakeTrace, TakeWarnings,
-    Describe, Quit, Frame,
+    Describe, Quit, Frame, TraceUpdates,
 };
 
 // How the worker answers. Lost is the worker's last word: it ends right after sending it.
@@ -66,6 +66,11 @@ FrameChanges GetFrameChanges(WireReader& r);
 // bytes, else into the message.
 void PutFrameResult(WireWriter& w, const FrameResult& result, uint8_t* pixels = nullptr, size_t room = 0);
 FrameResult GetFrameResult(WireReader& r, const uint8_t* pixels = nullptr, size_t room = 0);
+void PutTraceBatch(WireWriter& w, const TraceBatch& batch);
+TraceBatch GetTraceBatch(WireReader& r);
+// The lines go into `shared` (room for `room` bytes) when they fit, else into the message.
+void PutTraceBatchResult(WireWriter& w, const TraceBatchResult& result, char* shared, size_t room);
+void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBatchResult& into);
 
 // Whole messages over a pipe handle (a Windows HANDLE). Write: false when the pipe is broken.
 // Read: false on a broken pipe or an end before the message's length.

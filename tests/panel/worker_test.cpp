@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gauge_worker.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -227,6 +228,42 @@ TEST(GaugeWorkerProcess, AFrameRequestAnswersAsItsSeparateRequests) {
         ASSERT_FALSE(cleared.image.pixels == expected.image.pixels) << "the failure should show in the frame";
         EXPECT_TRUE(batched.frame({{}, {{1, false}}}).image.pixels == cleared.image.pixels)
             << "the failure was not cleared";
+    }
+}
+
+// trace's batch gives the lines its updates give one request at a time, each scheduled value set
+// before its own update; the variables the gauge prepared are still known after it.
+TEST(GaugeWorkerProcess, ATraceBatchAnswersAsItsSeparateRequests) {
+    for (const GaugeWorker::Options& options : {InProcess(), Isolated()}) {
+        SCOPED_TRACE(options.isolated ? "isolated" : "in process");
+        std::string expected;
+        {
+            GaugeWorker separate(VERRACK_PATH, options);
+            separate.install();
+            separate.takeTrace();
+            for (uint32_t k = 3; k < 6; ++k) {
+                if (k == 4) separate.set(152, 45000);
+                const std::string phase = "update " + std::to_string(k);
+                separate.update();
+                for (const TracedCall& call : separate.takeTrace()) expected += TraceLine(phase, call) + "\n";
+                for (const ElementReading& reading : separate.readings()) expected += ReadingLine(phase, reading) + "\n";
+                separate.draw();
+                for (const TracedCall& call : separate.takeTrace()) expected += TraceLine(phase, call) + "\n";
+            }
+        }
+        GaugeWorker batched(VERRACK_PATH, options);
+        TraceBatchResult early;
+        batched.traceUpdates({0, 2, {}}, early);  // not installed yet
+        EXPECT_NE(early.error.find(".gau"), std::string::npos) << early.error;
+        EXPECT_EQ(early.done, 0u);
+        batched.install();
+        batched.takeTrace();
+        TraceBatchResult result;
+        batched.traceUpdates({3, 3, {{4, 152, 45000}}}, result);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.done, 3u);
+        EXPECT_EQ(result.lines, expected);
+        EXPECT_EQ(batched.outline().variables, (std::vector<uint32_t>{152, 128, 136}));
     }
 }
 

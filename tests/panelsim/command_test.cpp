@@ -10,8 +10,14 @@
 #include <map>
 #include <sstream>
 
+#include "bitmap_font.h"
+#include "child_process.h"
+#include "contact_sheet.h"
 #include "files_beside.h"
 #include "panelsim.h"
+#include "progress.h"
+#include "run_control.h"
+#include "sweep_labels.h"
 
 namespace {
 
@@ -80,6 +86,7 @@ const std::map<std::string, std::string> Inputs = {
     {"far.txt", "2000000 331=1\n"},
     {"sets152.txt", "0 128=0\n1 152=5\n"},
     {"long.txt", "0 331=1\n5 349=20000\n"},
+    {"unread.txt", "0 999=1\n2 998=2 152=3\n"},
 };
 
 constexpr const char* EarlierPicture = "an earlier picture";
@@ -245,12 +252,34 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"dashModuleAfterDoubleDash", {"info", "--", "-v.gau"}, 1, {"panelsim info: -v.gau: No such file or directory"}},
         CliCase{"dashModuleIsAnOption", {"info", "-v.gau"}, 2, {"panelsim info: unknown option '-v.gau'"}},
         CliCase{"checkWithoutModules", {"check"}, 2, {"panelsim check: no module given (see panelsim check --help)"}, {}, "usage:"},
+        CliCase{"showWithoutModule", {"show", "-o", "{OUT}"}, 2, {"panelsim show: no module given"}},
+        CliCase{"emptyValueAfterEquals", {"show", V, "--scale=", "-o", "{OUT}"}, 2, {"panelsim show: --scale needs a value"},
+                {}, "-o is required"},
+        CliCase{"emptyPlotAfterEquals", Sweep(V, {"-o", "{OUT}", "--plot="}), 2, {"panelsim sweep: --plot needs a value"}},
+        CliCase{"requiredOptionLeftOut", {"sweep", V, "--var", "152", "--to", "1", "--steps", "3", "-o", "{OUT}"}, 2,
+                {"panelsim sweep: --from is required (A, a finite number)"}, {}, "TEXT"},
+        CliCase{"flagGivenAValue", {"panel", "{text.gau}", "--check=yes"}, 2, {"panelsim panel: --check takes no value"}},
         CliCase{"checkUnknownOption", {"check", "--bogus", V}, 2, {"panelsim check: unknown option '--bogus'"}},
         CliCase{"unknownCommand", {"paint", V}, 2, {"panelsim: unknown command 'paint'"}},
         CliCase{"noCommand", {}, 2, {"panelsim: no command given (see panelsim --help)"}},
         // What would change nothing is said, once.
         CliCase{"failNamedByNoList", {"show", V, "--fail", "5", "--fail", "5", "-o", "{OUT}"}, 0,
-                {"panelsim show: warning: --fail 5 changes nothing"}, {"OUT"}},
+                {"panelsim show: warning: --fail 5 changes nothing", "(it names none)"}, {"OUT"}},
+        CliCase{"failNamesTheCodesThatAct", {"show", O, "--fail", "5", "-o", "{OUT}"}, 0,
+                {"panelsim show: warning: --fail 5 changes nothing", "(the codes it names: 1)"}, {"OUT"}},
+        CliCase{"setOfAVariableNotRead", {"show", V, "--set", "999=5", "-o", "{OUT}"}, 0,
+                {"panelsim show: warning: --set 999=5 changes nothing: gauge \"Brisvel Manifold Pressure Gauge\" reads "
+                 "variables 152, 128, 136, not 999"}, {"OUT"}},
+        CliCase{"setOfAVariableReadSaysNothing", {"show", V, "--set", "152=45000", "-o", "{OUT}"}, 0, {}, {"OUT"}, "warning"},
+        CliCase{"traceSetNotRead", {"trace", O, "--set", "999=5", "--updates", "0"}, 0,
+                {"panelsim trace: warning: --set 999=5 changes nothing", "reads variables 349, 331, 60, not 999"}},
+        CliCase{"sweepSetNotRead", Sweep(V, {"--set", "999=5", "-o", "{OUT}"}), 0,
+                {"panelsim sweep: warning: --set 999=5 changes nothing"}, {"OUT"}},
+        CliCase{"sweptVariableNotRead", {"sweep", V, "--var", "349", "--from", "0", "--to", "1", "--steps", "2", "-o", "{OUT}"}, 0,
+                {"panelsim sweep: warning: --var 349 changes nothing", "reads variables 152, 128, 136, not 349"}, {"OUT"}},
+        CliCase{"scriptSetsVariablesNotRead", {"trace", V, "--script", "{unread.txt}"}, 0,
+                {"panelsim trace: warning: {unread.txt}:1 sets variable 999, which changes nothing",
+                 "{unread.txt}:2 sets variable 998, which changes nothing"}, {}, "variable 152"},
         CliCase{"scriptSetsTheSweptVariable", Sweep(V, {"--script", "{sets152.txt}", "-o", "{OUT}"}), 0,
                 {"panelsim sweep: warning: {sets152.txt}:2 sets variable 152"}, {"OUT"}},
         CliCase{"updatesShorterThanScript", {"trace", O, "--script", "{long.txt}", "--updates", "2"}, 0,
@@ -355,6 +384,184 @@ TEST(PanelsimTrace, StopsAtOnceAndFailsWhenStandardOutputFails) {
     }
 }
 
+// Two outputs are written both or neither: when standard output takes its part and fails, the
+// file is not put in place either.
+TEST(PanelsimOutputs, NoFileIsLeftWhenStandardOutputFails) {
+    struct Case { const char* label; Args more; size_t room; const char* file; } cases[] = {
+        {"sheet to stdout, plot to a file", {"-o", "-", "--plot", "{PLOT}"}, 10, "PLOT"},
+        {"sheet to a file, plot to stdout", {"-o", "{OUT}", "--plot", "-"}, 0, "OUT"},
+    };
+    for (const Case& c : cases) {
+        const CaseFiles files;
+        Args args = Sweep(OSTLIN_PATH, {});
+        for (const std::string& arg : c.more) args.push_back(files.expand(arg));
+        FullSink sink(c.room);
+        std::ostream out(&sink);
+        std::ostringstream err;
+        EXPECT_EQ(RunPanelsim(args, out, err), 1) << c.label << ": " << err.str();
+        EXPECT_NE(err.str().find("panelsim sweep: standard output: cannot write"), std::string::npos) << err.str();
+        EXPECT_FALSE(Exists(files.path(c.file))) << c.label;
+        EXPECT_EQ(FilesStartingWith(files.path(c.file)), 0) << c.label << ": a temporary file was left";
+    }
+}
+
+// A stream that asks for Ctrl-C once it has taken `room` bytes, as a user does while a trace
+// scrolls by.
+class InterruptingSink : public std::streambuf {
+public:
+    explicit InterruptingSink(size_t room) : room_(room) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type c) override {
+        taken += static_cast<char>(c);
+        if (taken.size() >= room_) RequestInterrupt();
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        taken.append(s, static_cast<size_t>(n));
+        if (taken.size() >= room_) RequestInterrupt();
+        return n;
+    }
+
+private:
+    size_t room_;
+};
+
+// Interrupted while streaming to standard output: how far it got, and the lines up to there;
+// "no output written" is said only where no output was written.
+TEST(PanelsimInterrupted, SaysHowFarItGotOrThatNothingWasWritten) {
+    InterruptingSink sink(100000);
+    std::ostream out(&sink);
+    std::ostringstream err;
+    EXPECT_EQ(RunPanelsim({"trace", VERRACK_PATH, "--updates", "1000000"}, out, err), 130) << err.str();
+    EXPECT_NE(err.str().find("panelsim trace: interrupted after "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(" of 1000000 updates; standard output has the trace up to there"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find("no output written"), std::string::npos) << err.str();
+    // The count said is the count of updates whose lines were written, and their lines are whole.
+    const size_t at = err.str().find("after ") + 6;
+    const long said = std::stol(err.str().substr(at));
+    EXPECT_GT(said, 0);
+    EXPECT_NE(sink.taken.find("update " + std::to_string(said - 1) + "  29 DrawElements("), std::string::npos);
+    EXPECT_EQ(sink.taken.find("update " + std::to_string(said) + " "), std::string::npos);
+    EXPECT_EQ(sink.taken.back(), '\n');
+
+    const CaseFiles files;
+    RequestInterrupt();
+    const Outcome show = Panelsim({"show", VERRACK_PATH, "-o", files.path("OUT")});
+    EXPECT_EQ(show.code, 130);
+    EXPECT_NE(show.err.find("panelsim show: interrupted; no output written"), std::string::npos) << show.err;
+    EXPECT_FALSE(Exists(files.path("OUT")));
+}
+
+// The updates run in batches in the worker; a script's values still land on their own update
+// wherever a batch begins or ends, here deep inside one.
+TEST(PanelsimTrace, ScriptValuesLandOnTheirUpdateAcrossBatches) {
+    const std::string script = Write(Temp("late.txt"), "0 331=1 349=10000\n2000 349=30000\n");
+    const Outcome run = Panelsim({"trace", OSTLIN_PATH, "--script", script, "--updates", "2002"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* line : {"\nupdate 1999  value of image set element", "\nupdate 2000  value of image set element",
+                             "\nupdate 2001  value of image set element"}) {
+        const size_t at = run.out.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string value = run.out.substr(run.out.find(" = ", at) + 3, 1);
+        EXPECT_EQ(value, std::string(line).find("1999") != std::string::npos ? "5" : "1") << line;
+    }
+    EXPECT_EQ(run.out.find("update 2002 "), std::string::npos);
+    EXPECT_NE(run.out.find("release  31 ReleaseElements("), std::string::npos);
+}
+
+// The values between the ends as few digits as tell neighbours apart; the ends as given.
+TEST(PanelsimSweep, LabelsAreAsShortAsTellNeighboursApart) {
+    struct Case { double from, to; int steps; const char* fromText; const char* toText; std::vector<std::string> want; } cases[] = {
+        {0, 70000, 15, "0", "70000", {"0", "5000", "10000", "15000", "20000", "25000", "30000", "35000", "40000", "45000",
+                                      "50000", "55000", "60000", "65000", "70000"}},
+        {16000, 28000, 12, "16000", "28000", {"16000", "17091", "18182", "19273", "20364", "21455", "22545", "23636",
+                                              "24727", "25818", "26909", "28000"}},
+        {0, 1, 4, "0", "1.0", {"0", "0.3", "0.7", "1.0"}},
+        {30000.001, 30000.003, 3, "30000.001", "30000.003", {"30000.001", "30000.002", "30000.003"}},
+        {-1, 1, 3, "-1", "1e0", {"-1", "0", "1e0"}},
+        {5, 5, 3, "5", "5", {"5", "5", "5"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> xs;
+        for (int k = 0; k < c.steps; ++k)
+            xs.push_back(k == 0 ? c.from : k == c.steps - 1 ? c.to : c.from + (c.to - c.from) * k / (c.steps - 1));
+        EXPECT_EQ(SweepValueTexts(xs, c.fromText, c.toText), c.want) << c.fromText << " to " << c.toText;
+    }
+}
+
+// Labels wider than their frames never meet: more sheet between them than a space between words.
+TEST(PanelsimSweep, NeighbouringLabelsKeepApart) {
+    const std::vector<std::string> labels(2, "349=24545.454545454544");
+    ContactSheet sheet(42, 84, labels);
+    sheet.start();
+    const RgbImage& image = sheet.image();
+    const int row = 6 + 84 + 3 + GlyphHeight / 2;  // through the labels' middle
+    std::vector<int> inked;
+    for (int x = 0; x < image.width; ++x)
+        for (int y = row - GlyphHeight / 2; y <= row + GlyphHeight / 2; ++y)
+            if (image.get(x, y).r > 200) {
+                inked.push_back(x);
+                break;
+            }
+    ASSERT_FALSE(inked.empty());
+    int widestGap = 0;
+    for (size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+    EXPECT_GE(widestGap, 2 * GlyphAdvance) << "the two labels run into each other";
+}
+
+// A stream that keeps each write apart, as a console does.
+class WriteRecorder : public std::streambuf {
+public:
+    std::vector<std::string> writes;
+
+protected:
+    int_type overflow(int_type c) override {
+        writes.emplace_back(1, static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        writes.emplace_back(s, static_cast<size_t>(n));
+        return n;
+    }
+};
+
+// Each progress line is one write, beginning with its one carriage return.
+TEST(PanelsimProgress, EachLineIsOneWriteWithOneCarriageReturn) {
+    WriteRecorder recorder;
+    std::ostream err(&recorder);
+    std::ostringstream out;
+    CommandContext context{"sweep", out, err, true};
+    {
+        Progress progress(context, "frame", 3);
+        progress.done(1);
+        progress.done(3);
+    }
+    ASSERT_EQ(recorder.writes.size(), 3u);  // two lines and the wipe
+    EXPECT_EQ(recorder.writes[0], "\rpanelsim sweep: frame 1 of 3");
+    EXPECT_EQ(recorder.writes[1], "\rpanelsim sweep: frame 3 of 3");
+    EXPECT_EQ(recorder.writes[2], "\r" + std::string(28, ' ') + "\r");
+}
+
+// view serves until stopped; what changes nothing is said before it serves.
+TEST(PanelsimView, WarnsOfSettingsThatChangeNothingBeforeServing) {
+    char program[MAX_PATH] = "";
+    GetEnvironmentVariableA("PANELSIM_EXE", program, sizeof program);
+    ASSERT_NE(program[0], 0) << "PANELSIM_EXE is not set";
+    const ChildRun run = RunChildUntil(std::string("\"") + program + "\" view \"" OSTLIN_PATH "\" --fail 5 --fail 1 --set 999=2",
+                                       Temp("view.txt"), "panelsim: viewing ");
+    EXPECT_NE(run.output.find("panelsim view: warning: --fail 5 changes nothing: no failure list of gauge \"Ostlin\" "
+                              "names code 5 (the codes it names: 1)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("panelsim view: warning: --set 999=2 changes nothing"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("--fail 1 "), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("changes nothing"), run.output.find("panelsim: viewing ")) << run.output;
+    DeleteFileA(Temp("view.txt").c_str());
+}
+
 TEST(PanelsimInfo, ListsGaugeTreeTablesAndBitmaps) {
     const Outcome run = Panelsim({"info", VERRACK_PATH});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -397,7 +604,8 @@ TEST(PanelsimCheck, NamesADamagedModulesFindingsAndFails) {
 TEST(PanelsimBench, TimesFramesRoutinesAndCommands) {
     const Outcome run = Panelsim({"bench", OSTLIN_PATH});
     ASSERT_EQ(run.code, 0) << run.err;
-    for (const char* text : {"frame ", " µs", "value of image set element", " ns", "show --scale 16", "sweep --steps 400"})
+    for (const char* text : {"frame ", " µs", "value of image set element", " ns", "show --scale 16", "sweep --steps 400",
+                             "µs per update"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
     EXPECT_EQ(run.out.find("nearest"), std::string::npos) << run.out;
 }
