@@ -210,7 +210,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
     Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "module, or an aircraft's panel.cfg");
+    Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
