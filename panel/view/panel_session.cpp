@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "arguments.h"
@@ -115,6 +117,57 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     return request;
 }
 
+namespace {
+
+// A thread kept for one placed module: a frame hands every module its round trip at once, and
+// starting a thread for each, each frame, costs under Wine about as much as a lamp's frame.
+class GaugeThread {
+public:
+    GaugeThread() : thread_([this] { serve(); }) {}
+    ~GaugeThread() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void start(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+        }
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !job_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return quit_ || job_; });
+            if (quit_) return;
+            const std::function<void()> job = job_;
+            lock.unlock();
+            job();
+            lock.lock();
+            job_ = nullptr;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::function<void()> job_;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
 // A placed module and the worker that runs it for the whole session.
 struct PanelSession::LiveGauge {
     std::unique_ptr<ModuleCopy> copy;       // what the worker loads, so the file can be rebuilt
@@ -125,6 +178,7 @@ struct PanelSession::LiveGauge {
     std::map<uint32_t, double> sent;        // the values its worker holds
     std::set<uint32_t> failures;            // the failures its worker holds
     std::vector<std::string> warnings;      // every warning so far, each once
+    GaugeThread thread;                     // where its frames are asked for
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
@@ -309,7 +363,7 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
         }
     std::vector<std::optional<RgbImage>> byModule(live.size());
     if (draw) {
-        std::vector<std::thread> threads;
+        std::vector<GaugeThread*> started;
         std::vector<std::string> lost(live.size());
         for (size_t i = 0; i < live.size(); ++i) {
             LiveGauge& gauge = *live[i];
@@ -326,7 +380,8 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
                 if (!gauge.failures.count(code)) changes.failures.emplace_back(code, true);
             gauge.sent = values_;
             gauge.failures = failures_;
-            threads.emplace_back([&, i, changes] {
+            started.push_back(&gauge.thread);
+            gauge.thread.start([&, i, changes] {
                 try {
                     FrameResult result = live[i]->worker->frame(changes);
                     for (const std::string& text : result.warnings) {
@@ -342,7 +397,7 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
                 }
             });
         }
-        for (std::thread& thread : threads) thread.join();
+        for (GaugeThread* thread : started) thread->wait();
         for (size_t i = 0; i < live.size(); ++i) live[i]->frameError = lost[i];
     }
     std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());

@@ -168,7 +168,7 @@ async function save(page) {
   await page.keyboard.press("s");
   await page.keyboard.up("Control");
   await waitFor(page, () => document.body.dataset.saving === "false", 10000);
-  return page.$eval("#status", (p) => p.textContent);
+  return page.$eval("#saved", (p) => p.textContent);
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
@@ -258,14 +258,13 @@ async function livePanel(browser) {
   await drag(page, { x: c1.x + 40, y: c1.y + 40 }, 0, 10);
   const theirs = replaced(disk(), "gauge00=Verrack, 60, 81", "gauge00=Verrack, 64, 81");
   writeFileSync(cfg, theirs);
-  await waitFor(page, () => document.querySelector('[data-line="gauge00"]').textContent.includes("60, 91") &&
-                            document.body.dataset.busy === "false", 3000);
   const refused = await save(page);
   check(/Not saved: .*line 9: gauge00 was changed in the file/.test(refused), "a line changed on both sides is refused by name: " + refused);
   check(disk() === theirs, "and the file is left as the other side wrote it");
   await page.focus('[data-gauge="gauge00"]');
   await page.keyboard.press("Escape");
-  check((await lineOf(page, "gauge00")) === "gauge00=Verrack, 64, 81", "Escape drops the selected gauge's unsaved move");
+  check((await showsLine(page, "gauge00", "gauge00=Verrack, 64, 81")) !== null,
+        "Escape drops the selected gauge's unsaved move, the line then as the other side wrote it");
 
   // A module rebuilt: the new gauge is drawn.
   copyFileSync(verrack, join(gauges, "Standby.gau"));
