@@ -10,7 +10,7 @@ MAKEFLAGS += --no-print-directory
 all: configure
 	cmake --build --preset default -j $(JOBS)
 
-check: all
+check: all native
 	ctest --preset default -j $(JOBS)
 
 configure: bootstrap
@@ -20,10 +20,23 @@ bootstrap:
 	@tools/bootstrap.sh
 
 clean:
-	rm -rf build dist
+	rm -rf build build-native dist
 
 # 20 000 damaged copies of the modules through panelsim (some ten minutes); prints a summary.
 .PHONY: fuzz
 fuzz: all
 	DAMAGE_COPIES=20000 DAMAGE_ROTATE=1 PANELSIM_EXE=$(CURDIR)/build/panel/panelsim/panelsim.exe \
 	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe
+
+# The readers' fuzz targets, built natively by clang with sanitizers into build-native/fuzz/;
+# `make check` replays the regression corpus (tests/corpus/) through them.
+.PHONY: native fuzz-native
+native: bootstrap
+	@test -f build-native/CMakeCache.txt || CXX=clang++ cmake -S fuzz -B build-native >/dev/null
+	cmake --build build-native -j $(JOBS)
+
+# Each fuzz target for SECONDS from its seeds, at most 4 at once; one line per target.
+SECONDS ?= 60
+fuzz-native: all native
+	fuzz/seeds.sh build-native/seeds
+	fuzz/run.sh $(SECONDS)

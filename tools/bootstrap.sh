@@ -2,7 +2,8 @@
 # Installs what the build needs on Debian 12 when it is missing: the i686 mingw-w64 cross
 # compiler, Wine with 32-bit support, CMake, GoogleTest sources, stb,
 # zlib for mingw, and Python's pefile; for panelsim view Boost (Beast), and chromium with Node
-# and puppeteer-core for its browser test.
+# and puppeteer-core for its browser test; for the native fuzz targets clang, libFuzzer and the
+# 32-bit C++ libraries (the module records are a 32-bit interface, so the readers build for i386).
 # Runs as root or through sudo; does nothing when everything is already there.
 set -euo pipefail
 
@@ -21,6 +22,10 @@ have zip || need+=(zip)
 have wine || need+=(wine)
 pkg_installed wine32:i386 || need+=(wine32:i386)
 [ -f /usr/include/boost/beast.hpp ] || need+=(libboost1.81-dev)
+have clang++ || need+=(clang)
+[ -f /usr/lib/llvm-14/lib/libFuzzer.a ] || need+=(libfuzzer-14-dev)
+pkg_installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)  # the sanitizers' run-times, only recommended by clang
+[ -f /usr/lib/gcc/x86_64-linux-gnu/12/32/libstdc++.so ] && [ -e /usr/include/asm ] || need+=(g++-multilib)
 have chromium || need+=(chromium)
 have node || need+=(nodejs)
 have npm || need+=(npm)
@@ -41,6 +46,6 @@ if printf '%s\n' "${need[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-archi
     "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 npm_ci_if_missing

@@ -14,6 +14,10 @@
 
 #include "byte_view.h"
 
+// `text` with each control character the file's names or texts bring written as \xNN, so that a
+// finding stays one line whatever the file holds.
+std::string OneLine(const std::string& text);
+
 // One line per problem, each naming the file, then the record and field.
 //
 // A finding is harmless when it breaks a rule without endangering a run of the module: a name or
@@ -23,7 +27,7 @@ class Findings {
 public:
     explicit Findings(std::string file) : file_(std::move(file)) {}
     void add(const std::string& where, const std::string& what) {
-        lines_.push_back(file_ + ": " + where + ": " + what);
+        lines_.push_back(OneLine(file_ + ": " + where + ": " + what));
         if (!harmless_) refusals_.push_back(lines_.back());
     }
     // A finding that stops a run wherever it is met, as a record the panel must write held in a

@@ -3,6 +3,7 @@
 // drawn over another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -37,8 +37,9 @@ std::optional<std::string> Text(const PeImage& pe, uint32_t rva) {
 
 }  // namespace
 
-std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
+std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) { return ModuleGaugesOf(path, ReadWholeFile(path)); }
+
+std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::string& text) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
 
     Findings findings(BaseName(path));

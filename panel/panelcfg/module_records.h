@@ -18,3 +18,6 @@ struct ModuleGauge {
 // The gauges listed by Linkage, in order. Throws PanelError ("PATH: problem") when the file
 // cannot be read or holds no gauge record that can be followed.
 std::vector<ModuleGauge> ReadModuleGauges(const std::string& path);
+
+// The same, from the file's bytes; `path` names it in errors.
+std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::string& bytes);

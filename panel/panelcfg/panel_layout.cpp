@@ -11,6 +11,7 @@
 #include "nearest_name.h"
 #include "panel_error.h"
 #include "paths.h"
+#include "pe_image.h"
 #include "window_bitmap.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr int UnknownSize = 64;
 // Pixel coordinates are held within this each way, however large a window's unit.
 constexpr double MaxPixel = 1 << 28;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// A gauge name as written or as the module stores it, kept to one line.
+std::string Quoted(const std::string& text) { return "'" + OneLine(text) + "'"; }
 
 std::string List(const std::vector<std::string>& items) {
     std::string text;

@@ -40,17 +40,24 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, u
     const uint32_t compression = core ? 0 : u32(30);
     if (compression == 1 || compression == 2)
         throw PanelError(path + ": a run-length compressed BMP; panelsim reads uncompressed ones");
+    // The other compressions are bit fields of 16 and 32-bit bitmaps, JPEG and PNG; checking their
+    // rows against the file as below would not hold.
+    if (compression != 0)
+        throw PanelError(path + ": a BMP of compression " + std::to_string(compression) + "; panelsim reads uncompressed ones");
     // stb_image fills what is missing from a cut-off file with black rather than fail.
     if (bits == 8) {
         const uint64_t colours = core || u32(46) == 0 ? 256 : u32(46);
         if (14 + uint64_t(infoSize) + colours * (core ? 3 : 4) > bytes.size()) throw cutShort("its palette runs past the end of the file");
     }
-    if (compression == 0) {  // BI_RGB: rows of whole pixels padded to 4 bytes
-        const uint32_t width = core ? u16(18) : u32(18);
-        const uint64_t rows = core ? u16(20) : std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
-        const uint64_t row = (uint64_t(width) * bits / 8 + 3) / 4 * 4;
-        if (uint64_t(u32(10)) + row * rows > bytes.size()) throw cutShort("its pixel rows run past the end of the file");
-    }
+    // Rows of whole pixels padded to 4 bytes; a negative height stores them top-down. stb_image
+    // takes no rows or no columns for a picture of no pixels.
+    const uint64_t columns = core ? u16(18) : u32(18);
+    const uint64_t rows = core ? u16(20) : std::abs(static_cast<int64_t>(static_cast<int32_t>(u32(22))));
+    if (columns == 0 || rows == 0)
+        throw PanelError(path + ": a BMP of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                         " pixels; a panel bitmap has at least one");
+    const uint64_t row = (columns * bits / 8 + 3) / 4 * 4, offset = u32(10);
+    if (offset > bytes.size() || rows > (bytes.size() - offset) / row) throw cutShort("its pixel rows run past the end of the file");
     int width = 0, height = 0, channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,

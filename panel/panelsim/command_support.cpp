@@ -29,14 +29,6 @@ void DeclareGaugeOptions(Command& command, GaugeWords& words) {
     Values(command, "--fail", words.fails, "a failure code, 1 or more");
 }
 
-GaugeSettings ReadGaugeSettings(const GaugeWords& words) {
-    GaugeSettings settings;
-    for (const std::string& text : words.sets) settings.sets.push_back(ParseAssignment(text, "--set"));
-    for (const std::string& text : words.fails)
-        settings.fails.push_back(static_cast<uint32_t>(ParseWhole(text, 1, 2147483647, "--fail")));
-    return settings;
-}
-
 ValueScript LoadScript(const Option* option, const std::string& path) {
     if (!Given(option)) return ValueScript();
     if (path.empty()) throw UsageError("--script: the file name is empty");

@@ -14,6 +14,7 @@
 #include "arguments.h"
 #include "command_line.h"
 #include "file_reading.h"
+#include "gauge_settings.h"
 #include "gauge_worker.h"
 #include "panel.h"
 #include "trace_lines.h"
@@ -29,17 +30,8 @@ void DeclareBenchCommand(CommandLine& line);
 void DeclarePanelCommand(CommandLine& line);
 void DeclareViewCommand(CommandLine& line);
 
-// --set VAR=VALUE and --fail CODE, for the commands that drive a gauge: declared as text, read
-// strictly before any work starts.
-struct GaugeWords {
-    std::vector<std::string> sets, fails;
-};
-struct GaugeSettings {
-    std::vector<std::pair<uint32_t, double>> sets;
-    std::vector<uint32_t> fails;
-};
+// --set VAR=VALUE and --fail CODE (gauge_settings.h) declared on a command.
 void DeclareGaugeOptions(Command& command, GaugeWords& words);
-GaugeSettings ReadGaugeSettings(const GaugeWords& words);
 
 // The module at `path`, loaded for running: a file that cannot be read is refused first, in the
 // usual words ("Verrack.gau: No such file or directory").

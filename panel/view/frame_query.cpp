@@ -25,6 +25,8 @@ auto AsBadRequest(Read read) {
     }
 }
 
+FrameSettings ReadFrameQuery(const std::string& query);
+
 }  // namespace
 
 std::string Escaped(const std::string& text) {
@@ -40,6 +42,15 @@ std::string Escaped(const std::string& text) {
         }
     }
     return shown;
+}
+
+// Whatever the query holds, a refusal's reason is one line: its control characters escaped.
+FrameSettings ParseFrameQuery(const std::string& query) {
+    try {
+        return ReadFrameQuery(query);
+    } catch (const BadRequest& error) {
+        throw BadRequest(Escaped(error.what()));
+    }
 }
 
 std::string DecodeQueryComponent(const std::string& text) {
@@ -60,7 +71,9 @@ std::string DecodeQueryComponent(const std::string& text) {
     return decoded;
 }
 
-FrameSettings ParseFrameQuery(const std::string& query) {
+namespace {
+
+FrameSettings ReadFrameQuery(const std::string& query) {
     FrameSettings settings;
     bool scaleGiven = false, noFailure = false;
     size_t start = 0;
@@ -101,3 +114,5 @@ FrameSettings ParseFrameQuery(const std::string& query) {
     if (noFailure && !settings.failures->empty()) throw BadRequest("fail=none is given beside a failure code");
     return settings;
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 // trace_lines.cpp - trace lines.
 #include "trace_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,27 @@ std::string ReadingLine(const std::string& phase, const ElementReading& reading)
     return line;
 }
 
+namespace {
+
+// The digits of a %g form from the first to the last that is not 0.
+int SignificantDigits(const char* text) {
+    int digits = 0, zeros = 0;
+    bool begun = false;
+    for (const char* c = text; *c && *c != 'e'; ++c) {
+        if (*c < '0' || *c > '9') continue;
+        if (*c == '0' && !begun) continue;
+        begun = true;
+        if (*c == '0') ++zeros;
+        else digits += zeros + 1, zeros = 0;
+    }
+    return digits;
+}
+
+}  // namespace
+
+// The fewest significant digits that read back, in %g's form at 6 digits or more so that 45000
+// stays 45000 rather than 4.5e+04; unless 6 show more than those digits, as for a subnormal
+// number (1e-320 is stored as 9.99989e-321 to 6 digits).
 std::string FormatValue(double value) {
     if (std::isnan(value)) return "nan";
     // Whole numbers below a million read as %.6g writes them; they are most values of a trace.
@@ -84,9 +106,12 @@ std::string FormatValue(double value) {
         return std::to_string(static_cast<long>(value));
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char text[32];
-    for (int digits = 6; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
         if (std::strtod(text, nullptr) == value) break;
     }
+    std::snprintf(text, sizeof text, "%.*g", std::max(digits, 6), value);
+    if (SignificantDigits(text) > digits) std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }

@@ -37,6 +37,10 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
     runLength[30] = 1;
     std::string zeroed = SolidBmp(4, 4, {1, 2, 3});  // headers whose words were lost: no 0-bit BMP
     std::fill(zeroed.begin() + 14, zeroed.end(), '\0');
+    std::string noRows = SolidBmp(4, 4, {1, 2, 3}, 8);
+    noRows.replace(22, 4, std::string(4, '\0'));
+    std::string bitFields = SolidBmp(4, 4, {1, 2, 3});
+    bitFields[30] = 3;
     const struct {
         std::string bytes;
         const char* message;
@@ -50,6 +54,8 @@ TEST(WindowBitmap, AnythingElseIsRefusedNamingTheFileAndTheProblem) {
         {SolidBmp(4, 4, {1, 2, 3}, 8).substr(0, 300), "p.bmp: cut short (its palette runs past the end of the file)"},
         {zeroed, "p.bmp: not a BMP file (an info header of 0 bytes)"},
         {runLength, "p.bmp: a run-length compressed BMP; panelsim reads uncompressed ones"},
+        {noRows, "p.bmp: a BMP of 4 x 0 pixels; a panel bitmap has at least one"},
+        {bitFields, "p.bmp: a BMP of compression 3; panelsim reads uncompressed ones"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -278,6 +278,9 @@ TEST_F(ModuleCheck, EachDamageIsNamed) {
         {"export name", true,
          [](M m, B b) { b[m.find({'V', 'e', 'r', 'r', 'a', 'c', 'k', '.', 'g', 'a', 'u', 0}) + 4] = 'o'; },
          [](M) { return "Verrack.gau: export directory: name \"Verrock.gau\" is not the file's name Verrack.gau"; }},
+        {"export name with a line break", true,
+         [](M m, B b) { b[m.find({'V', 'e', 'r', 'r', 'a', 'c', 'k', '.', 'g', 'a', 'u', 0}) + 4] = '\n'; },
+         [](M) { return "Verrack.gau: export directory: name \"Verr\\x0ack.gau\" is not the file's name"; }},
         {"Linkage in an executable section", false,
          [](M m, B b) {
              // .data is the second section; set its execute bit.

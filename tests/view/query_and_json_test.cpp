@@ -52,6 +52,24 @@ TEST(FrameQuery, DecodesAsBrowsersEncode) {
     EXPECT_THROW(ParseFrameQuery("152=+5"), BadRequest);
 }
 
+TEST(FrameQuery, AReasonIsOneLineWhateverTheRequestDecodesTo) {
+    const struct {
+        const char* query;
+        const char* reason;
+    } cases[] = {
+        {"\r", "parameter '\\x0d' has no value"},
+        {"a%0D%0A", "parameter 'a\\x0d\\x0a' has no value"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseFrameQuery(c.query);
+            ADD_FAILURE() << c.query << " accepted";
+        } catch (const BadRequest& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.reason, 0), 0u) << error.what();
+        }
+    }
+}
+
 TEST(StateJson, StringsEscapeWhatJsonRequires) {
     const struct {
         std::string text, json;

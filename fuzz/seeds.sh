@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# seeds.sh OUT - the seed corpus of each fuzz target, into OUT/NAME/: the built modules and test
+# fixtures, the sample panel, dist/climb.txt, and the values, panel.cfg lines and viewer URLs of
+# the tests. Run from the repository's top after `make`.
+set -euo pipefail
+out=$1
+rm -rf "$out"
+for name in module_check module_records panel_config window_bitmap values value_script frame_query; do
+    mkdir -p "$out/$name"
+done
+
+# One seed file per line of standard input, named by its hash.
+seed_lines() {
+    local dir=$1 line
+    while IFS= read -r line; do
+        printf '%s' "$line" > "$dir/$(printf '%s' "$line" | sha1sum | cut -c1-16)"
+    done
+}
+
+for gau in dist/*.gau build/tests/fixtures/*.gau; do
+    [ -f "$gau" ] || continue
+    cp "$gau" "$out/module_check/"
+    cp "$gau" "$out/module_records/"
+done
+
+cp preview/sample_panel/panel.cfg "$out/panel_config/sample_panel.cfg"
+# The gauge lines of the panel.cfg reader's test, each in a window beside a plain gauge line.
+grep -ho '^    {"[^"]*"' tests/panelcfg/panel_config_test.cpp | sed 's/^    {"//; s/"$//' | while IFS= read -r line; do
+    printf '[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 10, 10\n%b\n' "$line" > "$out/panel_config/$(printf '%s' "$line" | sha1sum | cut -c1-16)"
+done
+
+for bmp in build/sample_panel/Aircraft/*/Panel/*.bmp tests/fixtures/*.bmp; do
+    [ -f "$bmp" ] && cp "$bmp" "$out/window_bitmap/"
+done
+
+cp dist/climb.txt "$out/value_script/climb.txt"
+
+# Quoted words of the value tests and the viewer's tests, and the viewer tests' frame queries.
+grep -ho '"[^"]*"' tests/panelsim/values_test.cpp tests/view/query_and_json_test.cpp | sed 's/^"//; s/"$//' |
+    sort -u | seed_lines "$out/values"
+grep -ho 'frame\.png?[^ "`]*' tests/view/*.cpp tests/view/*.mjs | sed 's/^frame\.png?//' | sort -u |
+    seed_lines "$out/frame_query"
+grep -ho '"[^"]*=[^"]*"' tests/view/query_and_json_test.cpp | sed 's/^"//; s/"$//' | sort -u | seed_lines "$out/frame_query"
