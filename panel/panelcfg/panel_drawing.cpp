@@ -60,10 +60,14 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
             byPath[gauge.path] = *frames[i];
         } catch (const PanelError& problem) {
             frames[i].reset();
-            warn(std::string("panelsim cannot run it, so it is drawn as a box: ") + problem.what());
+            warn(CannotRunWarning(problem.what()));
         }
     }
     return frames;
+}
+
+std::string CannotRunWarning(const std::string& problem) {
+    return "panelsim cannot run it, so it is drawn as a box: " + problem;
 }
 
 std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames) {

@@ -36,6 +36,10 @@ const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& ch
 // panelsim cannot run (a warning on its line: the simulator may well run it).
 std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options);
 
+// The warning on a gauge's line when panelsim cannot run its module: a box is drawn, though the
+// simulator may well run it.
+std::string CannotRunWarning(const std::string& problem);
+
 // The window's bitmap with each gauge's frame scaled to its rectangle, black clear, and a box
 // for each gauge without one. None when the bitmap could not be read.
 std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);

@@ -7,6 +7,8 @@
 
 #include "commands.h"
 #include "http_server.h"
+#include "panel_routes.h"
+#include "panel_session.h"
 #include "run_control.h"
 #include "site_guard.h"
 #include "view_routes.h"
@@ -17,12 +19,22 @@ namespace {
 const char* const Help =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
+    "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
+    "                     [--fail CODE]... [--variables FILE] [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
     "value and the service calls of the latest update. Every frame is drawn by the module, the\n"
     "same as `panelsim show` draws it. Serves until interrupted (Ctrl-C), then releases the gauge.\n"
     "\n"
+    "With a panel.cfg (a file named *.cfg), serves the live panel instead: the window drawn as\n"
+    "`panelsim panel` draws it, each gauge dragged to move it, its corner to resize it, and saved\n"
+    "back into panel.cfg (only the moved lines' numbers change; the first save keeps the previous\n"
+    "file as panel.cfg.bak). panel.cfg, the bitmaps and the modules are watched: a change shows\n"
+    "on the page within a second or two.\n"
+    "\n"
+    "  --window N|IDENT     (panel.cfg) the window shown first (default: the first)\n"
+    "  --gauges DIR         (panel.cfg) look for gauge files here first (repeatable)\n"
     "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
     "  --fail CODE          failure CODE starts active\n"
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
@@ -51,11 +63,20 @@ const char* const Help =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, variables, port = "0", host = "127.0.0.1";
-    std::vector<std::string> ranges;
+    std::string module, script, variables, port = "0", host = "127.0.0.1", window;
+    std::vector<std::string> ranges, gaugeDirs;
     GaugeWords gauge;
     const Option* scriptOption = nullptr;
+    const Option* windowOption = nullptr;
 };
+
+// A panel.cfg is told from a module by its name, as the simulator names it.
+bool IsPanelCfg(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".cfg";
+}
 
 SliderRange ParseRange(const std::string& text) {
     const std::string what = "--range " + text;
@@ -72,6 +93,9 @@ SliderRange ParseRange(const std::string& text) {
 }
 
 ViewOptions ReadViewOptions(const ViewWords& words) {
+    if (Given(words.windowOption) || !words.gaugeDirs.empty())
+        throw UsageError(std::string(Given(words.windowOption) ? "--window" : "--gauges") +
+                         " is for a panel.cfg; " + words.module + " is a module");
     ViewOptions options;
     options.module = words.module;
     const GaugeSettings settings = ReadGaugeSettings(words.gauge);
@@ -85,6 +109,27 @@ ViewOptions ReadViewOptions(const ViewWords& words) {
     }
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
+    options.variables = words.variables;
+    options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
+    if (words.host.empty()) throw UsageError("--host: the address is empty");
+    options.host = words.host;
+    return options;
+}
+
+PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
+    if (!words.ranges.empty() || Given(words.scriptOption))
+        throw UsageError(std::string(words.ranges.empty() ? "--script" : "--range") + " is for a module; " +
+                         words.module + " is a panel.cfg");
+    PanelViewOptions options;
+    options.cfgPath = words.module;
+    options.window = words.window;
+    if (Given(words.windowOption) && words.window.empty()) throw UsageError("--window: the window is empty");
+    options.gaugeDirs = words.gaugeDirs;
+    for (const std::string& dir : options.gaugeDirs)
+        if (dir.empty()) throw UsageError("--gauges: empty folder name");
+    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
+    options.sets = settings.sets;
+    options.failures = settings.fails;
     options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
@@ -107,7 +152,46 @@ BOOL WINAPI StopOnSignal(DWORD) {
 
 }  // namespace
 
+namespace {
+
+// Serves `handler` until stopped, then releases what was viewed through `release`.
+// `host` is the address listened on; `driven`, what anyone reaching it could drive.
+void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const std::string& host, const char* driven,
+                       const HttpHandler& handler, const BodyFilter& takesBody, std::ostream& out, std::ostream& err,
+                       const std::string& name, const std::function<void()>& release) {
+    if (guard.everyInterface())
+        err << "panelsim view: warning: --host " << host
+            << " serves every network this machine is on: anyone who can reach it can drive " << driven << "\n"
+            << std::flush;
+    Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RunningServer = &server;
+    SetConsoleCtrlHandler(StopOnSignal, TRUE);
+    out << "panelsim: viewing " << name << " at " << guard.url() << "\n" << std::flush;
+    server.run(handler, takesBody);
+    RunningServer = nullptr;
+    release();
+    out << "panelsim: stopped; " << name << " released\n" << std::flush;
+    SetEvent(Released);
+    SetConsoleCtrlHandler(StopOnSignal, FALSE);
+}
+
+int RunPanelView(const ViewWords& words, CommandContext& context) {
+    const PanelViewOptions options = ReadPanelViewOptions(words);
+    HttpServer server(options.host, options.port);
+    PanelSession session(options, context.err);
+    StopIfInterrupted();
+    const SiteGuard guard(options.host, server.port());
+    PanelRoutes routes(session);
+    ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
+                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
+                      PanelRoutes::TakesBody, context.out, context.err, session.panelName(), [&] { session.release(); });
+    return 0;
+}
+
+}  // namespace
+
 int RunView(const ViewWords& words, CommandContext& context) {
+    if (IsPanelCfg(words.module)) return RunPanelView(words, context);
     const ViewOptions options = ReadViewOptions(words);
     std::ostream& out = context.out;
     std::ostream& err = context.err;
@@ -117,32 +201,22 @@ int RunView(const ViewWords& words, CommandContext& context) {
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(session);
-    if (guard.everyInterface())
-        err << "panelsim view: warning: --host " << options.host
-            << " serves every network this machine is on: anyone who can reach it can drive the gauge\n" << std::flush;
-
-    Released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RunningServer = &server;
-    SetConsoleCtrlHandler(StopOnSignal, TRUE);
-    out << "panelsim: viewing " << session.state().module << " at " << guard.url() << "\n" << std::flush;
-    server.run(Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }));
-
-    RunningServer = nullptr;
-    session.release();
-    out << "panelsim: stopped; " << session.state().module << " released\n" << std::flush;
-    SetEvent(Released);
-    SetConsoleCtrlHandler(StopOnSignal, FALSE);
+    ServeUntilStopped(server, guard, options.host, "the gauge",
+                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }), {}, out,
+                      err, session.state().module, [&] { session.release(); });
     return 0;
 }
 
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
     Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
-    Positional(view, "MODULE.gau", words->module, "module");
+    Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
     Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
+    words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
+    Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

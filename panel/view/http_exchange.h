@@ -14,7 +14,9 @@ struct HttpRequest {
     std::optional<std::string> host;         // the Host header, when there is one
     std::optional<std::string> origin;       // the Origin header a browser adds to some requests
     std::optional<std::string> fetchSite;    // Sec-Fetch-Site: a browser's word on who asks
-    bool hasBody = false;                    // the server reads no body: it answers and closes
+    bool hasBody = false;                    // a body the server did not read: it answers and closes
+    std::optional<std::string> contentType;  // of the body
+    std::string body;                        // read only where the server was told to take one
 };
 
 struct HttpResponse {

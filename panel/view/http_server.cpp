@@ -46,6 +46,7 @@ struct HttpServer::Listener {
     tcp::acceptor acceptor{asio::make_strand(context)};
     asio::steady_timer retry{acceptor.get_executor()};  // after an accept the machine refused
     const HttpHandler* handler = nullptr;
+    const BodyFilter* takesBody = nullptr;
 
     std::mutex mutex;
     bool stopping = false;      // no new request is read once set
@@ -138,12 +139,41 @@ private:
             return std::string(it->value());
         };
         HttpRequest plain{std::string(request.method_string()), std::string(request.target()), header(http::field::host),
-                          header(http::field::origin), std::nullopt, !parser_->is_done()};
+                          header(http::field::origin), std::nullopt, !parser_->is_done(), header(http::field::content_type)};
         if (const auto site = request.find("Sec-Fetch-Site"); site != request.end()) plain.fetchSite = std::string(site->value());
-        const bool head = request.method() == http::verb::head;
+        const bool keepAlive = request.keep_alive();
         const unsigned version = request.version();
+        if (plain.hasBody && *listener_->takesBody && (*listener_->takesBody)(plain) && request.count(http::field::host) <= 1)
+            return readBody(std::move(plain), version, keepAlive);
+        respond(plain, version, keepAlive, request.count(http::field::host) > 1);
+    }
+
+    // The body the handler takes, then its answer.
+    void readBody(HttpRequest plain, unsigned version, bool keepAlive) {
+        bodyParser_.emplace(std::move(*parser_));
+        bodyParser_->body_limit(listener_->limits.bodyBytes);
+        stream_.expires_after(listener_->limits.headerTime);
+        http::async_read(stream_, buffer_, *bodyParser_,
+                         [self = shared_from_this(), plain = std::move(plain), version, keepAlive](beast::error_code error,
+                                                                                                  std::size_t) mutable {
+                             if (error == http::error::body_limit)
+                                 return self->answer({413, "text/plain; charset=utf-8",
+                                                      "the body is larger than " +
+                                                          std::to_string(self->listener_->limits.bodyBytes) + " bytes\n",
+                                                      {}},
+                                                     version, false, true);
+                             if (error) return self->finish(false);
+                             plain.body = std::move(self->bodyParser_->get().body());
+                             plain.hasBody = false;
+                             self->bodyParser_.reset();
+                             self->respond(plain, version, keepAlive, false);
+                         });
+    }
+
+    void respond(const HttpRequest& plain, unsigned version, bool keepAlive, bool twoHosts) {
+        const bool head = plain.method == "HEAD";
         HttpResponse response;
-        if (request.count(http::field::host) > 1) {
+        if (twoHosts) {
             response = {400, "text/plain; charset=utf-8", "bad request: Host is given twice\n", {}};
         } else if (version >= 11 && !plain.host) {
             response = {400, "text/plain; charset=utf-8", "bad request: an HTTP/1.1 request must name its Host\n", {}};
@@ -155,7 +185,7 @@ private:
             }
         }
         // A body is not read: the answer ends the connection, which is drained, not reset.
-        answer(response, version, request.keep_alive() && !plain.hasBody && !stopping(), plain.hasBody, head);
+        answer(response, version, keepAlive && !plain.hasBody && !stopping(), plain.hasBody, head);
     }
 
     void answer(const HttpResponse& response, unsigned version, bool keepAlive, bool drain, bool head = false) {
@@ -216,6 +246,7 @@ private:
     std::shared_ptr<Listener> listener_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
+    std::optional<http::request_parser<http::string_body>> bodyParser_;
     http::response<http::string_body> answer_;
     std::optional<http::response_serializer<http::string_body>> serializer_;
     bool keepAlive_ = false, drain_ = false;
@@ -306,9 +337,10 @@ HttpServer::~HttpServer() = default;
 
 unsigned HttpServer::port() const { return listener_->acceptor.local_endpoint().port(); }
 
-void HttpServer::run(const HttpHandler& handler) {
+void HttpServer::run(const HttpHandler& handler, const BodyFilter& takesBody) {
     Listener& listener = *listener_;
     listener.handler = &handler;
+    listener.takesBody = &takesBody;
     asio::post(listener.acceptor.get_executor(), [shared = listener_] { AcceptNext(shared); });
     const unsigned threads =
         listener.limits.threads ? listener.limits.threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);

@@ -8,10 +8,13 @@
 // starting to wait for it, so idle keep-alive connections and slow senders are closed; a failed
 // accept is passed over. The HTTP rules it keeps itself: 400 for a malformed request, for
 // HTTP/1.1 without Host and for two Host headers; HEAD answered with GET's headers and no body;
-// a request with a body (which the handler never sees) answered, then the connection closed.
+// a request with a body answered, then the connection closed, the body unread, unless `takesBody`
+// says that request takes one: then up to `bodyBytes` of it are read for the handler (413 past
+// that).
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +25,11 @@ struct HttpLimits {
     std::chrono::milliseconds headerTime{5000};          // for a request's line and headers
     std::chrono::milliseconds answerTime{60000};         // for a client to take its answer
     unsigned threads = 0;                                // answering at once; 0: by the machine
+    size_t bodyBytes = 256 * 1024;                       // the largest body read for a handler
 };
+
+// Whether a request, its header read, takes its body: its method and target decide.
+using BodyFilter = std::function<bool(const HttpRequest&)>;
 
 class HttpServer {
 public:
@@ -34,7 +41,7 @@ public:
 
     unsigned port() const;                 // the port listened on
     // Serves until stop(); returns once every request being answered has been answered.
-    void run(const HttpHandler& handler);
+    void run(const HttpHandler& handler, const BodyFilter& takesBody = {});
     void stop();                           // from any thread, a console handler's too; idempotent
 
     struct Listener;  // the listening socket and the connections being served

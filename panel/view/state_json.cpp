@@ -89,6 +89,8 @@ std::string StateJson(const ViewState& state) {
     json += ",\"fault\":" + (state.fault.empty() ? std::string("null") : JsonString(state.fault));
     json += ",\"variablesFile\":" + (state.variablesFile.empty() ? std::string("null") : JsonString(state.variablesFile));
     json += ",\"updates\":" + std::to_string(state.updates);
+    json += ",\"revision\":" + std::to_string(state.revision);
+    json += ",\"reloadError\":" + (state.reloadError.empty() ? std::string("null") : JsonString(state.reloadError));
     json += ",\"script\":" + JsonArray(state.script, [&](const ScriptStep& step) {
         return "{\"update\":" + number(step.update) + ",\"values\":" +
                JsonArray(step.values, [](const std::pair<uint32_t, double>& set) {

@@ -95,10 +95,12 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     state_.path = options.module;
     state_.script = script_.steps();
     state_.variablesFile = VariablesFile(options);
-    const std::vector<VariableNote> notes =
-        state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    notes_ = state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    const std::vector<VariableNote>& notes = notes_;
 
     std::lock_guard lock(mutex_);
+    watch_.watch({options.module});
+    copy_ = std::make_unique<ModuleCopy>(options.module);
     startWorker();
     state_.outline = worker_->outline();
     for (const VariableNote& note : notes)
@@ -127,12 +129,58 @@ ViewSession::~ViewSession() = default;
 
 void ViewSession::startWorker() {
     worker_.reset();  // one panel per process while the module runs in this one
-    worker_ = std::make_unique<GaugeWorker>(options_.module);
-    for (const auto& [id, value] : values_) worker_->set(id, value);
-    for (uint32_t code : failures_) worker_->fail(code, true);
-    worker_->install();
-    worker_->takeTrace();
-    reportWarnings(worker_->takeWarnings());
+    if (!copy_) throw PanelError(state_.reloadError);
+    try {
+        worker_ = std::make_unique<GaugeWorker>(copy_->path());
+        for (const auto& [id, value] : values_) worker_->set(id, value);
+        for (uint32_t code : failures_) worker_->fail(code, true);
+        worker_->install();
+        worker_->takeTrace();
+    } catch (const PanelError& error) {
+        worker_.reset();
+        throw PanelError(named(error.what()));
+    }
+    std::vector<std::string> warnings = worker_->takeWarnings();
+    for (std::string& warning : warnings) warning = named(warning);
+    reportWarnings(std::move(warnings));
+}
+
+std::string ViewSession::named(const std::string& message) const { return copy_ ? copy_->asOriginal(message) : message; }
+
+void ViewSession::reloadIfChanged() {
+    if (released_ || watch_.changed().empty()) return;
+    ++state_.revision;
+    if (worker_) {
+        try {
+            worker_->release();
+        } catch (const PanelError&) {
+            // The build being replaced faulting on its way out spoils nothing of the new one.
+        }
+    }
+    worker_.reset();
+    copy_.reset();
+    try {
+        copy_ = std::make_unique<ModuleCopy>(options_.module);
+        startWorker();
+        state_.outline = worker_->outline();
+        std::vector<SliderRange> ranges;  // a --range of a variable the new build no longer reads is dropped
+        for (const SliderRange& range : options_.ranges)
+            if (Reads(state_.outline, range.variable)) ranges.push_back(range);
+        ViewOptions options = options_;
+        options.ranges = ranges;
+        state_.notes.clear();
+        for (const VariableNote& note : notes_)
+            if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+        state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
+        state_.reloadError.clear();
+        warningsOut_ << "panelsim view: " << options_.module << " changed; loaded again\n" << std::flush;
+    } catch (const PanelError& error) {
+        worker_.reset();
+        copy_.reset();
+        state_.reloadError = error.what();
+        warningsOut_ << "panelsim view: " << options_.module << " changed and cannot be loaded: " << error.what()
+                     << "\n" << std::flush;
+    }
 }
 
 void ViewSession::reportWarnings(std::vector<std::string> warnings) {
@@ -142,7 +190,9 @@ void ViewSession::reportWarnings(std::vector<std::string> warnings) {
     }
 }
 
-void ViewSession::check(const FrameSettings& settings) const {
+void ViewSession::check(const FrameSettings& settings) {
+    std::lock_guard lock(mutex_);
+    reloadIfChanged();
     for (const auto& [id, value] : settings.sets)
         if (!Reads(state_.outline, id))
             throw BadRequest("variable " + std::to_string(id) + " is not read by " + state_.module + "; it reads " +
@@ -170,6 +220,8 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
 
 RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
+    reloadIfChanged();
+    if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
     // Only what changes goes to the worker, and all of a frame in one request: each request is a
     // round trip to its process.
     FrameChanges changes;
@@ -202,6 +254,8 @@ RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kep
             startWorker();
             result = worker_->frame(changes);
         }
+        result.error = named(result.error);
+        for (std::string& warning : result.warnings) warning = named(warning);
         // The calls and values as `trace` prints an update: the update's calls, the element
         // values after it, the draw's calls.
         const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
@@ -228,7 +282,7 @@ RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kep
         } catch (const PanelError&) {
             worker_.reset();
         }
-        record.fault = AsShowWouldSay(lost.what()).what();
+        record.fault = AsShowWouldSay(named(lost.what())).what();
         keep(record);
         throw GaugeFault(record.fault, update);
     } catch (const PanelError& error) {
@@ -253,8 +307,9 @@ std::optional<FrameRecord> ViewSession::frameRecord(uint64_t update) const {
     return std::nullopt;
 }
 
-ViewState ViewSession::state() const {
+ViewState ViewSession::state() {
     std::lock_guard lock(mutex_);
+    reloadIfChanged();
     ViewState state = state_;
     for (uint32_t id : state.outline.variables) {
         auto it = values_.find(id);
@@ -270,4 +325,5 @@ void ViewSession::release() {
     released_ = true;
     if (worker_) worker_->release();
     worker_.reset();
+    copy_.reset();
 }

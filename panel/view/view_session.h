@@ -6,6 +6,11 @@
 // force (variables set, failures active) are kept here too, so that when the module's code ends
 // the worker process a new worker is made, given them again and installed, and the viewer goes
 // on serving.
+//
+// The worker runs a copy of the module (see module_copy.h), and the file itself is watched by
+// its size and time: when it is replaced or rewritten (by make, say), the next request loads the
+// new file in a new worker, given the settings in force. A rebuild that cannot be loaded is
+// refused with its reason until the file changes again; the page keeps its last good frame.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "file_watch.h"
 #include "frame_query.h"
 #include "gauge_worker.h"
+#include "module_copy.h"
 #include "value_script.h"
 #include "variable_notes.h"
 #include "view_options.h"
@@ -40,6 +47,8 @@ struct ViewState {
     std::vector<std::string> warnings;        // every warning so far, each once
     std::string fault;                        // why the latest frame failed, empty when it did not
     uint64_t updates = 0;                     // updates run so far
+    uint64_t revision = 0;                    // counts the module files loaded after the first
+    std::string reloadError;                  // why the file as it is now cannot be loaded, or empty
     std::vector<ScriptStep> script;           // --script's steps, for the page to play
 };
 
@@ -76,15 +85,18 @@ public:
     ~ViewSession();
 
     // Throws BadRequest for settings this gauge cannot take: a variable it does not read.
-    void check(const FrameSettings& settings) const;
+    // Loads the module again first when its file changed.
+    void check(const FrameSettings& settings);
     // Applies the settings, runs one update and one draw; the frame as PNG. Throws GaugeFault.
     DrawnFrame frame(const FrameSettings& settings);
-    ViewState state() const;
+    ViewState state();  // loads the module again first when its file changed
     std::optional<FrameRecord> frameRecord(uint64_t update) const;  // none once no longer kept
     void release();  // onRelease, once; later frames are refused
 
 private:
     void startWorker();      // a new worker given the settings in force, installed
+    void reloadIfChanged();  // a new copy and worker when the module's file changed
+    std::string named(const std::string& message) const;  // naming the module, not its copy
     // One update and draw; the image, unencoded. Throws GaugeFault.
     RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
     void keep(FrameRecord record);
@@ -94,7 +106,10 @@ private:
     std::ostream& warningsOut_;
     ValueScript script_;
     mutable std::mutex mutex_;
+    std::unique_ptr<ModuleCopy> copy_;        // what the worker loads; outlives it
     std::unique_ptr<GaugeWorker> worker_;
+    FileWatch watch_;
+    std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
     bool released_ = false;
     std::map<uint32_t, double> values_;       // every variable ever set, for a new worker
     std::set<uint32_t> failures_;

@@ -346,7 +346,7 @@ TEST(ViewCommandLine, ErrorsNameTheirCause) {
         int code;
         std::string message;
     } cases[] = {
-        {{}, 2, "panelsim view: no module given"},
+        {{}, 2, "panelsim view: no module or panel.cfg given"},
         {{VERRACK_PATH, "--range", "152=0"}, 2, "'152=0' is not VAR=LOW:HIGH"},
         {{VERRACK_PATH, "--range", "152=5:1"}, 2, "LOW and HIGH must be numbers with LOW below HIGH"},
         {{VERRACK_PATH, "--range", "152=0:inf"}, 2, "LOW and HIGH must be numbers with LOW below HIGH"},

@@ -1,0 +1,56 @@
+// gauge_line_edits.h - gauge lines of a panel.cfg moved and resized, every other byte kept.
+//
+// The live panel saves a gauge it moved by rewriting only the numbers of that gauge's line: the
+// key, the file name, the spacing, the comment, the line end and every other line stay byte for
+// byte. A line without W and H that is resized gains them, written with the separator the line
+// already puts between X and Y.
+//
+// The page's moves were made against the bytes it last read, and the file may have been edited
+// elsewhere since. So each move carries its line as the page read it, the line is found again in
+// the file as it is now (by window and key, wherever it stands), and a move is applied only where
+// that line still reads the same. A line changed on both sides is refused, by line and key, and
+// nothing is written: an edit made elsewhere is never lost.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel_error.h"
+
+struct GaugeMove {
+    int window = 0;                        // NN of [WindowNN]
+    std::string key;                       // gaugeNN, in any case
+    std::optional<std::string> readText;   // the line as the page read it, without its line end;
+                                           // none: apply to the line as it is
+    double x = 0, y = 0;                   // in the file's units, written rounded
+    std::optional<double> width, height;   // both or neither: the gauge was resized
+};
+
+// A move that cannot be applied to the file as it is now; the message names each such line.
+class EditConflict : public PanelError {
+public:
+    using PanelError::PanelError;
+};
+
+// `text`, a gauge line without its line end, with X and Y replaced by `x` and `y`, and W and H
+// by `width` and `height` when given (added when the line lacks them). Empty when the line has
+// no FILE, X, Y[, W[, H]] value to rewrite.
+std::optional<std::string> RewriteGaugeLine(const std::string& text, const std::string& x, const std::string& y,
+                                            const std::optional<std::string>& width,
+                                            const std::optional<std::string>& height);
+
+// `bytes`, a whole panel.cfg, with `moves` applied. Throws EditConflict naming every line that
+// cannot take its move (changed since it was read, or gone), and PanelError for a move whose
+// numbers no panel.cfg can hold (not finite, beyond the reader's bounds, a size below 1).
+std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMove>& moves);
+
+// Line `number` (from 1) of `bytes`, without its line end; empty past the end.
+std::string LineText(const std::string& bytes, int number);
+
+// Applies `moves` to the file at `path` as it is on disk now and writes the result to a
+// temporary file beside it, renamed over it. With `keepBackup`, the bytes it replaces go to
+// PATH.bak in the same step (both files or neither). Throws EditConflict, or PanelError when the
+// file cannot be read or written (read-only, a full disk), leaving it as it was. Returns the bytes
+// written.
+std::string SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup);

@@ -1,0 +1,125 @@
+// panel_routes.cpp - the live panel's answers.
+#include "panel_routes.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "json_value.h"
+#include "state_json.h"
+#include "view_session.h"
+
+namespace {
+
+// The page runs its own inline script and style and loads only from the viewer itself.
+const char* const PagePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", line + "\n", {}}; }
+HttpResponse JsonError(int status, const std::string& why) {
+    return {status, "application/json", "{\"error\":" + JsonString(why) + "}", {}};
+}
+
+HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
+    HttpResponse response = Text(405, request.method + " is not served here; " + request.target.substr(0, request.target.find('?')) +
+                                          " answers " + allow);
+    response.headers.emplace_back("Allow", allow);
+    return response;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}
+std::vector<GaugeMove> ReadMoves(const JsonValue& body, int& window) {
+    const JsonValue& number = body.at("window", JsonValue::Number);
+    if (number.number != static_cast<int>(number.number) || number.number < 0 || number.number > 9999)
+        throw BadRequest("the JSON body: 'window' is no window number");
+    window = static_cast<int>(number.number);
+    std::vector<GaugeMove> moves;
+    for (const JsonValue& item : body.at("moves", JsonValue::Array).items) {
+        GaugeMove move;
+        move.window = window;
+        move.key = item.at("key", JsonValue::String).text;
+        move.readText = item.at("readText", JsonValue::String).text;
+        move.x = item.at("x", JsonValue::Number).number;
+        move.y = item.at("y", JsonValue::Number).number;
+        if (item.has("w") || item.has("h")) {
+            move.width = item.at("w", JsonValue::Number).number;
+            move.height = item.at("h", JsonValue::Number).number;
+        }
+        moves.push_back(std::move(move));
+    }
+    return moves;
+}
+
+}  // namespace
+
+bool PanelRoutes::TakesBody(const HttpRequest& request) {
+    return request.method == "POST" && request.target == "/save";
+}
+
+HttpResponse PanelRoutes::save(const HttpRequest& request) {
+    // The guard let only this viewer's own Origin through, when there is one; a save needs one.
+    const std::string page = "http://" + request.host.value_or("");
+    const bool ownPage = (request.origin && Lower(*request.origin) == Lower(page)) ||
+                         (!request.origin && request.fetchSite && *request.fetchSite == "same-origin");
+    if (!ownPage || (request.fetchSite && *request.fetchSite != "same-origin"))
+        return JsonError(403, "a save must come from the viewer's own page (" + page + "/)");
+    const std::string type = Lower(request.contentType.value_or(""));
+    if (type != "application/json" && type.rfind("application/json;", 0) != 0)
+        return JsonError(415, "a save's body must be application/json");
+    try {
+        int window = 0;
+        const std::vector<GaugeMove> moves = ReadMoves(ParseJson(request.body), window);
+        const PanelSaved saved = session_.save(window, moves);
+        std::string keys;
+        for (const std::string& key : saved.keys) keys += (keys.empty() ? "" : ",") + JsonString(key);
+        return {200, "application/json",
+                "{\"path\":" + JsonString(saved.path) + ",\"backup\":" +
+                    (saved.backup.empty() ? "null" : JsonString(saved.backup)) + ",\"lines\":[" + keys +
+                    "],\"revision\":" + std::to_string(saved.revision) + "}",
+                {}};
+    } catch (const BadRequest& error) {
+        return JsonError(400, error.what());
+    } catch (const EditConflict& conflict) {
+        return JsonError(409, std::string("an edit made elsewhere is in the way: ") + conflict.what());
+    } catch (const PanelError& error) {
+        return JsonError(500, error.what());
+    }
+}
+
+HttpResponse PanelRoutes::handle(const HttpRequest& request) {
+    const size_t question = request.target.find('?');
+    const std::string path = request.target.substr(0, question);
+    const std::string query = question == std::string::npos ? "" : request.target.substr(question + 1);
+    if (path == "/save") return request.method == "POST" ? save(request) : NotAllowed(request, "POST");
+    if (request.method != "GET" && request.method != "HEAD") return NotAllowed(request, "GET, HEAD");
+    try {
+        if (path == "/") {
+            if (!query.empty()) throw BadRequest("the page takes no parameters");
+            HttpResponse page{200, "text/html; charset=utf-8", std::string(PanelPageHtml, PanelPageHtmlSize), {}};
+            page.headers.emplace_back("Content-Security-Policy", PagePolicy);
+            return page;
+        }
+        if (path == "/state.json") return {200, "application/json", session_.stateJson(ParsePanelQuery(query)), {}};
+        if (path == "/frame.png") {
+            const PanelRequest asked = ParsePanelQuery(query);
+            if (request.method == "HEAD") return {200, "image/png", "", {}};  // draws nothing, changes nothing
+            const PanelFrame frame = session_.frame(asked);
+            HttpResponse png{200, "image/png", frame.png, {}};
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "frame;dur=%.3f, draw;dur=%.3f, png;dur=%.3f", frame.milliseconds,
+                          frame.drawMilliseconds, frame.milliseconds - frame.drawMilliseconds);
+            png.headers.emplace_back("Server-Timing", timing);
+            return png;
+        }
+    } catch (const BadRequest& error) {
+        return path == "/state.json" ? JsonError(400, error.what()) : Text(400, error.what());
+    } catch (const GaugeFault& error) {
+        return Text(500, error.what());
+    }
+    return Text(404, "no such page: " + path + " (the live panel serves /, /frame.png, /state.json and POST /save)");
+}

@@ -1,0 +1,70 @@
+// panelsim view MODULE.gau while the module is rebuilt: the new build drawn by a new worker, a
+// broken one refused with its reason while the viewer serves on, and the file never held open.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "panel_fixture.h"
+#include "panelsim.h"
+#include "view_process.h"
+
+namespace {
+
+using panel_fixture::TempTree;
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What `panelsim show MODULE --set 152=45000 -o FILE` writes.
+std::string Show(const TempTree& tree, const std::string& module) {
+    const std::string out = tree.path("show.png");
+    std::ostringstream ignored, err;
+    EXPECT_EQ(RunPanelsim({"show", module, "--set", "152=45000", "-o", out}, ignored, err), 0) << err.str();
+    const std::string png = Read(out);
+    std::filesystem::remove(out);
+    return png;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
+    TempTree tree;
+    const std::string module = tree.copy(VERRACK_PATH, "Gauge.gau");
+    ViewProcess view("\"" + module + "\" --set 152=45000");
+    ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
+    const unsigned port = view.port();
+    EXPECT_TRUE(Get(port, "/frame.png").body == Show(tree, module));
+
+    // Rewritten in place, as a linker does, while the viewer runs it.
+    std::filesystem::copy_file(OSTLIN_PATH, module, std::filesystem::copy_options::overwrite_existing);
+    const HttpAnswer rebuilt = Get(port, "/frame.png?331=1&349=24000");
+    ASSERT_EQ(rebuilt.status, 200) << rebuilt.body;
+    EXPECT_TRUE(Has(Get(port, "/state.json").body, R"("revision":1,"reloadError":null)"));
+    std::ostringstream ignored, err;
+    const std::string out = tree.path("show.png");
+    RunPanelsim({"show", module, "--set", "331=1", "--set", "349=24000", "-o", out}, ignored, err);
+    EXPECT_TRUE(rebuilt.body == Read(out)) << "the rebuilt module's frame differs from show's";
+
+    // Broken: refused with the reader's reason, the viewer serving on.
+    std::ofstream(module, std::ios::binary | std::ios::trunc) << "MZ";
+    const HttpAnswer broken = Get(port, "/frame.png");
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_TRUE(Has(broken.body, "Gauge.gau")) << broken.body;
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"("revision":2,"reloadError":")")) << state;
+    EXPECT_EQ(Get(port, "/").status, 200);
+
+    // Mended: drawn again.
+    std::filesystem::copy_file(VERRACK_PATH, module, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(Get(port, "/frame.png?152=45000").body == Show(tree, module));
+    EXPECT_EQ(view.wait(0), STILL_ACTIVE);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// panelsim view PANEL.CFG in a real browser (Debian's chromium, driven by puppeteer-core): what a
+// panel designer does with the live panel. Gauges are dragged, resized and nudged, saved, and
+// panel.cfg compared byte for byte with what those moves should have written; the file is edited
+// behind the page, a save goes over an edit made elsewhere, a module is rebuilt, and the frame on
+// screen is compared pixel for pixel with `panelsim panel`. Reports, without judging them, the
+// time from a variable changed on the page to its frame on screen, and how long a change on disk
+// took to show.
+//
+// node panel_browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau PANEL.BMP VARIABLES.txt SCREENSHOT.png
+import { spawn, execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
+const scratch = mkdtempSync(join(tmpdir(), "panelsim-live-"));
+const viewers = new Set();
+let failures = 0;
+
+function check(condition, what) {
+  console.log((condition ? "ok   " : "FAIL ") + what);
+  if (!condition) failures += 1;
+}
+
+// The simulator's folders: four modules (two of them copies under names of their own, as a
+// module can be placed once), the sample panel's bitmap, and a panel.cfg with CR LF line ends.
+const gauges = join(scratch, "Gauges");
+const panelDir = join(scratch, "Aircraft", "Twin", "Panel");
+mkdirSync(gauges, { recursive: true });
+mkdirSync(panelDir, { recursive: true });
+copyFileSync(verrack, join(gauges, "Verrack.gau"));
+copyFileSync(verrack, join(gauges, "Right.gau"));
+copyFileSync(ostlin, join(gauges, "Ostlin.gau"));
+copyFileSync(ostlin, join(gauges, "Standby.gau"));
+copyFileSync(bitmap, join(panelDir, "panel.bmp"));
+copyFileSync(variables, join(gauges, "variables.txt"));
+const cfg = join(panelDir, "panel.cfg");
+const cfgArg = "Aircraft/Twin/Panel/panel.cfg";
+const original = [
+  "// The live panel's test twin",
+  "[Window Titles]",
+  "Window00=Main Panel",
+  "Window01=Standby",
+  "",
+  "[Window00]",
+  "file=panel.bmp",
+  "size_mm=800",
+  "gauge00=Verrack, 30, 66",
+  "gauge01=Right, 372, 120, 200 // right engine",
+  "gauge02=Ostlin,620,90",
+  "gauge03=Standby, 700, 70, 63, 126",
+  "",
+  "[Window01]",
+  "file=panel.bmp",
+  "size_mm=400",
+  "gauge00=Ostlin, 10, 10",
+  "",
+].join("\r\n");
+writeFileSync(cfg, original);
+const disk = () => readFileSync(cfg, "latin1");
+const replaced = (text, from, to) => {
+  if (!text.includes(from)) throw new Error("not in the file: " + from);
+  return text.replace(from, to);
+};
+const values = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
+
+function startViewer(args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(panelsim, ["view", ...args], { cwd: scratch, stdio: ["ignore", "pipe", "pipe"] });
+    viewers.add(child);
+    let out = "", err = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const line = out.match(/^panelsim: viewing (\S+) at (http:\/\/\S+\/)\n/);
+      if (line) resolve({ child, url: line[2], output: () => out, errors: () => err });
+    });
+    child.stderr.on("data", (chunk) => (err += chunk));
+    child.on("exit", (code) => { viewers.delete(child); reject(new Error(`view exited ${code}: ${err}`)); });
+    setTimeout(() => reject(new Error("view did not say where it listens: " + out + err)), 60000);
+  });
+}
+
+function stopViewer(viewer) {
+  return new Promise((resolve) => {
+    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 10000);
+    viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
+    viewer.child.kill("SIGINT");
+  });
+}
+
+// What `panelsim panel` writes for the file as it is now.
+function panelPng(args) {
+  const out = join(scratch, "panel.png");
+  try {
+    execFileSync(panelsim, ["panel", cfgArg, ...args, "-o", out], { cwd: scratch, stdio: ["ignore", "ignore", "ignore"] });
+  } catch {
+    // Exit 1 for a gauge in error; the picture is written all the same.
+  }
+  return readFileSync(out);
+}
+
+// The count of pixels where the frame on screen differs from `png`, -1 when the sizes differ.
+async function differingPixels(page, png) {
+  return page.evaluate(async (base64) => {
+    // At its natural size: an <img> zoomed by CSS reports its width on screen.
+    const pixels = (image) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = image.naturalWidth ?? image.width;
+      canvas.height = image.naturalHeight ?? image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, canvas.width, canvas.height).data;
+    };
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const shown = document.getElementById("frame");
+    if (!shown.complete || shown.naturalWidth !== expected.width || shown.naturalHeight !== expected.height) return -1;
+    const a = pixels(shown), b = pixels(expected);
+    let differ = 0;
+    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
+    return differ;
+  }, png.toString("base64"));
+}
+
+// Waits until `condition` holds on the page, up to `ms`; returns the time it took, or null.
+async function waitFor(page, condition, ms, ...args) {
+  const start = Date.now();
+  try {
+    await page.waitForFunction(condition, { timeout: ms, polling: 50 }, ...args);
+    return Date.now() - start;
+  } catch {
+    return null;
+  }
+}
+
+const settled = (page) => waitFor(page, () => document.body.dataset.busy === "false" && document.getElementById("frame").complete, 10000);
+const lineOf = (page, key) => page.$eval(`[data-line="${key}"]`, (li) => li.textContent.replace(/^\s*\d+\s+/, ""));
+const showsLine = (page, key, text) =>
+  waitFor(page, (k, t) => { const li = document.querySelector(`[data-line="${k}"]`); return li && li.textContent.endsWith(t); }, 5000, key, text);
+
+// Waits for the frame on screen to be what `panelsim panel` draws now; the time it took, or null.
+async function frameBecomesPanel(page, args, ms = 10000) {
+  const png = panelPng(args);
+  const start = Date.now();
+  while (Date.now() - start < ms) {
+    if ((await differingPixels(page, png)) === 0) return Date.now() - start;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return null;
+}
+
+async function boxOf(page, key) {
+  return (await page.$(`[data-gauge="${key}"]`)).boundingBox();
+}
+
+async function drag(page, from, dx, dy, shift = false) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  if (shift) await page.keyboard.down("Shift");
+  await page.mouse.move(from.x + dx, from.y + dy, { steps: 6 });
+  if (shift) await page.keyboard.up("Shift");
+  await page.mouse.up();
+}
+
+async function save(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("s");
+  await page.keyboard.up("Control");
+  await waitFor(page, () => document.body.dataset.saving === "false", 10000);
+  return page.$eval("#saved", (p) => p.textContent);
+}
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const percentile = (list, p) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.ceil(list.length * p) - 1)];
+
+async function livePanel(browser) {
+  const viewer = await startViewer([cfgArg, ...values]);
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("requestfailed", (request) => { if (!request.url().startsWith(viewer.url)) problems.push("loaded " + request.url()); });
+  await page.setViewport({ width: 1400, height: 760 });
+  await page.goto(viewer.url);
+  await settled(page);
+  check((await page.$$("[data-gauge]")).length === 4, "one element over each of the window's four gauges");
+  check((await page.$eval('[data-var="152"] label', (l) => l.textContent)).startsWith("manifold pressure") &&
+        (await page.$('[data-var="331"] input[type=checkbox]')) !== null,
+        "the variables are named from variables.txt beside the modules, a switch as a box");
+  check((await page.$eval("#frame", (img) => new URL(img.src).pathname)) === "/frame.png", "the frame is a /frame.png URL");
+  check((await differingPixels(page, panelPng(values))) === 0, "the window on screen is what panelsim panel draws");
+  const tabbed = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.keyboard.press("Tab");
+    tabbed.push(await page.evaluate(() => document.activeElement.dataset.gauge));
+  }
+  check(tabbed.join(" ") === "gauge00 gauge01 gauge02 gauge03", "Tab reaches each gauge in turn: " + tabbed.join(" "));
+
+  // Dragged, resized keeping its shape, resized freely with Shift, nudged by one and by ten.
+  const b0 = await boxOf(page, "gauge00");
+  await drag(page, { x: b0.x + 40, y: b0.y + 40 }, 25, 15);
+  check((await lineOf(page, "gauge00")) === "gauge00=Verrack, 55, 81", "a drag moves gauge00 by as many units: " + (await lineOf(page, "gauge00")));
+  await page.click('[data-gauge="gauge01"]', { offset: { x: 30, y: 30 } });
+  const b1 = await boxOf(page, "gauge01");
+  await drag(page, { x: b1.x + b1.width, y: b1.y + b1.height }, 20, 5);
+  check((await lineOf(page, "gauge01")) === "gauge01=Right, 372, 120, 220, 220 // right engine",
+        "its corner resizes gauge01 keeping its shape, W and H written before the comment: " + (await lineOf(page, "gauge01")));
+  await page.click('[data-gauge="gauge03"]', { offset: { x: 10, y: 10 } });
+  const b3 = await boxOf(page, "gauge03");
+  await drag(page, { x: b3.x + b3.width, y: b3.y + b3.height }, 10, -6, true);
+  check((await lineOf(page, "gauge03")) === "gauge03=Standby, 700, 70, 73, 120", "with Shift the corner resizes freely: " + (await lineOf(page, "gauge03")));
+  await page.click('[data-gauge="gauge02"]', { offset: { x: 5, y: 5 } });
+  for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowRight");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.up("Shift");
+  check((await lineOf(page, "gauge02")) === "gauge02=Ostlin,623,100", "arrow keys nudge gauge02 by one unit, with Shift by ten");
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.up("Alt");
+  check((await lineOf(page, "gauge02")) === "gauge02=Ostlin,623,100,58,113", "with Alt they resize it, W and H gained: " + (await lineOf(page, "gauge02")));
+  await settled(page);
+  const moved = replaced(replaced(replaced(replaced(original, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 55, 81"),
+    "gauge01=Right, 372, 120, 200 //", "gauge01=Right, 372, 120, 220, 220 //"), "gauge02=Ostlin,620,90", "gauge02=Ostlin,623,100,58,113"),
+    "gauge03=Standby, 700, 70, 63, 126", "gauge03=Standby, 700, 70, 73, 120");
+  const status = await save(page);
+  check(/^Saved 4 lines/.test(status), "Ctrl-S saves the four moved lines: " + status);
+  check(disk() === moved, "panel.cfg holds exactly the moved lines' new numbers, every other byte kept");
+  check(readFileSync(cfg + ".bak", "latin1") === original, "the first save kept the previous file as panel.cfg.bak");
+  await settled(page);
+  check((await differingPixels(page, panelPng(values))) === 0, "the saved window on screen is what panelsim panel draws of the saved file");
+  await page.click('[data-gauge="gauge01"]', { offset: { x: 30, y: 30 } });
+  await page.screenshot({ path: screenshot });
+
+  // Edited behind the page: the page follows, without being reloaded.
+  await page.evaluate(() => { window.notReloaded = true; });
+  const edited = replaced(moved, "gauge03=Standby, 700, 70, 73, 120", "gauge03=Standby, 690, 60, 73, 120");
+  writeFileSync(cfg, edited);
+  const followed = await showsLine(page, "gauge03", "gauge03=Standby, 690, 60, 73, 120");
+  check(followed !== null, `an edit made elsewhere shows on the page (after ${followed} ms)`);
+  const left = await waitFor(page, () => document.querySelector('[data-gauge="gauge03"]').style.left === "690px", 5000);
+  check(left !== null && (await page.evaluate(() => window.notReloaded === true)), "its gauge moves there, the page not reloaded");
+
+  // An unsaved move survives a change on disk, and its save keeps that change.
+  const c0 = await boxOf(page, "gauge00");
+  await drag(page, { x: c0.x + 40, y: c0.y + 40 }, 5, 0);
+  const elsewhere = replaced(edited, "gauge02=Ostlin,623,100,58,113", "gauge02=Ostlin,600,100,58,113");
+  writeFileSync(cfg, elsewhere);
+  check((await showsLine(page, "gauge02", "gauge02=Ostlin,600,100,58,113")) !== null &&
+        (await lineOf(page, "gauge00")) === "gauge00=Verrack, 60, 81", "an unsaved move is kept while the page follows the file");
+  await save(page);
+  check(disk() === replaced(elsewhere, "gauge00=Verrack, 55, 81", "gauge00=Verrack, 60, 81"),
+        "saving over an edit made elsewhere keeps that edit");
+
+  // Changed on both sides: refused, naming the line; the file keeps the other side's edit.
+  const c1 = await boxOf(page, "gauge00");
+  await drag(page, { x: c1.x + 40, y: c1.y + 40 }, 0, 10);
+  const theirs = replaced(disk(), "gauge00=Verrack, 60, 81", "gauge00=Verrack, 64, 81");
+  writeFileSync(cfg, theirs);
+  const refused = await save(page);
+  check(/Not saved: .*line 9: gauge00 was changed in the file/.test(refused), "a line changed on both sides is refused by name: " + refused);
+  check(disk() === theirs, "and the file is left as the other side wrote it");
+  await page.focus('[data-gauge="gauge00"]');
+  await page.keyboard.press("Escape");
+  check((await showsLine(page, "gauge00", "gauge00=Verrack, 64, 81")) !== null,
+        "Escape drops the selected gauge's unsaved move, the line then as the other side wrote it");
+
+  // A module rebuilt: the new gauge is drawn.
+  copyFileSync(verrack, join(gauges, "Standby.gau"));
+  const rebuilt = await frameBecomesPanel(page, values);
+  check(rebuilt !== null, `a replaced module is drawn anew (on screen ${rebuilt} ms after panelsim panel drew it)`);
+
+  // The other window, where a unit is half a pixel, at zoom 2.
+  await page.select("#picker", "1");
+  await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 1, 5000);
+  await page.select("#zoom", "2");
+  await settled(page);
+  const w1 = await boxOf(page, "gauge00");
+  await drag(page, { x: w1.x + 10, y: w1.y + 10 }, 20, 40);
+  check((await lineOf(page, "gauge00")) === "gauge00=Ostlin, 15, 20",
+        "in Window01 at zoom 2, 20 by 40 CSS pixels are 5 by 10 units: " + (await lineOf(page, "gauge00")));
+  await page.keyboard.press("Escape");
+  await settled(page);
+  check((await differingPixels(page, panelPng(["--window", "1", ...values]))) === 0,
+        "the other window on screen, at zoom 2, is what panelsim panel --window 1 draws");
+  await page.select("#zoom", "1");
+  await page.select("#picker", "0");
+  await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 4, 5000);
+  await settled(page);
+
+  // Variable changed on the page: the time until its frame is on screen.
+  const timings = await page.evaluate(async () => {
+    performance.clearResourceTimings();
+    performance.setResourceTimingBufferSize(1000);
+    const field = document.querySelector('[data-var="152"] .value');
+    const frame = document.getElementById("frame");
+    const list = [];
+    for (let i = 0; i < 60; ++i) {
+      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
+      const start = performance.now();
+      field.value = String(20000 + i * 700);
+      field.dispatchEvent(new Event("input"));
+      await loaded;
+      await new Promise(requestAnimationFrame);
+      list.push(performance.now() - start);
+    }
+    const frames = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"));
+    const server = (name) => frames.map((e) => (e.serverTiming.find((t) => t.name === name) || {}).duration).filter((d) => d !== undefined);
+    return { list, server: server("frame"), draw: server("draw"), png: server("png"),
+             fetched: frames.map((e) => e.responseEnd - e.startTime) };
+  });
+  const times = timings.list;
+  console.log(`report: live panel, 4 gauges, 800 x 420: variable changed to frame on screen over ${times.length} changes: ` +
+              `median ${median(times).toFixed(1)} ms, 95th percentile ${percentile(times, 0.95).toFixed(1)} ms (aim: 30 ms, 60 ms)`);
+  console.log(`report: of which the frame's request and answer ${median(timings.fetched).toFixed(1)} ms, the server's time ` +
+              `${median(timings.server).toFixed(1)} ms: the gauges' updates, draws and composing ${median(timings.draw).toFixed(1)} ms, ` +
+              `PNG encoding ${median(timings.png).toFixed(1)} ms (medians)`);
+  await settled(page);
+  check((await differingPixels(page, panelPng(["--set", "152=61300", "--set", "331=1", "--set", "349=24000"]))) === 0,
+        "after the changes the frame on screen is what panelsim panel draws");
+
+  check(problems.length === 0, "the page raised no error and loaded nothing from elsewhere" + (problems.length ? ": " + problems.join("; ") : ""));
+
+  const stopped = await stopViewer(viewer);
+  check(stopped.code === 0 && stopped.output.includes("panelsim: stopped; panel.cfg released"),
+        `Ctrl-C with the page open releases the gauges (exit ${stopped.code})`);
+  await page.close();
+}
+
+// The single-gauge page while its module is rebuilt: the new build's frame and controls appear
+// without the page being reloaded, and a broken build is told while the last good frame stays.
+async function rebuiltModule(browser) {
+  const module = join(scratch, "Gauge.gau");
+  copyFileSync(verrack, module);
+  const viewer = await startViewer([module]);
+  const page = await browser.newPage();
+  await page.goto(viewer.url);
+  await settled(page);
+  const before = await page.$eval("#frame", (img) => img.naturalWidth);
+  await page.evaluate(() => { window.notReloaded = true; });
+  copyFileSync(ostlin, module);
+  const shown = await waitFor(page, () => document.querySelector('[data-var="349"]') !== null &&
+                                          document.getElementById("frame").naturalWidth < 100, 10000);
+  check(shown !== null && before > 100 && (await page.evaluate(() => window.notReloaded === true)),
+        `a rebuilt module shows on its page with its own variables (after ${shown} ms), the page not reloaded`);
+  await settled(page);  // the new build's frames all drawn before it is broken
+  writeFileSync(module, "MZ");
+  const told = await waitFor(page, () => document.getElementById("status").textContent.includes("cannot be loaded"), 10000);
+  check(told !== null && (await page.$eval("#frame", (img) => img.naturalWidth)) > 0,
+        "a broken rebuild is told on the page, the last frame kept: " + (await page.$eval("#status", (p) => p.textContent)) +
+        " " + (await page.$eval("#frame", (img) => img.naturalWidth)));
+  await stopViewer(viewer);
+  await page.close();
+}
+
+for (const signal of ["SIGINT", "SIGTERM"])
+  process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
+         "--no-first-run", "--disable-sync", "--disable-component-update"],
+});
+try {
+  await livePanel(browser);
+  await rebuiltModule(browser);
+} catch (error) {
+  check(false, "the browser test stopped: " + (error.stack || error));
+} finally {
+  await browser.close();
+  for (const child of viewers) child.kill("SIGKILL");
+  rmSync(scratch, { recursive: true, force: true });
+}
+console.log(failures ? `live panel browser test: ${failures} checks failed` : "live panel browser test: passed");
+process.exit(failures ? 1 : 0);

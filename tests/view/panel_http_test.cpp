@@ -1,0 +1,336 @@
+// panelsim view PANEL.CFG over HTTP: each frame byte for byte what `panelsim panel` writes, the
+// state the page builds itself from, saves that rewrite only the moved lines and refuse what
+// would lose an edit or come from another site, and files changed behind the viewer's back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "panel_fixture.h"
+#include "panelsim.h"
+#include "view_process.h"
+
+namespace {
+
+using panel_fixture::SolidBmp;
+using panel_fixture::TempTree;
+
+// Two windows: the first in size_mm units of two to a pixel, the second in pixels. gauge03's
+// file is nowhere, so it is a box; Spare.gau is a copy of Verrack, to be replaced.
+const std::string Cfg =
+    "[Window Titles]\r\n"
+    "Window00=Main\r\n"
+    "\r\n"
+    "[Window00]\r\n"
+    "file=panel.bmp\r\n"
+    "size_mm=800\r\n"
+    "gauge00=Verrack, 20, 40, 300 // left engine\r\n"
+    "gauge01=Ostlin,500,60\r\n"
+    "gauge02=Spare, 620, 300, 160\r\n"
+    "gauge03=Nowhere, 10, 400\r\n"
+    "\r\n"
+    "[Window01]\r\n"
+    "file=side.bmp\r\n"
+    "gauge00=Ostlin, 5, 5\r\n";
+
+class LivePanel : public testing::Test {
+protected:
+    TempTree tree;
+    std::string verrack = tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
+    std::string ostlin = tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
+    std::string spare = tree.copy(VERRACK_PATH, "Gauges/Spare.gau");
+    std::string bitmap = tree.write("Aircraft/Test/Panel/panel.bmp", SolidBmp(400, 300, {40, 60, 50}, 8));
+    std::string side = tree.write("Aircraft/Test/Panel/side.bmp", SolidBmp(120, 90, {90, 90, 90}, 8));
+    std::string cfg = tree.write("Aircraft/Test/Panel/panel.cfg", Cfg);
+
+    std::unique_ptr<ViewProcess> view;
+    unsigned port = 0;
+
+    void Start(const std::string& more = "") {
+        view = std::make_unique<ViewProcess>("\"" + cfg + "\"" + more);
+        port = view->port();
+        ASSERT_NE(port, 0u) << view->firstLine() << view->stderrText();
+    }
+
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // What `panelsim panel panel.cfg ARGS... -o FILE` writes, read back.
+    std::string Panel(std::vector<std::string> args) {
+        const std::string out = tree.path("panel.png");
+        args.insert(args.begin(), {"panel", cfg});
+        args.insert(args.end(), {"-o", out});
+        std::ostringstream ignoredOut, err;
+        RunPanelsim(args, ignoredOut, err);
+        std::ifstream in(out, std::ios::binary);
+        std::string png{std::istreambuf_iterator<char>(in), {}};
+        in.close();
+        EXPECT_FALSE(png.empty()) << err.str();
+        std::filesystem::remove(out);
+        return png;
+    }
+
+    HttpAnswer Save(const std::string& body, const std::string& headers) {
+        return SendRequest(port,
+                           "POST /save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+                               "\r\nContent-Length: " + std::to_string(body.size()),
+                           body);
+    }
+    HttpAnswer SaveFromPage(const std::string& body) {
+        return Save(body, "Origin: " + Origin() + "\r\nContent-Type: application/json");
+    }
+
+    std::string Disk() const {
+        std::ifstream in(cfg, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Rewrite(const std::string& bytes) const { std::ofstream(cfg, std::ios::binary) << bytes; }
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// In order on one viewer: variables not named keep their values, failures hold until named.
+TEST_F(LivePanel, FramesAreWhatPanelWrites) {
+    Start(" --set 331=1");
+    const struct {
+        std::string query;
+        std::vector<std::string> panel;
+    } steps[] = {
+        {"", {"--set", "331=1"}},
+        {"152=45000&349=24000", {"--set", "331=1", "--set", "152=45000", "--set", "349=24000"}},
+        {"fail=1&scale=2", {"--set", "331=1", "--set", "152=45000", "--set", "349=24000", "--fail", "1", "--scale", "2"}},
+        {"window=1&fail=none", {"--window", "1", "--set", "331=1", "--set", "349=24000"}},
+        {"window=Main&152=nan", {"--set", "331=1", "--set", "152=nan", "--set", "349=24000"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.query);
+        const HttpAnswer answer = Get(port, "/frame.png?" + step.query);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.header("content-type"), "image/png");
+        EXPECT_TRUE(answer.body == Panel(step.panel)) << "differs from panelsim panel";
+    }
+}
+
+TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
+    Start();
+    const std::string state = Get(port, "/state.json").body;
+    for (const char* part : {
+             R"("window":{"number":0,"section":"Window00","title":"Main")",
+             R"("width":400,"height":300,"unitsPerPixel":2})",
+             R"("key":"gauge00","line":7,"file":"Verrack","gauge":"Brisvel Manifold Pressure Gauge")",
+             R"("x":20,"y":40,"w":300,"h":null,"rect":{"x":10,"y":20,"width":150,"height":150})",
+             R"("text":"gauge00=Verrack, 20, 40, 300 // left engine")",
+             R"("movedTemplate":"gauge00=Verrack, \u0001x, \u0001y, 300 // left engine")",
+             R"("sizedTemplate":"gauge01=Ostlin,\u0001x,\u0001y,\u0001w,\u0001h")",
+             R"({"id":152,"value":"0","gauges":["gauge00","gauge02"]})",
+             R"({"id":349,"value":"0","gauges":["gauge01"]})",
+             R"("failureCodes":[1],"failures":[])",
+             R"({"line":10,"key":"gauge03","text":"no Nowhere.gau in)",
+             R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":""},{"number":1,)",
+         })
+        EXPECT_TRUE(Has(state, part)) << part << "\nnot in " << state;
+    // The other window, and the window as it will be once a move is saved.
+    EXPECT_TRUE(Has(Get(port, "/state.json?window=1").body, R"("rect":{"x":5,"y":5,"width":57,"height":114})"));
+    const std::string moved = Get(port, "/state.json?gauge00=100,40,200,200").body;
+    EXPECT_TRUE(Has(moved, R"("x":20,"y":40,"w":300,"h":null,"rect":{"x":50,"y":20,"width":100,"height":100})")) << moved;
+}
+
+TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
+    Start();
+    const struct {
+        std::string target;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"/frame.png?window=7", 400, "7: panel.cfg has no such window; it has Window00, Window01"},
+        {"/frame.png?999=1", 400, "variable 999 is read by no gauge of Window00; they read 60, 128, 136, 152, 331, 349"},
+        {"/frame.png?window=1&152=1", 400, "read by no gauge of Window01"},
+        {"/frame.png?gauge00=1", 400, "want X,Y or X,Y,W,H"},
+        {"/frame.png?gauge00=1,2,0,5", 400, "W 0 is no size"},
+        {"/frame.png?gauge09=1,2", 400, "gauge09 is no longer a gauge line"},
+        {"/state.json?scale=0", 400, "scale"},
+        {"/save", 405, "answers POST"},
+        {"/nothing", 404, "no such page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const HttpAnswer answer = Get(port, c.target);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_TRUE(Has(answer.body, c.reason)) << answer.body;
+    }
+    EXPECT_EQ(Get(port, "/save").header("allow"), "POST");
+    // The single-gauge viewer's guard stands before the live panel too.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(SendRequest(port, "GET /frame.png?152=1 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: cross-site").status, 403);
+    EXPECT_EQ(SendRequest(port, "GET /state.json HTTP/1.1\r\nHost: example.com:" + std::to_string(port)).status, 403);
+}
+
+const std::string MoveLeft =
+    R"({"window":0,"moves":[{"key":"gauge00","readText":"gauge00=Verrack, 20, 40, 300 // left engine","x":101,"y":40.4}]})";
+
+TEST_F(LivePanel, ASaveRewritesTheMovedLinesNumbersAndDrawsWhatThePageShowed) {
+    Start();
+    const std::string asShown = Get(port, "/frame.png?gauge00=101,40&gauge01=500,60,30,70").body;
+    const HttpAnswer saved = SaveFromPage(
+        R"({"window":0,"moves":[{"key":"gauge00","readText":"gauge00=Verrack, 20, 40, 300 // left engine","x":101,"y":40.4},)"
+        R"({"key":"GAUGE01","readText":"gauge01=Ostlin,500,60","x":500,"y":60,"w":29.5,"h":70}]})");
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_TRUE(Has(saved.body, R"("lines":["gauge00","GAUGE01"])")) << saved.body;
+    const std::string expected = Replaced(Replaced(Cfg, "gauge00=Verrack, 20, 40, 300 //", "gauge00=Verrack, 101, 40, 300 //"),
+                                          "gauge01=Ostlin,500,60\r", "gauge01=Ostlin,500,60,30,70\r");
+    EXPECT_EQ(Disk(), expected);
+    EXPECT_TRUE(Get(port, "/frame.png").body == asShown) << "the saved panel is not the one shown before saving";
+    EXPECT_TRUE(asShown == Panel({})) << "differs from panelsim panel of the saved file";
+
+    // The first save kept the file as it was; the next leaves that backup alone.
+    std::ifstream backup(cfg + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), Cfg);
+    backup.close();
+    ASSERT_EQ(SaveFromPage(R"({"window":1,"moves":[{"key":"gauge00","readText":"gauge00=Ostlin, 5, 5","x":6,"y":7}]})").status, 200);
+    EXPECT_EQ(Disk(), Replaced(expected, "gauge00=Ostlin, 5, 5", "gauge00=Ostlin, 6, 7"));
+    std::ifstream again(cfg + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), Cfg);
+}
+
+TEST_F(LivePanel, ASaveKeepsEveryEditMadeElsewhere) {
+    Start();
+    ASSERT_EQ(Get(port, "/state.json").status, 200);
+    // Edited elsewhere: a comment added above, and another gauge moved.
+    const std::string edited = Replaced(Replaced(Cfg, "[Window00]\r\n", "[Window00]\r\n; edited elsewhere\r\n"),
+                                        "gauge02=Spare, 620, 300, 160", "gauge02=Spare, 600, 300, 160");
+    Rewrite(edited);
+    ASSERT_EQ(SaveFromPage(MoveLeft).status, 200);
+    EXPECT_EQ(Disk(), Replaced(edited, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+
+    // The same line changed on both sides: refused, naming it, and the file left alone.
+    const std::string both = Replaced(Disk(), "gauge00=Verrack, 101, 40, 300", "gauge00=Verrack, 101, 44, 300");
+    Rewrite(both);
+    const HttpAnswer refused = SaveFromPage(MoveLeft);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_TRUE(Has(refused.body, "line 8: gauge00 was changed in the file since the page read it")) << refused.body;
+    EXPECT_EQ(Disk(), both);
+
+    // A file that cannot be written is an error, and the file stays as it was.
+    ASSERT_TRUE(SetFileAttributesA(cfg.c_str(), FILE_ATTRIBUTE_READONLY));
+    const HttpAnswer readOnly = SaveFromPage(
+        R"({"window":0,"moves":[{"key":"gauge01","readText":"gauge01=Ostlin,500,60","x":1,"y":2}]})");
+    SetFileAttributesA(cfg.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readOnly.status, 500);
+    EXPECT_TRUE(Has(readOnly.body, "Permission denied")) << readOnly.body;
+    EXPECT_EQ(Disk(), both);
+}
+
+// A save writes a file: only the viewer's own page may ask for one.
+TEST_F(LivePanel, ASaveFromAnywhereButThePageIsRefused) {
+    Start();
+    const std::string json = "Content-Type: application/json";
+    const struct {
+        const char* name;
+        std::string headers;
+        std::string body;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"no Origin", json, MoveLeft, 403, "from the viewer's own page"},
+        {"another site's Origin", "Origin: http://example.com\r\n" + json, MoveLeft, 403, "own page"},
+        {"another site's fetch", "Sec-Fetch-Site: cross-site\r\n" + json, MoveLeft, 403, "own page"},
+        {"a form's body", "Origin: " + Origin() + "\r\nContent-Type: application/x-www-form-urlencoded", "a=1", 415,
+         "application/json"},
+        {"not JSON", "Origin: " + Origin() + "\r\n" + json, "{\"window\":0,", 400, "the JSON body"},
+        {"no moves", "Origin: " + Origin() + "\r\n" + json, R"({"window":0})", 400, "'moves' is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpAnswer answer = Save(c.body, c.headers);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_TRUE(Has(answer.body, c.reason)) << answer.body;
+        EXPECT_EQ(Disk(), Cfg);
+    }
+    // The browser's own word for the page's requests is enough.
+    EXPECT_EQ(Save(MoveLeft, "Sec-Fetch-Site: same-origin\r\n" + json).status, 200);
+}
+
+TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
+    Start(" --set 152=45000");
+    const auto revision = [&] {
+        const std::string state = Get(port, "/state.json").body;
+        const size_t at = state.find("\"revision\":");
+        return std::stoi(state.substr(at + 11));
+    };
+    const int first = revision();
+    // panel.cfg edited: the frame follows.
+    Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
+    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_GT(revision(), first);
+    // A module rebuilt into another: a new worker draws the new file.
+    std::filesystem::copy_file(OSTLIN_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    // A broken rebuild is a box and a finding on its line; the other gauges go on.
+    std::ofstream(spare, std::ios::binary | std::ios::trunc) << "MZ";
+    const HttpAnswer broken = Get(port, "/frame.png");
+    EXPECT_EQ(broken.status, 200);
+    EXPECT_TRUE(broken.body == Panel({"--set", "152=45000"}));
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":9,"key":"gauge02","text":")")) << state;
+    // The window's bitmap repainted.
+    std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << SolidBmp(400, 320, {200, 10, 10}, 8);
+    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    // A gauge file that was missing put into the Gauges folder.
+    tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
+    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
+}
+
+// A panel borrowed through alias=: the borrowed file is the one drawn, watched and saved.
+TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
+    const std::string borrower = tree.write("Aircraft/Other/Panel/panel.cfg", "[fltsim]\r\nalias=Test\\Panel\r\n");
+    view = std::make_unique<ViewProcess>("\"" + borrower + "\"");
+    port = view->port();
+    ASSERT_NE(port, 0u) << view->firstLine() << view->stderrText();
+    const auto borrowed = [&] {
+        const std::string out = tree.path("borrowed.png");
+        std::ostringstream ignored, err;
+        RunPanelsim({"panel", borrower, "-o", out}, ignored, err);
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed());
+    Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
+    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed()) << "the borrowed file's change is not drawn";
+    ASSERT_EQ(SaveFromPage(R"({"window":0,"moves":[{"key":"gauge01","readText":"gauge01=Ostlin,520,90","x":1,"y":2}]})").status, 200);
+    EXPECT_EQ(Disk(), Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,1,2"));
+    std::ifstream in(borrower, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[fltsim]\r\nalias=Test\\Panel\r\n");
+}
+
+// The options of one kind of viewer given to the other, and a window the file lacks.
+TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
+        {{"view", cfg, "--script", "climb.txt"}, "--script is for a module; "},
+        {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
+        {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
+        {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPanelsim(c.args, out, err), 2);
+        EXPECT_TRUE(Has(err.str(), c.message)) << err.str();
+        EXPECT_TRUE(out.str().empty()) << out.str();
+    }
+}
+
+}  // namespace
