@@ -13,7 +13,7 @@
 namespace {
 
 // As far as the reader takes a coordinate.
-constexpr double MaxCoordinate = 1000000;
+constexpr double MaxEditedCoordinate = 1000000;
 
 struct Span {
     size_t begin = 0, end = 0;
@@ -49,7 +49,7 @@ Span Trimmed(const std::string& text, size_t begin, size_t end) {
 std::string Whole(double value, const char* what, const std::string& key, bool size) {
     if (!std::isfinite(value)) throw PanelError(key + ": " + what + " is not a number");
     const double rounded = std::round(value);  // halves away from zero
-    if (std::fabs(rounded) > MaxCoordinate)
+    if (std::fabs(rounded) > MaxEditedCoordinate)
         throw PanelError(key + ": " + what + " " + std::to_string(static_cast<long long>(rounded)) +
                          " lies beyond the 1000000 units a panel can span");
     if (size && rounded < 1)
@@ -58,7 +58,7 @@ std::string Whole(double value, const char* what, const std::string& key, bool s
     return std::to_string(static_cast<long long>(rounded));
 }
 
-std::string Lower(std::string text) {
+std::string LowerKey(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -68,13 +68,13 @@ int FindGaugeLine(const PanelConfig& config, int number, const std::string& key)
     for (const PanelWindow& window : config.windows) {
         if (window.number != number) continue;
         for (const GaugeLine& gauge : window.gauges)
-            if (Lower(gauge.key) == Lower(key)) return gauge.line;
+            if (LowerKey(gauge.key) == LowerKey(key)) return gauge.line;
         return 0;
     }
     return 0;
 }
 
-std::string WindowName(int number) {
+std::string WindowHeading(int number) {
     std::string digits = std::to_string(number);
     if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
     return "[Window" + digits + "]";
@@ -131,7 +131,7 @@ std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMov
     std::string conflicts;
     const auto refuse = [&](const std::string& why) { conflicts += (conflicts.empty() ? "" : "; ") + why; };
     for (const GaugeMove& move : moves) {
-        const std::string where = WindowName(move.window) + " " + move.key;
+        const std::string where = WindowHeading(move.window) + " " + move.key;
         const bool resized = move.width && move.height;
         const std::string x = Whole(move.x, "X", where, false), y = Whole(move.y, "Y", where, false);
         const std::optional<std::string> w = resized ? std::optional(Whole(*move.width, "W", where, true)) : std::nullopt;

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool AllDigits(const std::string& text) {
+bool DigitsOnly(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -23,7 +23,7 @@ const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& ch
         return &*std::min_element(config.windows.begin(), config.windows.end(),
                                   [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
     for (const PanelWindow& window : config.windows) {
-        const bool byNumber = AllDigits(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
+        const bool byNumber = DigitsOnly(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
         if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
             SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
             return &window;

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const BenchHelp =
     "usage: panelsim bench [MODULE.gau]...\n"
     "\n"
     "Times each module (by default every .gau beside panelsim.exe, by name) and prints:\n"
@@ -312,6 +312,6 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
 
 void DeclareBenchCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
-    Command& bench = line.add("bench", Help, [modules](CommandContext& context) { return Bench(*modules, context); });
+    Command& bench = line.add("bench", BenchHelp, [modules](CommandContext& context) { return Bench(*modules, context); });
     Positionals(bench, "MODULE.gau", *modules, "module", false);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const CheckHelp =
     "usage: panelsim check MODULE.gau...\n"
     "\n"
     "Checks each module file as bytes, never loading it: its PE headers, exports, version\n"
@@ -47,6 +47,6 @@ int Check(const std::vector<std::string>& modules, CommandContext& context) {
 
 void DeclareCheckCommand(CommandLine& line) {
     auto modules = std::make_shared<std::vector<std::string>>();
-    Command& check = line.add("check", Help, [modules](CommandContext& context) { return Check(*modules, context); });
+    Command& check = line.add("check", CheckHelp, [modules](CommandContext& context) { return Check(*modules, context); });
     Positionals(check, "MODULE.gau", *modules, "module", true);
 }

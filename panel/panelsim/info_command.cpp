@@ -3,7 +3,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const InfoHelp =
     "usage: panelsim info MODULE.gau\n"
     "\n"
     "Lists what the module holds: its version resource, its gauges (name, interface version,\n"
@@ -23,6 +23,6 @@ int Info(const std::string& module, CommandContext& context) {
 
 void DeclareInfoCommand(CommandLine& line) {
     auto module = std::make_shared<std::string>();
-    Command& info = line.add("info", Help, [module](CommandContext& context) { return Info(*module, context); });
+    Command& info = line.add("info", InfoHelp, [module](CommandContext& context) { return Info(*module, context); });
     Positional(info, "MODULE.gau", *module, "module");
 }

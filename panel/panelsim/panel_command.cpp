@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const PanelHelp =
     "usage: panelsim panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
     "                      [--fail CODE]... [--scale N] [-o OUT.png] [--check]\n"
     "\n"
@@ -145,7 +145,7 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
 
 void DeclarePanelCommand(CommandLine& line) {
     auto words = std::make_shared<PanelWords>();
-    Command& panel = line.add("panel", Help, [words](CommandContext& context) { return RunPanel(*words, context); });
+    Command& panel = line.add("panel", PanelHelp, [words](CommandContext& context) { return RunPanel(*words, context); });
     Positional(panel, "PANEL.CFG", words->cfg, "panel.cfg");
     Value(panel, "--window", words->window, "N or IDENT, the window to draw");
     Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const ShowHelp =
     "usage: panelsim show MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png\n"
     "\n"
     "Loads the module, installs and initializes its gauge, runs one update and draws one frame,\n"
@@ -54,7 +54,7 @@ int Show(const ShowWords& words, CommandContext& context) {
 
 void DeclareShowCommand(CommandLine& line) {
     auto words = std::make_shared<ShowWords>();
-    Command& show = line.add("show", Help, [words](CommandContext& context) { return Show(*words, context); });
+    Command& show = line.add("show", ShowHelp, [words](CommandContext& context) { return Show(*words, context); });
     Positional(show, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(show, words->gauge);
     Value(show, "--scale", words->scale, "N, 1 to 16");

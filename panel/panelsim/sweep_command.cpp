@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const SweepHelp =
     "usage: panelsim sweep MODULE.gau --var VAR --from A --to B --steps K [--set VAR=VALUE]...\n"
     "                      [--fail CODE]... [--script FILE] [--scale N] -o SHEET.png [--plot PLOT.svg]\n"
     "\n"
@@ -233,7 +233,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
 
 void DeclareSweepCommand(CommandLine& line) {
     auto words = std::make_shared<SweepWords>();
-    Command& sweep = line.add("sweep", Help, [words](CommandContext& context) { return Sweep(*words, context); });
+    Command& sweep = line.add("sweep", SweepHelp, [words](CommandContext& context) { return Sweep(*words, context); });
     Positional(sweep, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(sweep, words->gauge);
     Required(Value(sweep, "--var", words->var, "VAR, a variable number"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const TraceHelp =
     "usage: panelsim trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]\n"
     "\n"
     "Runs the gauge's life (install, initialize, K updates each followed by a draw, release) and\n"
@@ -45,7 +45,7 @@ TraceOptions ReadTraceOptions(const TraceWords& words) {
     return options;
 }
 
-double Seconds() {
+double ClockSeconds() {
     LARGE_INTEGER count, frequency;
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
@@ -93,9 +93,9 @@ int Trace(const TraceWords& words, CommandContext& context) {
         TraceBatch batch{static_cast<uint32_t>(done), static_cast<uint32_t>(std::min<long>(size, updates - done)), {}};
         for (uint32_t k = batch.first; k - batch.first < batch.count; ++k)
             for (const auto& [id, value] : script.valuesBefore(k)) batch.sets.push_back({k, id, value});
-        const double start = Seconds();
+        const double start = ClockSeconds();
         worker->traceUpdates(batch, result);
-        size = NextBatch(batch.count, Seconds() - start);
+        size = NextBatch(batch.count, ClockSeconds() - start);
         out.write(result.lines.data(), static_cast<std::streamsize>(result.lines.size()));
         out.flush();
         CheckStandardOutput(out);
@@ -113,7 +113,7 @@ int Trace(const TraceWords& words, CommandContext& context) {
 
 void DeclareTraceCommand(CommandLine& line) {
     auto words = std::make_shared<TraceWords>();
-    Command& trace = line.add("trace", Help, [words](CommandContext& context) { return Trace(*words, context); });
+    Command& trace = line.add("trace", TraceHelp, [words](CommandContext& context) { return Trace(*words, context); });
     Positional(trace, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(trace, words->gauge);
     Value(trace, "--updates", words->updates, "K, 0 to 1000000");

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const Help =
+const char* const ViewHelp =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
@@ -209,7 +209,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
 
 void DeclareViewCommand(CommandLine& line) {
     auto words = std::make_shared<ViewWords>();
-    Command& view = line.add("view", Help, [words](CommandContext& context) { return RunView(*words, context); });
+    Command& view = line.add("view", ViewHelp, [words](CommandContext& context) { return RunView(*words, context); });
     Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");

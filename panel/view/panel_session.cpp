@@ -26,7 +26,7 @@ namespace {
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
 
-std::string Lower(std::string text) {
+std::string LowerText(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -70,7 +70,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 template <typename List, typename Write>
-std::string JsonArray(const List& list, Write write) {
+std::string JsonList(const List& list, Write write) {
     std::string json = "[";
     for (const auto& item : list) json += (json.size() > 1 ? "," : "") + write(item);
     return json + "]";
@@ -99,7 +99,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
         const std::string pair = query.substr(start, end - start);
         start = end + 1;
         const size_t equals = pair.find('=');
-        const std::string name = Lower(DecodeQueryComponent(pair.substr(0, equals)));
+        const std::string name = LowerText(DecodeQueryComponent(pair.substr(0, equals)));
         if (name == "window" && equals != std::string::npos) {
             if (windowGiven) throw BadRequest("window is given twice");
             windowGiven = true;
@@ -474,7 +474,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
     std::string json = "{\"panel\":" + JsonString(panelName()) + ",\"path\":" + JsonString(options_.cfgPath) +
                        ",\"windowsPath\":" + JsonString(source_.windowsPath) +
                        ",\"revision\":" + std::to_string(revision_) + ",\"reason\":" + JsonString(reason_);
-    json += ",\"windows\":" + JsonArray(source_.config.windows, [](const PanelWindow& w) {
+    json += ",\"windows\":" + JsonList(source_.config.windows, [](const PanelWindow& w) {
         return "{\"number\":" + std::to_string(w.number) + ",\"section\":" + JsonString(w.section) +
                ",\"title\":" + JsonString(w.title) + ",\"ident\":" + JsonString(w.ident) + "}";
     });
@@ -488,14 +488,14 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
     std::map<uint32_t, std::vector<std::string>> readers;
     std::map<uint32_t, const VariableNote*> noted;
     std::set<uint32_t> codes;
-    json += ",\"gauges\":" + JsonArray(layout.gauges, [&](const GaugeLayout& gauge) {
+    json += ",\"gauges\":" + JsonList(layout.gauges, [&](const GaugeLayout& gauge) {
         const GaugeLine& line = gauge.line;
         int fileLine = line.line;
         const GaugeLine* asRead = &line;
         for (const PanelWindow& w : source_.config.windows)
             if (w.number == laid->window.number)
                 for (const GaugeLine& g : w.gauges)
-                    if (Lower(g.key) == Lower(line.key)) asRead = &g, fileLine = g.line;
+                    if (LowerText(g.key) == LowerText(line.key)) asRead = &g, fileLine = g.line;
         const std::string text = LineText(laid->bytes, fileLine);
         const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
         const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
@@ -505,7 +505,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
         if (gauge.drawable) {
             const LiveGauge& live = gaugeFor(gauge.path);
             for (uint32_t id : live.outline.variables) {
-                readers[id].push_back(Lower(line.key));
+                readers[id].push_back(LowerText(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);
             }
             codes.insert(live.outline.failureCodes.begin(), live.outline.failureCodes.end());
@@ -521,9 +521,9 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
                "},\"drawable\":" + (gauge.drawable ? "true" : "false") + ",\"text\":" + JsonBytes(text) +
                ",\"movedTemplate\":" + (movedTemplate ? JsonBytes(*movedTemplate) : "null") +
                ",\"sizedTemplate\":" + (sizedTemplate ? JsonBytes(*sizedTemplate) : "null") +
-               ",\"findings\":" + JsonArray(findings, FindingJson) + "}";
+               ",\"findings\":" + JsonList(findings, FindingJson) + "}";
     });
-    json += ",\"variables\":" + JsonArray(readers, [&](const auto& entry) {
+    json += ",\"variables\":" + JsonList(readers, [&](const auto& entry) {
         const auto value = values_.find(entry.first);
         const VariableNote* note = noted[entry.first];
         return "{\"id\":" + std::to_string(entry.first) +
@@ -532,10 +532,10 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
                            ",\"kind\":" + JsonString(note->isSwitch ? "switch" : "number") +
                            ",\"low\":" + JsonString(FormatValue(note->low)) + ",\"high\":" + JsonString(FormatValue(note->high))
                      : std::string()) +
-               ",\"gauges\":" + JsonArray(entry.second, JsonString) + "}";
+               ",\"gauges\":" + JsonList(entry.second, JsonString) + "}";
     });
-    json += ",\"failureCodes\":" + JsonArray(codes, [](uint32_t code) { return std::to_string(code); });
-    json += ",\"failures\":" + JsonArray(failures_, [](uint32_t code) { return std::to_string(code); });
+    json += ",\"failureCodes\":" + JsonList(codes, [](uint32_t code) { return std::to_string(code); });
+    json += ",\"failures\":" + JsonList(failures_, [](uint32_t code) { return std::to_string(code); });
 
     PanelFindings all = layout.allFindings();
     for (const PanelFinding& finding : source_.findings) all.push_back(finding);
@@ -544,7 +544,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
         all.insert(all.end(), run.begin(), run.end());
     }
     SortFindings(all);
-    json += ",\"findings\":" + JsonArray(all, FindingJson);
+    json += ",\"findings\":" + JsonList(all, FindingJson);
     json += ",\"fault\":" + (layout.bitmap ? std::string("null") : JsonString("the window's bitmap cannot be read; nothing to draw"));
     return json + "}";
 }

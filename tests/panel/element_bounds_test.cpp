@@ -23,7 +23,7 @@ ImageSetElement Lamp{};
 ElementBase* const RootChildren[] = {&Needle.head, &Lamp.head, nullptr};
 ImageElement Root{};
 
-ModuleImage ThisProgram() {
+ModuleImage ThisProgramImage() {
     auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     return {reinterpret_cast<uintptr_t>(base), nt->OptionalHeader.SizeOfImage};
@@ -91,7 +91,7 @@ TEST(ElementBounds, ASaneTreeInstallsAndDraws) {
     ResetTree();
     Bitmaps bitmaps;
     Panel panel;
-    panel.attachModule(ThisProgram(), &bitmaps.resources);
+    panel.attachModule(ThisProgramImage(), &bitmaps.resources);
     panel.installElements(&Root.head);
     panel.drawElements(&Root.head);
     EXPECT_EQ(panel.frame().width, 4);
@@ -104,7 +104,7 @@ TEST(ElementBounds, InstallRefusesAFieldOutOfBoundsNamingElementAndField) {
         c.damage();
         Bitmaps bitmaps;
         Panel panel;
-        panel.attachModule(ThisProgram(), &bitmaps.resources);
+        panel.attachModule(ThisProgramImage(), &bitmaps.resources);
         try {
             panel.installElements(&Root.head);
             ADD_FAILURE() << "installed";
@@ -120,7 +120,7 @@ TEST(ElementBounds, DrawRefusesAFieldTheModuleChangedAfterInstall) {
     ResetTree();
     Bitmaps bitmaps;
     Panel panel;
-    panel.attachModule(ThisProgram(), &bitmaps.resources);
+    panel.attachModule(ThisProgramImage(), &bitmaps.resources);
     panel.installElements(&Root.head);
     changed.damage();
     try {

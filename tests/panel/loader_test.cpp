@@ -23,7 +23,7 @@ std::string TempFile(const char* name, const std::string& bytes) {
     return path;
 }
 
-std::string ThisProgram() {
+std::string ThisProgramPath() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof path);
     return path;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"missing", "no/such/dir/Missing.gau", "No such file or directory"},
         LoadErrorCase{"text", TempFile("loader_text.gau", "panel.cfg is not a module\n"), "not a Windows module"},
         LoadErrorCase{"empty", TempFile("loader_empty.gau", ""), "not a Windows module"},
-        LoadErrorCase{"program", ThisProgram(), "not a DLL"},
+        LoadErrorCase{"program", ThisProgramPath(), "not a DLL"},
         LoadErrorCase{"headersCut", Truncated(VERRACK_PATH, 200, "loader_cut_headers.gau"),
                       "optional header cut off by the end of the file"},
         LoadErrorCase{"bodyCut", Truncated(VERRACK_PATH, 1500, "loader_cut_body.gau"),

@@ -6,11 +6,7 @@
 #include "child_process.h"
 #include "panel_compositor.h"
 #include "panel_fixture.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "panel_run.h"
 
 namespace {
 
@@ -28,13 +24,9 @@ TEST(ForeignGauge, IsDrawnAsABoxWithoutEndingTheCommand) {
     EXPECT_EQ(run.exitCode, 0u) << run.output;  // a warning: the simulator could run it
     EXPECT_NE(run.output.find(":3: gauge00: warning: panelsim cannot run it, so it is drawn as a box"), std::string::npos)
         << run.output;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(pixels, nullptr) << "no picture";
-    const auto at = [&](int x, int y) {
-        const stbi_uc* p = pixels + (y * w + x) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const RgbImage picture = panel_run::ReadPng(png);
+    ASSERT_FALSE(picture.empty()) << "no picture";
+    const auto at = [&](int x, int y) { return picture.get(x, y); };
     // The box takes the 42 x 84 of the module's background bitmap; Ostlin beside it is drawn
     // with its red lamp lit.
     EXPECT_EQ(at(10, 8), BoxColour);
@@ -48,7 +40,6 @@ TEST(ForeignGauge, IsDrawnAsABoxWithoutEndingTheCommand) {
     };
     EXPECT_GT(redIn(60, 80), 20);
     EXPECT_EQ(redIn(2, 56), 0);
-    stbi_image_free(pixels);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Outcome {
+struct CheckOutcome {
     int code;
     std::string out, err;
 };
 
-Outcome Check(const std::vector<std::string>& modules) {
+CheckOutcome Check(const std::vector<std::string>& modules) {
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), modules.begin(), modules.end());
     std::ostringstream out, err;
@@ -41,7 +41,7 @@ TEST(AuthorSlips, EachIsFoundAndNamedAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
-        const Outcome run = Check({c.module});
+        const CheckOutcome run = Check({c.module});
         EXPECT_EQ(run.code, c.findings ? 1 : 0) << run.out;
         size_t at = 0;
         for (const std::string& part : c.parts) {
@@ -55,7 +55,7 @@ TEST(AuthorSlips, EachIsFoundAndNamedAlone) {
 // A warning, not a finding: Windows moves all but the first that a panel loads, and the modules
 // are built to be moved. Each module given after the first at a base is warned of once.
 TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseAreWarnedOf) {
-    const Outcome together = Check({VERRACK_PATH, OSTLIN_PATH, SHARED_BASE_GAUGE_PATH});
+    const CheckOutcome together = Check({VERRACK_PATH, OSTLIN_PATH, SHARED_BASE_GAUGE_PATH});
     EXPECT_EQ(together.code, 0) << together.out;
     EXPECT_NE(together.out.find("SharedBaseGauge.gau: warning: its preferred image base 0x10000000 is also "
                                 "Verrack.gau's; give each module a base of its own\n"),
@@ -65,7 +65,7 @@ TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseAreWarnedOf) {
 
     for (const auto& apart : {std::vector<std::string>{VERRACK_PATH, OSTLIN_PATH},
                               std::vector<std::string>{SHARED_BASE_GAUGE_PATH}}) {
-        const Outcome run = Check(apart);
+        const CheckOutcome run = Check(apart);
         EXPECT_EQ(run.code, 0) << run.out;
         EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
     }

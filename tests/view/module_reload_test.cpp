@@ -32,7 +32,7 @@ std::string Show(const TempTree& tree, const std::string& module) {
     return png;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     TempTree tree;
@@ -46,7 +46,7 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     std::filesystem::copy_file(OSTLIN_PATH, module, std::filesystem::copy_options::overwrite_existing);
     const HttpAnswer rebuilt = Get(port, "/frame.png?331=1&349=24000");
     ASSERT_EQ(rebuilt.status, 200) << rebuilt.body;
-    EXPECT_TRUE(Has(Get(port, "/state.json").body, R"("revision":1,"reloadError":null)"));
+    EXPECT_TRUE(Holds(Get(port, "/state.json").body, R"("revision":1,"reloadError":null)"));
     std::ostringstream ignored, err;
     const std::string out = tree.path("show.png");
     RunPanelsim({"show", module, "--set", "331=1", "--set", "349=24000", "-o", out}, ignored, err);
@@ -56,9 +56,9 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     std::ofstream(module, std::ios::binary | std::ios::trunc) << "MZ";
     const HttpAnswer broken = Get(port, "/frame.png");
     EXPECT_EQ(broken.status, 500);
-    EXPECT_TRUE(Has(broken.body, "Gauge.gau")) << broken.body;
+    EXPECT_TRUE(Holds(broken.body, "Gauge.gau")) << broken.body;
     const std::string state = Get(port, "/state.json").body;
-    EXPECT_TRUE(Has(state, R"("revision":2,"reloadError":")")) << state;
+    EXPECT_TRUE(Holds(state, R"("revision":2,"reloadError":")")) << state;
     EXPECT_EQ(Get(port, "/").status, 200);
 
     // Mended: drawn again.
