@@ -10,7 +10,7 @@ MAKEFLAGS += --no-print-directory
 all: configure
 	cmake --build --preset default -j $(JOBS)
 
-check: all native
+check: all replay
 	ctest --preset default -j $(JOBS)
 
 configure: bootstrap
@@ -20,7 +20,7 @@ bootstrap:
 	@tools/bootstrap.sh
 
 clean:
-	rm -rf build build-native dist
+	rm -rf build build-native build-replay dist
 
 # 20 000 damaged copies of the modules through panelsim (some ten minutes); prints a summary.
 .PHONY: fuzz
@@ -28,12 +28,17 @@ fuzz: all
 	DAMAGE_COPIES=20000 DAMAGE_ROTATE=1 PANELSIM_EXE=$(CURDIR)/build/panel/panelsim/panelsim.exe \
 	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe --gtest_filter=DamagedModules.*
 
-# The readers' fuzz targets, built natively by clang with sanitizers into build-native/fuzz/;
-# `make check` replays the regression corpus (tests/corpus/) through them.
-.PHONY: native fuzz-native
+# The readers' fuzz targets, built natively by clang with sanitizers into build-native/fuzz/
+# for fuzzing, and unoptimised into build-replay/fuzz/, where `make check` replays the
+# regression corpus (tests/corpus/) through them.
+.PHONY: native replay fuzz-native
 native: bootstrap
 	@test -f build-native/CMakeCache.txt || CXX=clang++ cmake -S fuzz -B build-native >/dev/null
 	cmake --build build-native -j $(JOBS)
+
+replay: bootstrap
+	@test -f build-replay/CMakeCache.txt || CXX=clang++ cmake -S fuzz -B build-replay -DFUZZ_OPTIMISE=-O0 >/dev/null
+	cmake --build build-replay -j $(JOBS)
 
 # Each fuzz target for SECONDS from its seeds, at most 4 at once; one line per target.
 SECONDS ?= 60
