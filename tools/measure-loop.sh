@@ -5,9 +5,9 @@
 # compiler, linker and resource-compiler runs by file, Windows programs run under Wine by
 # program, and the slowest tests.
 #
-# The breakdown comes from thin wrappers put first on PATH for the cross compiler, windres and
-# wine; each logs its command's run time and then behaves as the real one. They add a few
-# milliseconds per call. Packages must already be installed (make's bootstrap does nothing).
+# The breakdown comes from thin wrappers put first on PATH for the cross compiler, clang++ (the
+# native fuzz targets), windres and wine; each logs its command's run time and then behaves as
+# the real one. They add a few milliseconds per call. Packages must already be installed (make's bootstrap does nothing).
 set -euo pipefail
 cores=${1:-0,1}
 repo=${2:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -31,7 +31,7 @@ status=0
 "$real" "\$@" || status=\$?
 what=
 case $kind in
-  compile) for a in "\$@"; do case \$a in *.c|*.cpp|*.cc|*.rc) what=\${a#$tree/};; esac; done
+  compile|native) for a in "\$@"; do case \$a in *.c|*.cpp|*.cc|*.cxx|*.rc) what=\${a#$tree/};; esac; done
            if [ -z "\$what" ]; then
                for a in "\$@"; do [ "\$prev" = -o ] && what=link:\${a#$tree/}; prev=\$a; done
            fi ;;
@@ -47,6 +47,7 @@ shim i686-w64-mingw32-g++-posix compile
 shim i686-w64-mingw32-gcc-posix compile
 shim i686-w64-mingw32-windres windres
 shim wine wine
+shim clang++ native
 
 git clone -q "$repo" "$tree"
 cd "$tree"
@@ -78,26 +79,27 @@ kinds() { awk '{ sum[$1] += $2; n[$1]++ } END { for (k in sum) printf "  %-8s %4
 slowest() {
     local log=$1; shift
     awk -v kinds=" $* " 'index(kinds, " " $1 " ") { sum[$3] += $2; n[$3]++ }
-        END { for (w in sum) printf "  %6.1f s %4d  %s\n", sum[w], n[w], w }' "$log" | sort -rn | head -15
+        END { for (w in sum) printf "  %6.1f s %4d  %s\n", sum[w], n[w], w }' "$log" | sort -rn | awk "NR <= 15"
 }
 
 echo "make, summed over both cores:"; kinds "$work/make.calls"
 echo "compiling and linking by folder:"
 awk '$1 == "compile" || $1 == "windres" { w = $3; n = split(w, p, "/")
-        if (w ~ /\.gch$/) f = "precompiled test headers"
+        if (w ~ /\.gch$|cmake_pch/) f = "precompiled headers"
         else if (w ~ /^link:/) f = "linking"
         else if (w ~ /^-|CMakeC|cmTC_/) f = "configure checks"
+        else if (w ~ /\/Unity\/unity_/) { sub(/^build\//, "", w); sub(/\/CMakeFiles\/.*/, "", w); f = w " (unity)" }
         else f = p[1] == "" ? "googletest" : n > 2 ? p[1] "/" p[2] : p[1]
         sum[f] += $2; c[f]++ }
      END { for (f in sum) printf "  %6.1f s %4d  %s\n", sum[f], c[f], f }' "$work/make.calls" | sort -rn
 echo "slowest compiler, linker and windres runs:"; slowest "$work/make.calls" compile windres
 echo "Windows programs run under Wine during make:"; slowest "$work/make.calls" wine
 echo "make check, summed:"; kinds "$work/check.calls"
-echo "built by make check:"; slowest "$work/check.calls" compile windres
+echo "built by make check:"; slowest "$work/check.calls" compile windres native
 echo "slowest tests:"
 grep -E 'Test +#[0-9]+:' "$work/check.log" |
     awk '{ for (i = 1; i <= NF; i++) { if ($i ~ /^#[0-9]+:$/) name = $(i+1); if ($i == "sec") t = $(i-1) }
-           printf "  %6.1f s  %s\n", t, name }' | sort -rn | head -10
+           printf "  %6.1f s  %s\n", t, name }' | sort -rn | awk "NR <= 10"
 grep -E 'Test +#[0-9]+:' "$work/check.log" |
     awk '{ for (i = 1; i <= NF; i++) if ($i == "sec") print $(i-1) }' | sort -n |
     awk '{ sum += last; last = $1 } END { printf "  all tests but the slowest: %.1f s summed\n", sum }'
