@@ -1,6 +1,9 @@
 # The two commands: `make` builds everything into dist/, `make check` runs every test.
 # Both install what they lack first (mingw-w64, Wine; see tools/bootstrap.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests run two per core: much of a test's time is Wine starting programs and programs waiting
+# on each other, and on two cores the suite ends in 64 s this way instead of 74.
+TEST_JOBS ?= $(shell echo $$(($(JOBS) * 2)))
 # cmake --build runs make again below this one; without this, each of those prints its
 # "Entering/Leaving directory" lines.
 MAKEFLAGS += --no-print-directory
@@ -11,7 +14,7 @@ all: configure
 	cmake --build --preset default -j $(JOBS)
 
 check: all replay
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(TEST_JOBS)
 
 configure: bootstrap
 	@test -f build/CMakeCache.txt || cmake --preset default
