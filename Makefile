@@ -13,7 +13,7 @@ MAKEFLAGS += --no-print-directory
 all: configure
 	cmake --build --preset default -j $(JOBS)
 
-check: all
+check: all replay
 	ctest --preset default -j $(TEST_JOBS)
 
 configure: bootstrap
@@ -32,12 +32,16 @@ fuzz: all
 	    cmake/wine-run $(CURDIR)/build/wineprefix build/tests/damage/damage_test.exe --gtest_filter=DamagedModules.*
 
 # The readers' fuzz targets, built natively by clang with sanitizers into build-native/fuzz/
-# for fuzzing; `make check` builds them unoptimised into build-replay/fuzz/ and replays the
+# for fuzzing, and unoptimised into build-replay/fuzz/, where `make check` replays the
 # regression corpus (tests/corpus/) through them.
-.PHONY: native fuzz-native
+.PHONY: native replay fuzz-native
 native: bootstrap
 	@test -f build-native/CMakeCache.txt || CXX=clang++ cmake -S fuzz -B build-native >/dev/null
 	cmake --build build-native -j $(JOBS)
+
+replay: bootstrap
+	@test -f build-replay/CMakeCache.txt || CXX=clang++ cmake -S fuzz -B build-replay -DFUZZ_OPTIMISE=-O0 >/dev/null
+	cmake --build build-replay -j $(JOBS)
 
 # Each fuzz target for SECONDS from its seeds, at most 4 at once; one line per target.
 SECONDS ?= 60

@@ -7,7 +7,7 @@ status=0
 for dir in "$corpus"/*/; do
     name=$(basename "$dir")
     if [ ! -x "$bin/$name" ]; then
-        echo "replay.sh: no fuzz target $bin/$name (ctest builds it first: fuzz.build)" >&2
+        echo "replay.sh: no fuzz target $bin/$name (make check builds it)" >&2
         status=1
         continue
     fi
