@@ -73,7 +73,7 @@ std::string TickLabel(double value, double step) {
     return text;
 }
 
-std::string RenderSvgPlot(const PlotSpec& plot) {
+std::string RenderSvgPlot(const PlotContent& plot) {
     double xLow = 0, xHigh = 0, yLow = INFINITY, yHigh = -INFINITY;
     if (!plot.x.empty()) {
         xLow = *std::min_element(plot.x.begin(), plot.x.end());

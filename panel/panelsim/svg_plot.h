@@ -24,7 +24,7 @@ struct PlotSeries {
     std::vector<std::vector<StepEdge>> edges;
 };
 
-struct PlotSpec {
+struct PlotContent {
     std::string title;
     std::string xTitle;
     std::string yTitle;
@@ -32,7 +32,7 @@ struct PlotSpec {
     std::vector<PlotSeries> series;
 };
 
-std::string RenderSvgPlot(const PlotSpec& plot);
+std::string RenderSvgPlot(const PlotContent& plot);
 
 // Tick positions covering [low, high] at a step of 1, 2 or 5 times a power of ten, about
 // `wanted` of them.

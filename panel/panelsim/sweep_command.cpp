@@ -201,7 +201,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
         progress.done(k + 1);
     }
 
-    PlotSpec plot;
+    PlotContent plot;
     if (plotting) {
         const double tolerance = std::max(std::fabs(to - from), std::fabs(from) * 1e-12) * 1e-9;
         for (PlotSeries& s : series) {
