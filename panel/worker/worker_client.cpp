@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel_error.h"
+#include "request_deadline.h"
 #include "worker_process.h"
 
 namespace {
@@ -35,8 +36,6 @@ HANDLE WorkerJob() {
     }();
     return job;
 }
-
-VOID CALLBACK TimeUp(PVOID client, BOOLEAN) { static_cast<WorkerClient*>(client)->timeUp(); }
 
 std::string RequestRoutine(WorkerRequest request) {
     switch (request) {
@@ -220,12 +219,13 @@ WireReader WorkerClient::call(const WireWriter& request) {
     if (!lostReport_.empty()) throw WorkerLost(lostReport_);
     const auto what = static_cast<WorkerRequest>(request.bytes()[0]);
 
-    HANDLE timer = nullptr;
-    CreateTimerQueueTimer(&timer, nullptr, TimeUp, this, timeoutMs_, 0, WT_EXECUTEONLYONCE);
     std::vector<uint8_t> message;
-    const bool sent = WriteMessage(requests_, request.bytes());
-    const bool answered = sent && ReadMessage(replies_, message);
-    if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+    bool sent = false, answered = false;
+    {
+        const RequestDeadline deadline(std::chrono::milliseconds(timeoutMs_), [this] { timeUp(); });
+        sent = WriteMessage(requests_, request.bytes());
+        answered = sent && ReadMessage(replies_, message);
+    }
 
     const std::string routine = routineInFlight();
     if (timedOut_)

@@ -28,10 +28,8 @@ public:
     // The worker's room for a reply's lines (SharedTextRoom bytes, worker_process.h), or null.
     const char* sharedText() const;
 
-    // Called by the time limit's timer thread.
-    void timeUp();
-
 private:
+    void timeUp();  // the time limit passed: the worker is stopped
     void awaitStart();
     [[noreturn]] void lost(const std::string& report, bool endedBefore = false);
     std::string routineInFlight() const;

@@ -72,8 +72,22 @@ TEST_F(FileReading, BytesComeBackExactly) {
     EXPECT_NO_THROW(RequireReadable(path("bytes.gau")));
 }
 
+// A file of `size` bytes, made by the system's own call: the C run-time's resize first asks every
+// volume of the machine for its free space (under Wine, through another process) and refuses a
+// size larger than what it hears.
+void MakeFileOfSize(const std::string& path, std::uintmax_t size) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    ASSERT_TRUE(made) << path << ": error " << error;
+}
+
 TEST_F(FileReading, EachProblemIsThePathAndTheUsualWords) {
-    std::filesystem::resize_file(write("huge.gau", ""), LargestFileRead + 1);
+    ASSERT_NO_FATAL_FAILURE(MakeFileOfSize(path("huge.gau"), LargestFileRead + 1));
     const struct {
         std::string path;
         std::string message;

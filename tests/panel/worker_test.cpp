@@ -7,10 +7,12 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "gauge_worker.h"
+#include "request_deadline.h"
 #include "trace_lines.h"
 
 namespace {
@@ -389,6 +391,37 @@ TEST(GaugeWorkerProcess, EndsWithTheProcessThatStartedIt) {
     EXPECT_EQ(WaitForSingleObject(worker, 60000), WAIT_OBJECT_0) << "the worker outlived panelsim";
     TerminateProcess(worker, 9);  // should it have outlived panelsim, it goes now
     CloseHandle(worker);
+}
+
+// A request's time limit runs its action once it passes, never once the request has ended first,
+// and a limit ended while its action runs waits for the action to return.
+TEST(RequestDeadline, OnlyALimitThatPassesActs) {
+    const HANDLE acted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> passed{0}, ended{0};
+    { const RequestDeadline endedFirst(std::chrono::milliseconds(50), [&] { ++ended; }); }
+    {
+        // Limits pass in the order they are due: had the first not ended, it would have acted by now.
+        const RequestDeadline later(std::chrono::milliseconds(100), [&] {
+            ++passed;
+            SetEvent(acted);
+        });
+        ASSERT_EQ(WaitForSingleObject(acted, 60000), WAIT_OBJECT_0) << "a limit of 100 ms did not pass";
+    }
+    EXPECT_EQ(passed, 1);
+    EXPECT_EQ(ended, 0) << "a limit acted after its request ended";
+
+    ResetEvent(acted);
+    std::atomic<bool> returned{false};
+    {
+        const RequestDeadline running(std::chrono::milliseconds(0), [&] {
+            SetEvent(acted);
+            Sleep(200);
+            returned = true;
+        });
+        ASSERT_EQ(WaitForSingleObject(acted, 60000), WAIT_OBJECT_0) << "a limit of 0 ms did not pass";
+    }
+    EXPECT_TRUE(returned) << "the limit ended while its action still ran";
+    CloseHandle(acted);
 }
 
 }  // namespace

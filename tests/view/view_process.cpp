@@ -24,8 +24,14 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+// How long a request's sending, or its answer's next bytes, is waited for: a viewer that hangs
+// fails its test naming the request, rather than holding the test until ctest ends it.
+constexpr DWORD StallMs = 60000;
+
 SOCKET Connect(unsigned port) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&StallMs), sizeof StallMs);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&StallMs), sizeof StallMs);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(port));
@@ -60,8 +66,14 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
     send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string bytes;
     char buffer[65536];
-    for (int n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    int n;
+    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    const bool stalled = n < 0 && WSAGetLastError() == WSAETIMEDOUT;
     closesocket(s);
+    if (stalled) {
+        answer.body = "the viewer sent nothing more for " + std::to_string(StallMs / 1000) + " s, the connection open\n";
+        return answer;
+    }
 
     const size_t end = bytes.find("\r\n\r\n");
     if (end == std::string::npos || bytes.compare(0, 7, "HTTP/1.") != 0) return answer;

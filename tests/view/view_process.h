@@ -22,7 +22,8 @@ struct HttpAnswer {
 };
 
 // Sends `head` (request line and headers, without the blank line that ends them) and `body` to
-// 127.0.0.1:port and reads the answer until the server closes.
+// 127.0.0.1:port and reads the answer until the server closes. A server that stalls with the
+// connection open gives status 0, and a body saying so.
 HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body = "");
 
 // A connection to 127.0.0.1:port, or INVALID_SOCKET.
