@@ -48,6 +48,7 @@ std::string FileProblemWords(std::error_code error) {
     if (error == errc::filename_too_long) return "File name too long";
     if (error == errc::not_enough_memory) return "Cannot allocate memory";
     if (error == errc::no_space_on_device) return "No space left on device";
+    if (error == errc::file_exists) return "File exists";
     if (error == errc::io_error) return "Input/output error";
     return error.message();
 }

@@ -74,6 +74,8 @@ std::string FileProblemWords(unsigned long errorCode) {
     case ERROR_FILENAME_EXCED_RANGE: return words(errc::filename_too_long);
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return words(errc::not_enough_memory);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return words(errc::file_exists);
     default: return words(errc::io_error) + " (Windows error " + std::to_string(errorCode) + ")";
     }
 }

@@ -96,7 +96,8 @@ public:
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
             {
                 std::lock_guard lock(self->listener_->mutex);
-                if (!self->waiting_) return;
+                // Busy answering by now: it stays, and counts again towards the cap.
+                if (!self->waiting_) return void(self->leaving = false);
             }
             self->stream_.close();
         });

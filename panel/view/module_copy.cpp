@@ -17,7 +17,8 @@ namespace {
 const char* const Prefix = "panelsim-view-";
 
 // The copies a viewer left when it was ended without its release (killed, or the machine went
-// down): the folders of processes that no longer run.
+// down): the folders of processes that no longer run, and those under this process's own number,
+// which an ended process held before (this one has made none yet when it sweeps).
 void RemoveLeftCopies(const std::string& temporary) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((temporary + Prefix + "*").c_str(), &found);
@@ -25,8 +26,8 @@ void RemoveLeftCopies(const std::string& temporary) {
     do {
         const std::string name = found.cFileName;
         const unsigned long pid = std::strtoul(name.c_str() + std::strlen(Prefix), nullptr, 10);
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || pid == 0 || pid == GetCurrentProcessId()) continue;
-        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || pid == 0) continue;
+        if (HANDLE process = pid == GetCurrentProcessId() ? nullptr : OpenProcess(SYNCHRONIZE, FALSE, pid)) {
             CloseHandle(process);
             continue;  // still running, or its number taken again: left alone
         }
@@ -50,11 +51,20 @@ ModuleCopy::ModuleCopy(const std::string& path) : original_(path) {
     static std::atomic<unsigned> count{0};
     char temporary[MAX_PATH];
     if (!GetTempPathA(sizeof temporary, temporary)) throw PanelError(path + ": no temporary folder to run a copy from");
-    if (count == 0) RemoveLeftCopies(temporary);
-    folder_ = std::string(temporary) + Prefix + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(count++);
-    if (!CreateDirectoryA(folder_.c_str(), nullptr))
-        throw PanelError(path + ": cannot make " + folder_ + " to run a copy from: " + FileProblemWords(GetLastError()));
+    // Once, before this process makes its first copy (a static's initialiser runs once, whatever
+    // the threads).
+    static const bool swept = (RemoveLeftCopies(temporary), true);
+    (void)swept;
+    // A folder of that name may still be there when an earlier copy's file could not be removed
+    // yet (its worker still ending): the next name is taken.
+    for (DWORD error = ERROR_ALREADY_EXISTS; error == ERROR_ALREADY_EXISTS;) {
+        folder_ = std::string(temporary) + Prefix + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(count++);
+        if (CreateDirectoryA(folder_.c_str(), nullptr)) break;
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            throw PanelError(path + ": cannot make " + folder_ + " to run a copy from: " + FileProblemWords(error));
+    }
     copy_ = folder_ + "\\" + BaseName(path);
     try {
         WriteFileAtomically(copy_, bytes);

@@ -117,7 +117,8 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     return request;
 }
 
-namespace {
+// Named, not anonymous: a member of PanelSession::LiveGauge, which other files may see.
+namespace panel_session_detail {
 
 // A thread kept for one placed module: a frame hands every module its round trip at once, and
 // starting a thread for each, each frame, costs under Wine about as much as a lamp's frame.
@@ -166,7 +167,9 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
+}  // namespace panel_session_detail
+
+using panel_session_detail::GaugeThread;
 
 // A placed module and the worker that runs it for the whole session.
 struct PanelSession::LiveGauge {

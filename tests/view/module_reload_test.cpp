@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "module_copy.h"
+#include "panel_error.h"
 #include "panel_fixture.h"
 #include "panelsim.h"
 #include "view_process.h"
@@ -65,6 +68,29 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     std::filesystem::copy_file(VERRACK_PATH, module, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(Get(port, "/frame.png?152=45000").body == Show(tree, module));
     EXPECT_EQ(view.wait(0), STILL_ACTIVE);
+}
+
+// Process numbers come round again (Wine hands them out anew), so a viewer killed earlier may have
+// left copies under the number this process now has: they are not run into.
+TEST(ModuleCopy, IsMadeBesideCopiesLeftUnderItsOwnProcessNumber) {
+    TempTree tree;
+    char temporary[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof temporary, temporary), 0u);
+    const std::string left = std::string(temporary) + "panelsim-view-" + std::to_string(GetCurrentProcessId());
+    std::vector<std::string> folders;
+    for (int count = 0; count < 4; ++count) {
+        folders.push_back(left + "-" + std::to_string(count));
+        std::filesystem::create_directories(folders.back());
+        std::ofstream(folders.back() + "\\Gauge.gau") << "left by an ended viewer";
+    }
+    const std::string module = tree.copy(VERRACK_PATH, "Gauge.gau");
+    try {
+        ModuleCopy copy(module);
+        EXPECT_EQ(Read(copy.path()), Read(module));
+    } catch (const PanelError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    for (const std::string& folder : folders) std::filesystem::remove_all(folder);
 }
 
 }  // namespace
