@@ -21,13 +21,8 @@ struct CommandWords {
 
 CommandWords Equivalent(const std::string& query) {
     CommandWords words;
-    size_t start = 0;
-    while (start < query.size()) {
-        const size_t end = std::min(query.find('&', start), query.size());
-        const std::string pair = query.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
-        if (pair.empty()) continue;
         const std::string name = DecodeQueryComponent(pair.substr(0, equals));
         const std::string value = DecodeQueryComponent(pair.substr(equals + 1));
         if (name == "scale") words.scale = value;

@@ -71,17 +71,22 @@ std::string DecodeQueryComponent(const std::string& text) {
     return decoded;
 }
 
+std::vector<std::string> QueryParameters(const std::string& query) {
+    std::vector<std::string> parameters;
+    for (size_t start = 0; start < query.size();) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        if (end > start) parameters.push_back(query.substr(start, end - start));
+        start = end + 1;
+    }
+    return parameters;
+}
+
 namespace {
 
 FrameSettings ReadFrameQuery(const std::string& query) {
     FrameSettings settings;
     bool scaleGiven = false, noFailure = false;
-    size_t start = 0;
-    while (start <= query.size() && !query.empty()) {
-        const size_t end = std::min(query.find('&', start), query.size());
-        const std::string pair = query.substr(start, end - start);
-        start = end + 1;
-        if (pair.empty()) continue;
+    for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
         const std::string name = DecodeQueryComponent(pair.substr(0, equals));
         if (equals == std::string::npos) throw BadRequest("parameter '" + name + "' has no value (want NAME=VALUE)");

@@ -34,5 +34,9 @@ FrameSettings ParseFrameQuery(const std::string& query);
 // `text` with each control character as \xNN, for a message that quotes what a request holds.
 std::string Escaped(const std::string& text);
 
+// The query's parameters as written ("NAME=VALUE", or a bare "NAME"), split at '&', still encoded;
+// empty ones are passed over.
+std::vector<std::string> QueryParameters(const std::string& query);
+
 // Undoes %XX escapes and '+' for space, as browsers encode query strings; throws BadRequest.
 std::string DecodeQueryComponent(const std::string& text);

@@ -93,11 +93,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     PanelRequest request;
     std::string rest;  // what the single-gauge viewer's query reads
     bool windowGiven = false;
-    size_t start = 0;
-    while (start < query.size()) {
-        const size_t end = std::min(query.find('&', start), query.size());
-        const std::string pair = query.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
         const std::string name = LowerText(DecodeQueryComponent(pair.substr(0, equals)));
         if (name == "window" && equals != std::string::npos) {

@@ -5,50 +5,16 @@
 //
 // node browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau FAULT_ON_DRAW.gau SCREENSHOT.png
 // (BROWSER=firefox runs the same in Firefox, at $FIREFOX or /usr/bin/firefox-esr.)
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { request as httpRequest, Agent } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
-import puppeteer from "puppeteer-core";
+import { check, differingPixels, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, faultOnDraw, screenshot] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), "panelsim-view-"));
-const viewers = new Set();
-let failures = 0;
-
-function check(condition, what) {
-  console.log((condition ? "ok   " : "FAIL ") + what);
-  if (!condition) failures += 1;
-}
-
-// `panelsim view ARGS` run in `cwd`, once its first line has said where it listens.
-function startViewer(args, cwd) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(panelsim, ["view", ...args], { cwd, stdio: ["ignore", "pipe", "pipe"] });
-    viewers.add(child);
-    let out = "", err = "";
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const line = out.match(/^panelsim: viewing (\S+) at (http:\/\/\S+\/)\n/);
-      if (line) resolve({ child, cwd, url: line[2], output: () => out, errors: () => err });
-    });
-    child.stderr.on("data", (chunk) => (err += chunk));
-    child.on("exit", (code) => { viewers.delete(child); reject(new Error(`view exited ${code}: ${err}`)); });
-    setTimeout(() => reject(new Error("view did not say where it listens: " + out + err)), 60000);
-  });
-}
-
-// Ctrl-C as a user ends it, or another signal; resolves with what it printed, or with code null
-// if it has not ended within 60 s (as when a connection the browser holds open keeps it waiting
-// for ever): the wait only keeps such a viewer from hanging the test, far longer than ending takes.
-function stopViewer(viewer, signal = "SIGINT") {
-  return new Promise((resolve) => {
-    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 60000);
-    viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
-    viewer.child.kill(signal);
-  });
-}
+const startViewer = (args, cwd) => startPanelsimView(panelsim, args, cwd);
 
 // GET from a viewer outside any browser: status, headers and body.
 function get(url, agent) {
@@ -83,28 +49,6 @@ function runShownCommand(command, cwd) {
 }
 
 // The frame on screen against a PNG, decoded alike by the browser: the count of pixels that
-// differ, or -1 when the sizes differ.
-async function differingPixels(page, png) {
-  return page.evaluate(async (base64) => {
-    const pixels = (image) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      return context.getImageData(0, 0, image.width, image.height).data;
-    };
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const shown = document.getElementById("frame");
-    if (shown.naturalWidth !== expected.width || shown.naturalHeight !== expected.height) return -1;
-    const a = pixels(shown), b = pixels(expected);
-    let differ = 0;
-    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
-    return differ;
-  }, png.toString("base64"));
-}
-
 // Waits until the frame of the settings on screen is the one shown (or refused).
 async function settled(page) {
   // Polled by time: a page behind another gets no animation frames to poll by.
@@ -468,29 +412,9 @@ async function ostlinSession(browser) {
   await page.close();
 }
 
-// Ended from outside (a test timeout): end the viewers too, which would otherwise serve on.
-for (const signal of ["SIGINT", "SIGTERM"])
-  process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
-
-const browser = process.env.BROWSER === "firefox"
-  ? await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", headless: true })
-  : await puppeteer.launch({
-      executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-      headless: true,
-      args: [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
-             "--no-first-run", "--disable-sync", "--disable-component-update"],
-    });
-try {
+await runInBrowser("browser test", scratch, async (browser) => {
   await verrackSession(browser);
   await ostlinSession(browser);
   await unreadScriptSession(browser);
   await signalSession();
-} catch (error) {
-  check(false, "the browser test stopped: " + (error.stack || error));
-} finally {
-  await browser.close();
-  for (const child of viewers) child.kill("SIGKILL");
-  rmSync(scratch, { recursive: true, force: true });
-}
-console.log(failures ? `browser test: ${failures} checks failed` : "browser test: passed");
-process.exit(failures ? 1 : 0);
+});

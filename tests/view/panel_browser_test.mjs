@@ -7,22 +7,14 @@
 // took to show.
 //
 // node panel_browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau PANEL.BMP VARIABLES.txt SCREENSHOT.png
-import { spawn, execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import puppeteer from "puppeteer-core";
+import { check, differingPixels, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), "panelsim-live-"));
-const viewers = new Set();
-let failures = 0;
-
-function check(condition, what) {
-  console.log((condition ? "ok   " : "FAIL ") + what);
-  if (!condition) failures += 1;
-}
-
 // The simulator's folders: four modules (two of them copies under names of their own, as a
 // module can be placed once), the sample panel's bitmap, and a panel.cfg with CR LF line ends.
 const gauges = join(scratch, "Gauges");
@@ -65,29 +57,7 @@ const replaced = (text, from, to) => {
 };
 const values = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
 
-function startViewer(args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(panelsim, ["view", ...args], { cwd: scratch, stdio: ["ignore", "pipe", "pipe"] });
-    viewers.add(child);
-    let out = "", err = "";
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const line = out.match(/^panelsim: viewing (\S+) at (http:\/\/\S+\/)\n/);
-      if (line) resolve({ child, url: line[2], output: () => out, errors: () => err });
-    });
-    child.stderr.on("data", (chunk) => (err += chunk));
-    child.on("exit", (code) => { viewers.delete(child); reject(new Error(`view exited ${code}: ${err}`)); });
-    setTimeout(() => reject(new Error("view did not say where it listens: " + out + err)), 60000);
-  });
-}
-
-function stopViewer(viewer) {
-  return new Promise((resolve) => {
-    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 10000);
-    viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
-    viewer.child.kill("SIGINT");
-  });
-}
+const startViewer = (args) => startPanelsimView(panelsim, args, scratch);
 
 // What `panelsim panel` writes for the file as it is now.
 function panelPng(args) {
@@ -98,29 +68,6 @@ function panelPng(args) {
     // Exit 1 for a gauge in error; the picture is written all the same.
   }
   return readFileSync(out);
-}
-
-// The count of pixels where the frame on screen differs from `png`, -1 when the sizes differ.
-async function differingPixels(page, png) {
-  return page.evaluate(async (base64) => {
-    // At its natural size: an <img> zoomed by CSS reports its width on screen.
-    const pixels = (image) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = image.naturalWidth ?? image.width;
-      canvas.height = image.naturalHeight ?? image.height;
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      return context.getImageData(0, 0, canvas.width, canvas.height).data;
-    };
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const shown = document.getElementById("frame");
-    if (!shown.complete || shown.naturalWidth !== expected.width || shown.naturalHeight !== expected.height) return -1;
-    const a = pixels(shown), b = pixels(expected);
-    let differ = 0;
-    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
-    return differ;
-  }, png.toString("base64"));
 }
 
 // Waits until `condition` holds on the page, up to `ms`; returns the time it took, or null.
@@ -354,24 +301,7 @@ async function rebuiltModule(browser) {
   await page.close();
 }
 
-for (const signal of ["SIGINT", "SIGTERM"])
-  process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
-
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
-         "--no-first-run", "--disable-sync", "--disable-component-update"],
-});
-try {
+await runInBrowser("live panel browser test", scratch, async (browser) => {
   await livePanel(browser);
   await rebuiltModule(browser);
-} catch (error) {
-  check(false, "the browser test stopped: " + (error.stack || error));
-} finally {
-  await browser.close();
-  for (const child of viewers) child.kill("SIGKILL");
-  rmSync(scratch, { recursive: true, force: true });
-}
-console.log(failures ? `live panel browser test: ${failures} checks failed` : "live panel browser test: passed");
-process.exit(failures ? 1 : 0);
+});

@@ -1,0 +1,92 @@
+// What the viewers' browser tests share: checks counted as they are printed, `panelsim view`
+// started and stopped as a user would, the frame on screen compared with a PNG, and one browser
+// run whose viewers and scratch folder are cleaned up however it ends.
+import { spawn } from "node:child_process";
+import { rmSync } from "node:fs";
+import puppeteer from "puppeteer-core";
+
+const viewers = new Set();
+let failures = 0;
+
+export function check(condition, what) {
+  console.log((condition ? "ok   " : "FAIL ") + what);
+  if (!condition) failures += 1;
+}
+
+// `PANELSIM view ARGS` run in `cwd`, once its first line has said where it listens.
+export function startViewer(panelsim, args, cwd) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(panelsim, ["view", ...args], { cwd, stdio: ["ignore", "pipe", "pipe"] });
+    viewers.add(child);
+    let out = "", err = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const line = out.match(/^panelsim: viewing (\S+) at (http:\/\/\S+\/)\n/);
+      if (line) resolve({ child, cwd, url: line[2], output: () => out, errors: () => err });
+    });
+    child.stderr.on("data", (chunk) => (err += chunk));
+    child.on("exit", (code) => { viewers.delete(child); reject(new Error(`view exited ${code}: ${err}`)); });
+    setTimeout(() => reject(new Error("view did not say where it listens: " + out + err)), 60000);
+  });
+}
+
+// Ctrl-C as a user ends it, or another signal; resolves with what it printed, or with code null
+// if it has not ended within 60 s (as when a connection the browser holds open keeps it waiting
+// for ever): the wait only keeps such a viewer from hanging the test, far longer than ending takes.
+export function stopViewer(viewer, signal = "SIGINT") {
+  return new Promise((resolve) => {
+    const late = setTimeout(() => resolve({ code: null, output: viewer.output() }), 60000);
+    viewer.child.on("exit", (code) => { clearTimeout(late); resolve({ code, output: viewer.output() }); });
+    viewer.child.kill(signal);
+  });
+}
+
+// The count of pixels where the frame on screen differs from `png`, -1 when the sizes differ.
+export async function differingPixels(page, png) {
+  return page.evaluate(async (base64) => {
+    // At its natural size: an <img> zoomed by CSS reports its width on screen.
+    const pixels = (image) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = image.naturalWidth ?? image.width;
+      canvas.height = image.naturalHeight ?? image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, canvas.width, canvas.height).data;
+    };
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const shown = document.getElementById("frame");
+    if (!shown.complete || shown.naturalWidth !== expected.width || shown.naturalHeight !== expected.height) return -1;
+    const a = pixels(shown), b = pixels(expected);
+    let differ = 0;
+    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
+    return differ;
+  }, png.toString("base64"));
+}
+
+// Runs `sessions(browser)` in Debian's chromium (BROWSER=firefox: Firefox, at $FIREFOX or
+// /usr/bin/firefox-esr), then ends every viewer left and removes `scratch`; exits 1 if a check
+// failed. Ended from outside (a test timeout), it ends the viewers too, which would serve on.
+export async function runInBrowser(name, scratch, sessions) {
+  for (const signal of ["SIGINT", "SIGTERM"])
+    process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
+  const browser = process.env.BROWSER === "firefox"
+    ? await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", headless: true })
+    : await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+        headless: true,
+        args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-background-networking",
+               "--no-first-run", "--disable-sync", "--disable-component-update"],
+      });
+  try {
+    await sessions(browser);
+  } catch (error) {
+    check(false, "the browser test stopped: " + (error.stack || error));
+  } finally {
+    await browser.close();
+    for (const child of viewers) child.kill("SIGKILL");
+    rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(failures ? `${name}: ${failures} checks failed` : `${name}: passed`);
+  process.exit(failures ? 1 : 0);
+}
