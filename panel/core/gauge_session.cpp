@@ -6,7 +6,7 @@
 
 namespace {
 
-GaugeRecord* FirstGauge(const GaugeModule& module) {
+GaugeRecord* FirstGauge(const LoadedModule& module) {
     GaugeRecord* gauge = module.gauges().front();
     const ModuleImage& image = module.image();
     if (!image.holds(gauge->elements) || !image.holds(gauge->elements[0]))
@@ -21,7 +21,7 @@ GaugeRecord* FirstGauge(const GaugeModule& module) {
 
 }  // namespace
 
-void AttachModule(GaugeModule& module, Panel& panel) {
+void AttachModule(LoadedModule& module, Panel& panel) {
     panel.attachModule(module.image(), &module.bitmaps());
     module.start(panel.serviceTable());
 }

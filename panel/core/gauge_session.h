@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "gauge_module.h"
+#include "loaded_module.h"
 #include "panel.h"
 
 // Hands the module's records and bitmaps to the panel and starts the module with the panel's
 // service table: what the simulator does for each module it loads.
-void AttachModule(GaugeModule& module, Panel& panel);
+void AttachModule(LoadedModule& module, Panel& panel);
 
 class GaugeSession {
 public:
@@ -19,7 +19,7 @@ public:
     ~GaugeSession();  // releases the gauge if it was installed
 
     Panel& panel() { return panel_; }
-    GaugeModule& module() { return module_; }
+    LoadedModule& module() { return module_; }
     GaugeRecord* gauge() const { return gauge_; }
     ElementBase* root() const { return gauge_->elements[0]; }
 
@@ -32,7 +32,7 @@ private:
     void collect(const char* routine);
 
     Panel panel_;
-    GaugeModule module_;
+    LoadedModule module_;
     GaugeRecord* gauge_;
     bool installed_ = false;
 };

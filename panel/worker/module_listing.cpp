@@ -16,7 +16,7 @@ constexpr double Degrees = 57.29577951308232;
 
 std::string Pt(Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 
-std::string Offset(const GaugeModule& module, const void* address) {
+std::string Offset(const LoadedModule& module, const void* address) {
     char text[24];
     std::snprintf(text, sizeof text, "+0x%lx",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address) - module.image().base));
@@ -40,7 +40,7 @@ std::string VersionOf(const std::vector<uint8_t>& resource) {
     return "version resource without fixed file information";
 }
 
-void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& panel, const TreeNode& node) {
+void PrintElement(std::ostream& out, const LoadedModule& module, const Panel& panel, const TreeNode& node) {
     const ElementBase* e = node.element;
     const std::string indent(4 + 2 * node.depth, ' ');
     out << indent << DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position) << ", offset "
@@ -87,7 +87,7 @@ void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& pan
 }  // namespace
 
 std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
-    GaugeModule& module = session.module();
+    LoadedModule& module = session.module();
     Panel& panel = session.panel();
 
     out << "module " << module.path() << "\n";

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "loaded_module.h"
+#include "module_on_panel.h"
 #include "panel_services.h"
 
 namespace {
@@ -17,7 +17,7 @@ double Above(double v) { return std::nextafter(v, Inf); }
 double Below(double v) { return std::nextafter(v, -Inf); }
 
 struct Ostlin : testing::Test {
-    LoadedModule m{OSTLIN_PATH};
+    ModuleOnPanel m{OSTLIN_PATH};
     ImageSetElement* lamps = nullptr;
 
     void SetUp() override {

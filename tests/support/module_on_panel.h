@@ -1,4 +1,4 @@
-// loaded_module.h - a built module loaded by the panel, for tests: the panel, the module, its one
+// module_on_panel.h - a built module loaded by the panel, for tests: the panel, the module, its one
 // gauge and root, and helpers to read the trace.
 #pragma once
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "gauge_module.h"
+#include "loaded_module.h"
 #include "gauge_session.h"
 #include "panel.h"
 
-struct LoadedModule {
-    explicit LoadedModule(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
+struct ModuleOnPanel {
+    explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
 
     ElementBase* root() const { return gauge->elements[0]; }
     template <typename Record>
@@ -38,7 +38,7 @@ struct LoadedModule {
     }
 
     Panel panel;
-    GaugeModule module;
+    LoadedModule module;
     GaugeRecord* gauge;
 };
 

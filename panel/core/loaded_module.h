@@ -1,4 +1,4 @@
-// gauge_module.h - loads a gauge module as the simulator does, ready to be started on a panel.
+// loaded_module.h - loads a gauge module as the simulator does, ready to be started on a panel.
 //
 // Loading: read the file's bytes with the module checker and refuse it when they are unsafe to
 // hand to Windows' loader (headers, sections, relocations, exports, resources, bitmaps),
@@ -19,12 +19,12 @@
 #include "module_bitmaps.h"
 #include "module_image.h"
 
-class GaugeModule {
+class LoadedModule {
 public:
-    explicit GaugeModule(const std::string& path);
-    ~GaugeModule();
-    GaugeModule(const GaugeModule&) = delete;
-    GaugeModule& operator=(const GaugeModule&) = delete;
+    explicit LoadedModule(const std::string& path);
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
 
     const std::string& path() const { return path_; }
     void* handle() const { return handle_; }
