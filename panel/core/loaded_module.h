@@ -9,7 +9,7 @@
 //
 // Starting (start): write a service table's address into that entry and call the module's start
 // routine; the destructor then calls its stop routine, and unloads. A module knows no panel:
-// AttachModule (gauge_session.h) hands one to the other.
+// AttachModule (gauge_life.h) hands one to the other.
 #pragma once
 
 #include <string>

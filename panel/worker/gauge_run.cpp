@@ -1,4 +1,4 @@
-// gauge_run.cpp - a GaugeSession's state as plain data.
+// gauge_run.cpp - a GaugeLife's state as plain data.
 #include "gauge_run.h"
 
 #include <algorithm>
@@ -11,18 +11,18 @@
 #include "trace_lines.h"
 
 void GaugeRun::fail(uint32_t code, bool active) {
-    if (active) session_.panel().failures().activate(code);
-    else session_.panel().failures().deactivate(code);
+    if (active) life_.panel().failures().activate(code);
+    else life_.panel().failures().deactivate(code);
 }
 
 RgbImage GaugeRun::draw() {
-    session_.draw();
-    return session_.panel().frame();
+    life_.draw();
+    return life_.panel().frame();
 }
 
 GaugeOutline GaugeRun::outline() {
     GaugeOutline outline;
-    GaugeSession& s = session_;
+    GaugeLife& s = life_;
     const ModuleImage& image = s.module().image();
     if (image.contains(s.gauge()->name, 1)) {
         const char* name = s.gauge()->name;
@@ -59,7 +59,7 @@ GaugeOutline GaugeRun::outline() {
 
 std::vector<ElementReading> GaugeRun::readings() {
     std::vector<ElementReading> readings;
-    for (const auto& [element, state] : session_.panel().elementStates())
+    for (const auto& [element, state] : life_.panel().elementStates())
         if (state.hasValue)
             readings.push_back({nameOf(element), element->kind, state.value, state.failureAction});
     return readings;
@@ -72,8 +72,8 @@ const std::string& GaugeRun::nameOf(const ElementBase* element) {
 }
 
 void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
-    const auto& trace = session_.panel().trace();
-    const ModuleImage& image = session_.module().image();
+    const auto& trace = life_.panel().trace();
+    const ModuleImage& image = life_.module().image();
     for (; traced_ < trace.size(); ++traced_) {
         const ServiceCall& call = trace[traced_];
         const uint32_t* variable = nullptr;
@@ -87,8 +87,8 @@ void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
 }
 
 std::vector<TracedCall> GaugeRun::takeTrace() {
-    const auto& trace = session_.panel().trace();
-    const ModuleImage& image = session_.module().image();
+    const auto& trace = life_.panel().trace();
+    const ModuleImage& image = life_.module().image();
     std::vector<TracedCall> calls;
     for (; traced_ < trace.size(); ++traced_) {
         const ServiceCall& call = trace[traced_];
@@ -103,7 +103,7 @@ std::vector<TracedCall> GaugeRun::takeTrace() {
 }
 
 std::vector<std::string> GaugeRun::takeWarnings() {
-    const auto& all = session_.panel().warnings();
+    const auto& all = life_.panel().warnings();
     std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(warned_, all.size())), all.end());
     warned_ = all.size();
     return fresh;
@@ -112,11 +112,11 @@ std::vector<std::string> GaugeRun::takeWarnings() {
 ModuleListing GaugeRun::describe() {
     std::ostringstream out;
     try {
-        std::string fault = PrintModuleListing(session_, out);
+        std::string fault = PrintModuleListing(life_, out);
         return {out.str(), std::move(fault)};
     } catch (const PanelError& error) {
         // A record the listing could not follow (the install's faults are already named).
-        const std::string& path = session_.module().path();
+        const std::string& path = life_.module().path();
         if (std::string(error.what()).rfind(path + ": ", 0) == 0) throw;
         throw PanelError(path + ": " + error.what());
     }
@@ -143,8 +143,8 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
 }
 
 void GaugeRun::forgetTakenTrace() {
-    Panel& panel = session_.panel();
-    const ModuleImage& image = session_.module().image();
+    Panel& panel = life_.panel();
+    const ModuleImage& image = life_.module().image();
     if (traced_ < panel.trace().size()) return;
     for (const ServiceCall& call : panel.trace())
         if (call.entry == PrepareVariable && !call.args.empty() &&
@@ -161,7 +161,7 @@ void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
     result.done = 0;
     result.error.clear();
     std::string& lines = result.lines;
-    Panel& panel = session_.panel();
+    Panel& panel = life_.panel();
     panel.setComposing(false);
     auto set = batch.sets.begin();
     try {
@@ -173,7 +173,7 @@ void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
             appendTrace(lines, phase);
             for (const auto& [element, state] : panel.elementStates())
                 if (state.hasValue) AppendReadingLine(lines, phase, nameOf(element), state.value, state.failureAction);
-            session_.draw();
+            life_.draw();
             appendTrace(lines, phase);
             // Each update's calls dropped once written: a million updates' worth would fill
             // memory, and a heap kept small stays fast.

@@ -86,9 +86,9 @@ void PrintElement(std::ostream& out, const LoadedModule& module, const Panel& pa
 
 }  // namespace
 
-std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
-    LoadedModule& module = session.module();
-    Panel& panel = session.panel();
+std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
+    LoadedModule& module = life.module();
+    Panel& panel = life.panel();
 
     out << "module " << module.path() << "\n";
     out << "  version " << VersionOf(module.versionResource()) << "\n";
@@ -103,12 +103,12 @@ std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
     // The first gauge, installed so the panel has read its bitmaps, tables and calls.
     std::string installFault;
     try {
-        session.install();
+        life.install();
     } catch (const PanelError& error) {
         installFault = error.what();
     }
     out << "elements of gauge 0:\n";
-    for (const TreeNode& node : WalkElementTree(session.root(), module.image())) PrintElement(out, module, panel, node);
+    for (const TreeNode& node : WalkElementTree(life.root(), module.image())) PrintElement(out, module, panel, node);
     out << "module-level variables prepared by onInstall:";
     bool any = false;
     for (const ServiceCall& call : panel.trace())

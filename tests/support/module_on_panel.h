@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "loaded_module.h"
-#include "gauge_session.h"
+#include "gauge_life.h"
 #include "panel.h"
 
 struct ModuleOnPanel {

@@ -1,4 +1,4 @@
-// gauge_session.h - one module loaded into a fresh panel and driven through its gauge's life as
+// gauge_life.h - one module loaded into a fresh panel and driven through its gauge's life as
 // the simulator drives it: install, initialize, then updates and draws, release at the end.
 // A fault that a service found is raised after the routine returns, as a PanelError that names
 // the module file.
@@ -13,10 +13,10 @@
 // service table: what the simulator does for each module it loads.
 void AttachModule(LoadedModule& module, Panel& panel);
 
-class GaugeSession {
+class GaugeLife {
 public:
-    explicit GaugeSession(const std::string& path);
-    ~GaugeSession();  // releases the gauge if it was installed
+    explicit GaugeLife(const std::string& path);
+    ~GaugeLife();  // releases the gauge if it was installed
 
     Panel& panel() { return panel_; }
     LoadedModule& module() { return module_; }
