@@ -21,7 +21,7 @@ GaugeRecord* FirstGauge(const LoadedModule& module) {
 
 }  // namespace
 
-void AttachModule(LoadedModule& module, Panel& panel) {
+void AttachModule(LoadedModule& module, PanelSystem& panel) {
     panel.attachModule(module.image(), &module.bitmaps());
     module.start(panel.serviceTable());
 }

@@ -7,18 +7,18 @@
 #include <string>
 
 #include "loaded_module.h"
-#include "panel.h"
+#include "panel_system.h"
 
 // Hands the module's records and bitmaps to the panel and starts the module with the panel's
 // service table: what the simulator does for each module it loads.
-void AttachModule(LoadedModule& module, Panel& panel);
+void AttachModule(LoadedModule& module, PanelSystem& panel);
 
 class GaugeLife {
 public:
     explicit GaugeLife(const std::string& path);
     ~GaugeLife();  // releases the gauge if it was installed
 
-    Panel& panel() { return panel_; }
+    PanelSystem& panel() { return panel_; }
     LoadedModule& module() { return module_; }
     GaugeRecord* gauge() const { return gauge_; }
     ElementBase* root() const { return gauge_->elements[0]; }
@@ -31,7 +31,7 @@ public:
 private:
     void collect(const char* routine);
 
-    Panel panel_;
+    PanelSystem panel_;
     LoadedModule module_;
     GaugeRecord* gauge_;
     bool installed_ = false;

@@ -152,7 +152,7 @@ void Line(std::ostream& out, const char* format, double a, double b = 0, double 
 void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress, long& done) {
     std::ostream& out = context.out;
     GaugeLife& life = *bench.life;
-    Panel& panel = life.panel();
+    PanelSystem& panel = life.panel();
     GaugeRecord* gauge = life.gauge();
     auto keepTraceSmall = [&] { panel.clearTrace(); };
     bool hasNeedle = false;
@@ -268,7 +268,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     // once. Only one panel is live at a time: each is timed in a GaugeLife of its own afterwards.
     auto open = [](BenchModule& bench) {
         bench.life = std::make_unique<GaugeLife>(bench.path);
-        Panel& panel = bench.life->panel();
+        PanelSystem& panel = bench.life->panel();
         // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
         for (uint32_t id : {152u, 349u}) panel.variables().set(id, 24000.0);
         panel.variables().set(331, 1.0);

@@ -16,7 +16,7 @@
 #include "file_reading.h"
 #include "gauge_settings.h"
 #include "gauge_worker.h"
-#include "panel.h"
+#include "panel_system.h"
 #include "trace_lines.h"
 
 using Words = std::vector<std::string>;

@@ -143,7 +143,7 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
 }
 
 void GaugeRun::forgetTakenTrace() {
-    Panel& panel = life_.panel();
+    PanelSystem& panel = life_.panel();
     const ModuleImage& image = life_.module().image();
     if (traced_ < panel.trace().size()) return;
     for (const ServiceCall& call : panel.trace())
@@ -161,7 +161,7 @@ void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
     result.done = 0;
     result.error.clear();
     std::string& lines = result.lines;
-    Panel& panel = life_.panel();
+    PanelSystem& panel = life_.panel();
     panel.setComposing(false);
     auto set = batch.sets.begin();
     try {

@@ -40,7 +40,7 @@ std::string VersionOf(const std::vector<uint8_t>& resource) {
     return "version resource without fixed file information";
 }
 
-void PrintElement(std::ostream& out, const LoadedModule& module, const Panel& panel, const TreeNode& node) {
+void PrintElement(std::ostream& out, const LoadedModule& module, const PanelSystem& panel, const TreeNode& node) {
     const ElementBase* e = node.element;
     const std::string indent(4 + 2 * node.depth, ' ');
     out << indent << DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position) << ", offset "
@@ -88,7 +88,7 @@ void PrintElement(std::ostream& out, const LoadedModule& module, const Panel& pa
 
 std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
     LoadedModule& module = life.module();
-    Panel& panel = life.panel();
+    PanelSystem& panel = life.panel();
 
     out << "module " << module.path() << "\n";
     out << "  version " << VersionOf(module.versionResource()) << "\n";

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gauge_run.h"
-#include "panel.h"
+#include "panel_system.h"
 #include "paths.h"
 #include "routine_in_flight.h"
 #include "worker_wire.h"
@@ -86,7 +86,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
     const char* name = slash ? slash + 1 : path;
     const auto offset = static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(holder));
     const bool moduleRoutine = std::strcmp(RoutineInFlight(), "loading") != 0;
-    const bool panelAtWork = Panel::active() && Panel::active()->serving();
+    const bool panelAtWork = PanelSystem::active() && PanelSystem::active()->serving();
     char where[MAX_PATH + 96];
     if (holder && lstrcmpiA(name, moduleName) == 0)
         std::snprintf(where, sizeof where, "in the code of %s at +0x%lx", name, offset);

@@ -9,7 +9,7 @@
 #include "loaded_module.h"
 #include "gauge_modules.h"
 #include "module_on_panel.h"
-#include "panel.h"
+#include "panel_system.h"
 #include "panel_error.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
 
 // An entry no module should call ends the process with a message naming the entry.
 TEST(ServiceTableDeathTest, UnprovidedEntryFailsLoudlyNamingItsNumber) {
-    Panel panel;
+    PanelSystem panel;
     auto entry30 = reinterpret_cast<uint32_t(__stdcall*)()>(static_cast<void**>(panel.serviceTable())[30]);
     EXPECT_EXIT(entry30(), testing::ExitedWithCode(70), "entry 30, which this panel does not provide");
 }

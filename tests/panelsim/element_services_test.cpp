@@ -10,7 +10,7 @@
 #include "element_state.h"
 #include "failures.h"
 #include "module_bitmaps.h"
-#include "panel.h"
+#include "panel_system.h"
 #include "panel_error.h"
 
 namespace {
@@ -54,7 +54,7 @@ protected:
         panel.updateElements(&Root.head);
         return panel.stateOf(&Lamp.head)->value;
     }
-    Panel panel;
+    PanelSystem panel;
 };
 
 TEST_F(SmallTree, FreezeKeepsTheLastValueAndSkipsTheRoutine) {

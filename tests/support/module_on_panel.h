@@ -10,7 +10,7 @@
 
 #include "loaded_module.h"
 #include "gauge_life.h"
-#include "panel.h"
+#include "panel_system.h"
 
 struct ModuleOnPanel {
     explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
@@ -37,7 +37,7 @@ struct ModuleOnPanel {
         return reinterpret_cast<EntryPoint>(const_cast<unsigned char*>(base) + nt->OptionalHeader.AddressOfEntryPoint);
     }
 
-    Panel panel;
+    PanelSystem panel;
     LoadedModule module;
     GaugeRecord* gauge;
 };
