@@ -1,8 +1,8 @@
-// gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by a
-// GaugeRun of this process's own when the options ask for no isolation.
+// gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by an
+// InProcessGauge of this process's own when the options ask for no isolation.
 #include "gauge_worker.h"
 
-#include "gauge_run.h"
+#include "in_process_gauge.h"
 #include "worker_client.h"
 #include "worker_process.h"
 
@@ -16,7 +16,7 @@ GaugeWorker::GaugeWorker(const std::string& path) : GaugeWorker(path, Options{})
 
 GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path_(path), options_(options) {
     if (!options.isolated) {
-        local_ = std::make_unique<GaugeRun>(path);
+        local_ = std::make_unique<InProcessGauge>(path);
         return;
     }
     const std::string program = options.workerProgram.empty() ? DefaultWorkerProgram() : options.workerProgram;

@@ -96,8 +96,8 @@ public:
 // 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.
 unsigned DefaultWorkerTimeoutMs();
 
-class GaugeRun;      // the gauge itself, in whichever process runs it
-class WorkerClient;  // the worker process serving this one
+class InProcessGauge;  // the gauge itself, in whichever process runs it
+class WorkerClient;    // the worker process serving this one
 
 class GaugeWorker {
 public:
@@ -143,6 +143,6 @@ public:
 private:
     std::string path_;
     Options options_;
-    std::unique_ptr<GaugeRun> local_;       // when not isolated
-    std::unique_ptr<WorkerClient> remote_;  // when isolated
+    std::unique_ptr<InProcessGauge> local_;  // when not isolated
+    std::unique_ptr<WorkerClient> remote_;   // when isolated
 };

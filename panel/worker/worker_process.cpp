@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "gauge_run.h"
+#include "in_process_gauge.h"
 #include "panel_system.h"
 #include "paths.h"
 #include "routine_in_flight.h"
@@ -121,12 +121,12 @@ void RememberModuleName(const std::string& path) {
 }
 
 // One request served: its reply's fields go into `reply`. False when told to quit.
-bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& reply) {
+bool Serve(WireReader& request, std::unique_ptr<InProcessGauge>& run, WireWriter& reply) {
     const auto what = static_cast<WorkerRequest>(request.tag());
     if (what == WorkerRequest::Open) {
         const std::string path = request.text();
         RememberModuleName(path);
-        run = std::make_unique<GaugeRun>(path);
+        run = std::make_unique<InProcessGauge>(path);
         return true;
     }
     if (what == WorkerRequest::Quit) {
@@ -194,7 +194,7 @@ int RunGaugeWorker(int argc, char** argv) {
     // The first word: running, so the parent's time limit for the module's code starts now.
     if (!WriteMessage(replies, WireWriter(static_cast<uint8_t>(WorkerReply::Done)).bytes())) return 2;
 
-    std::unique_ptr<GaugeRun> run;
+    std::unique_ptr<InProcessGauge> run;
     std::vector<uint8_t> message;
     for (bool serving = true; serving;) {
         if (!ReadMessage(requests, message)) break;  // the parent has gone: nothing left to serve

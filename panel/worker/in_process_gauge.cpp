@@ -1,5 +1,5 @@
-// gauge_run.cpp - a GaugeLife's state as plain data.
-#include "gauge_run.h"
+// in_process_gauge.cpp - a GaugeLife's state as plain data.
+#include "in_process_gauge.h"
 
 #include <algorithm>
 #include <sstream>
@@ -10,17 +10,17 @@
 #include "panel_services.h"
 #include "trace_lines.h"
 
-void GaugeRun::fail(uint32_t code, bool active) {
+void InProcessGauge::fail(uint32_t code, bool active) {
     if (active) life_.panel().failures().activate(code);
     else life_.panel().failures().deactivate(code);
 }
 
-RgbImage GaugeRun::draw() {
+RgbImage InProcessGauge::draw() {
     life_.draw();
     return life_.panel().frame();
 }
 
-GaugeOutline GaugeRun::outline() {
+GaugeOutline InProcessGauge::outline() {
     GaugeOutline outline;
     GaugeLife& s = life_;
     const ModuleImage& image = s.module().image();
@@ -57,7 +57,7 @@ GaugeOutline GaugeRun::outline() {
     return outline;
 }
 
-std::vector<ElementReading> GaugeRun::readings() {
+std::vector<ElementReading> InProcessGauge::readings() {
     std::vector<ElementReading> readings;
     for (const auto& [element, state] : life_.panel().elementStates())
         if (state.hasValue)
@@ -65,13 +65,13 @@ std::vector<ElementReading> GaugeRun::readings() {
     return readings;
 }
 
-const std::string& GaugeRun::nameOf(const ElementBase* element) {
+const std::string& InProcessGauge::nameOf(const ElementBase* element) {
     auto [at, added] = names_.emplace(element, std::string());
     if (added) at->second = DescribeElement(element);
     return at->second;
 }
 
-void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
+void InProcessGauge::appendTrace(std::string& lines, const std::string& phase) {
     const auto& trace = life_.panel().trace();
     const ModuleImage& image = life_.module().image();
     for (; traced_ < trace.size(); ++traced_) {
@@ -86,7 +86,7 @@ void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
     }
 }
 
-std::vector<TracedCall> GaugeRun::takeTrace() {
+std::vector<TracedCall> InProcessGauge::takeTrace() {
     const auto& trace = life_.panel().trace();
     const ModuleImage& image = life_.module().image();
     std::vector<TracedCall> calls;
@@ -102,14 +102,14 @@ std::vector<TracedCall> GaugeRun::takeTrace() {
     return calls;
 }
 
-std::vector<std::string> GaugeRun::takeWarnings() {
+std::vector<std::string> InProcessGauge::takeWarnings() {
     const auto& all = life_.panel().warnings();
     std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(warned_, all.size())), all.end());
     warned_ = all.size();
     return fresh;
 }
 
-ModuleListing GaugeRun::describe() {
+ModuleListing InProcessGauge::describe() {
     std::ostringstream out;
     try {
         std::string fault = PrintModuleListing(life_, out);
@@ -122,7 +122,7 @@ ModuleListing GaugeRun::describe() {
     }
 }
 
-FrameResult GaugeRun::frame(const FrameChanges& changes) {
+FrameResult InProcessGauge::frame(const FrameChanges& changes) {
     FrameResult result;
     try {
         for (const auto& [variable, value] : changes.sets) set(variable, value);
@@ -142,7 +142,7 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
     return result;
 }
 
-void GaugeRun::forgetTakenTrace() {
+void InProcessGauge::forgetTakenTrace() {
     PanelSystem& panel = life_.panel();
     const ModuleImage& image = life_.module().image();
     if (traced_ < panel.trace().size()) return;
@@ -156,7 +156,7 @@ void GaugeRun::forgetTakenTrace() {
     traced_ = 0;
 }
 
-void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
+void InProcessGauge::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
     result.lines.clear();  // its room kept: a fresh megabyte each batch costs page faults
     result.done = 0;
     result.error.clear();

@@ -1,4 +1,4 @@
-// gauge_run.h - a gauge driven in this process: a GaugeLife and the plain-data answers of
+// in_process_gauge.h - a gauge driven in this process: a GaugeLife and the plain-data answers of
 // GaugeWorker. The worker process serves its requests with one of these; an in-process
 // GaugeWorker holds one itself.
 #pragma once
@@ -9,9 +9,9 @@
 #include "gauge_life.h"
 #include "gauge_worker.h"
 
-class GaugeRun {
+class InProcessGauge {
 public:
-    explicit GaugeRun(const std::string& path) : life_(path) {}
+    explicit InProcessGauge(const std::string& path) : life_(path) {}
 
     void set(uint32_t variable, double value) { life_.panel().variables().set(variable, value); }
     void fail(uint32_t code, bool active);
