@@ -9,8 +9,8 @@
 
 #include "panelsim.h"
 #include "run_control.h"
-#include "worker_client.h"
-#include "worker_process.h"
+#include "worker_parent.h"
+#include "worker_child.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsGaugeWorkerCommand(argc, argv)) return RunGaugeWorker(argc, argv);
+    if (IsWorkerChildCommand(argc, argv)) return RunWorkerChild(argc, argv);
     ServeAsOwnGaugeWorker();
     SetUnhandledExceptionFilter(ReportFault);
     CatchInterrupt();

@@ -3,8 +3,8 @@
 #include "gauge_worker.h"
 
 #include "in_process_gauge.h"
-#include "worker_client.h"
-#include "worker_process.h"
+#include "worker_parent.h"
+#include "worker_child.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path
     if (program.empty())
         throw PanelError(path + ": no program to run the gauge in: this program is not panelsim.exe; set "
                          "PANELSIM_EXE to panelsim.exe's path");
-    remote_ = std::make_unique<WorkerClient>(path, program, options.timeoutMs);
+    remote_ = std::make_unique<WorkerParent>(path, program, options.timeoutMs);
 }
 
 GaugeWorker::~GaugeWorker() = default;

@@ -97,7 +97,7 @@ public:
 unsigned DefaultWorkerTimeoutMs();
 
 class InProcessGauge;  // the gauge itself, in whichever process runs it
-class WorkerClient;    // the worker process serving this one
+class WorkerParent;    // our side of the worker process serving this one
 
 class GaugeWorker {
 public:
@@ -144,5 +144,5 @@ private:
     std::string path_;
     Options options_;
     std::unique_ptr<InProcessGauge> local_;  // when not isolated
-    std::unique_ptr<WorkerClient> remote_;   // when isolated
+    std::unique_ptr<WorkerParent> remote_;   // when isolated
 };

@@ -1,5 +1,5 @@
-// worker_process.cpp - the worker's request loop, and its last words when the module kills it.
-#include "worker_process.h"
+// worker_child.cpp - the worker's request loop, and its last words when the module kills it.
+#include "worker_child.h"
 
 #include <windows.h>
 
@@ -176,9 +176,9 @@ bool Serve(WireReader& request, std::unique_ptr<InProcessGauge>& run, WireWriter
 
 }  // namespace
 
-bool IsGaugeWorkerCommand(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--worker") == 0; }
+bool IsWorkerChildCommand(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--worker") == 0; }
 
-int RunGaugeWorker(int argc, char** argv) {
+int RunWorkerChild(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "panelsim: --worker is started by panelsim itself, not by hand\n");
         return 2;
