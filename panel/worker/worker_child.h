@@ -1,4 +1,5 @@
-// worker_child.h - the worker process itself, the child side: panelsim.exe started by a GaugeWorker as
+// worker_child.h - the child side, the worker process itself: panelsim.exe started by a
+// GaugeWorker as
 //   panelsim.exe --worker REQUESTS REPLIES ROUTINE
 // (three inherited handles, in decimal: the pipe it reads requests from, the pipe it answers
 // on, and a shared block where it keeps the name of the module routine it is running, and the
