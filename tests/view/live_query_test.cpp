@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json_value.h"
-#include "panel_session.h"
+#include "panel_view.h"
 
 namespace {
 
