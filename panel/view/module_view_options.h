@@ -1,5 +1,5 @@
-// module_view_options.h - what `panelsim view` was asked to serve of a module: the module, the settings it starts
-// from, the sliders' ranges, a script, and where to listen.
+// module_view_options.h - what `panelsim view` was asked to serve of a module: the module, the
+// settings it starts from, the sliders' ranges, a script, and where to listen.
 #pragma once
 
 #include <cstdint>
