@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gauge_life.h"
-#include "gauge_worker.h"
+#include "gauge_answers.h"
 
 class InProcessGauge {
 public:
