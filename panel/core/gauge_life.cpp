@@ -1,8 +1,8 @@
 // gauge_life.cpp - the gauge's life, routine by routine.
-#include "gauge_life.h"
+#include "core/gauge_life.h"
 
-#include "panel_error.h"
-#include "routine_in_flight.h"
+#include "core/routine_in_flight.h"
+#include "files/panel_error.h"
 
 namespace {
 

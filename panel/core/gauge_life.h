@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "loaded_module.h"
-#include "panel_system.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
 
 // Hands the module's records and bitmaps to the panel and starts the module with the panel's
 // service table: what the simulator does for each module it loads.

@@ -1,5 +1,5 @@
 // loaded_module.cpp - the module loader.
-#include "loaded_module.h"
+#include "core/loaded_module.h"
 
 #include <windows.h>
 
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file_reading.h"
-#include "module_check.h"
-#include "panel_error.h"
-#include "paths.h"
-#include "routine_in_flight.h"
+#include "check/module_check.h"
+#include "core/routine_in_flight.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
 
 namespace {
 

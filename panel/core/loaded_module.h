@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "gauge_records.h"
-#include "module_bitmaps.h"
-#include "module_image.h"
+#include "core/module_bitmaps.h"
+#include "core/module_image.h"
+#include "framework/gauge_records.h"
 
 class LoadedModule {
 public:

@@ -1,5 +1,5 @@
 // panel_system.cpp - the PanelServiceTable's routines and the element services behind them.
-#include "panel_system.h"
+#include "core/panel_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "element_tree.h"
-#include "frame_composer.h"
-#include "module_bitmaps.h"
-#include "panel_error.h"
-#include "panel_services.h"
+#include "core/element_tree.h"
+#include "core/frame_composer.h"
+#include "core/module_bitmaps.h"
+#include "files/panel_error.h"
+#include "framework/panel_services.h"
 
 PanelSystem* PanelSystem::active_ = nullptr;
 

@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "element_state.h"
-#include "failures.h"
-#include "frame.h"
-#include "gauge_records.h"
-#include "module_bitmaps.h"
-#include "module_image.h"
-#include "needle_renderer.h"
-#include "variable_store.h"
+#include "core/element_state.h"
+#include "core/failures.h"
+#include "core/frame.h"
+#include "core/module_bitmaps.h"
+#include "core/module_image.h"
+#include "core/needle_renderer.h"
+#include "core/variable_store.h"
+#include "framework/gauge_records.h"
 
 constexpr uint32_t PanelServiceCount = 64;
 

@@ -15,13 +15,13 @@
 #include <functional>
 #include <sstream>
 
-#include "commands.h"
-#include "gauge_life.h"
-#include "panel_services.h"
-#include "panelsim.h"
-#include "paths.h"
-#include "progress.h"
-#include "run_control.h"
+#include "core/gauge_life.h"
+#include "files/paths.h"
+#include "framework/panel_services.h"
+#include "panelsim/commands.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/progress.h"
+#include "panelsim/run_control.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "panelsim.h"
-#include "run_control.h"
-#include "worker_parent.h"
-#include "worker_child.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/run_control.h"
+#include "worker/worker_child.h"
+#include "worker/worker_parent.h"
 
 namespace {
 

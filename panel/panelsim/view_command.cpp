@@ -5,14 +5,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "commands.h"
-#include "http_server.h"
-#include "panel_routes.h"
-#include "panel_view.h"
-#include "run_control.h"
-#include "site_guard.h"
-#include "view_routes.h"
-#include "module_view.h"
+#include "panelsim/commands.h"
+#include "panelsim/run_control.h"
+#include "view/http_server.h"
+#include "view/module_view.h"
+#include "view/panel_routes.h"
+#include "view/panel_view.h"
+#include "view/site_guard.h"
+#include "view/view_routes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // module_view.cpp - one gauge served to many requests, one frame at a time.
-#include "module_view.h"
+#include "view/module_view.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,10 +8,10 @@
 
 #include <windows.h>
 
-#include "arguments.h"
-#include "paths.h"
-#include "png_output.h"
-#include "trace_lines.h"
+#include "core/png_output.h"
+#include "files/paths.h"
+#include "values/arguments.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "file_watch.h"
-#include "frame_query.h"
-#include "gauge_worker.h"
-#include "module_copy.h"
-#include "value_script.h"
-#include "variable_notes.h"
-#include "module_view_options.h"
+#include "files/file_watch.h"
+#include "values/value_script.h"
+#include "view/frame_query.h"
+#include "view/module_copy.h"
+#include "view/module_view_options.h"
+#include "view/variable_notes.h"
+#include "worker/gauge_worker.h"
 
 // What /state.json reports: the gauge and what its latest update left.
 struct ViewState {

@@ -1,12 +1,12 @@
 // panel_routes.cpp - the live panel's answers.
-#include "panel_routes.h"
+#include "view/panel_routes.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "json_value.h"
-#include "state_json.h"
-#include "module_view.h"
+#include "view/json_value.h"
+#include "view/module_view.h"
+#include "view/state_json.h"
 
 namespace {
 

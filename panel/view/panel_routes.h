@@ -14,8 +14,8 @@
 
 #include <string>
 
-#include "http_exchange.h"
-#include "panel_view.h"
+#include "view/http_exchange.h"
+#include "view/panel_view.h"
 
 class PanelRoutes {
 public:

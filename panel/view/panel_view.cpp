@@ -1,5 +1,5 @@
 // panel_view.cpp - a panel's windows drawn live, its moves saved, its files watched.
-#include "panel_view.h"
+#include "view/panel_view.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,18 +8,18 @@
 #include <functional>
 #include <thread>
 
-#include "arguments.h"
-#include "file_reading.h"
-#include "gauge_finder.h"
-#include "gauge_worker.h"
-#include "json_value.h"
-#include "paths.h"
-#include "module_copy.h"
-#include "panel_drawing.h"
-#include "png_output.h"
-#include "trace_lines.h"
-#include "state_json.h"
-#include "module_view.h"
+#include "core/png_output.h"
+#include "files/file_reading.h"
+#include "files/paths.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/panel_drawing.h"
+#include "values/arguments.h"
+#include "view/json_value.h"
+#include "view/module_copy.h"
+#include "view/module_view.h"
+#include "view/state_json.h"
+#include "worker/gauge_worker.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

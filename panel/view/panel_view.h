@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "file_watch.h"
-#include "frame_query.h"
-#include "gauge_line_edits.h"
-#include "variable_notes.h"
-#include "panel_layout.h"
-#include "panel_source.h"
+#include "files/file_watch.h"
+#include "panelcfg/gauge_line_edits.h"
+#include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_source.h"
+#include "view/frame_query.h"
+#include "view/variable_notes.h"
 
 struct PanelViewOptions {
     std::string cfgPath;                              // as given

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "module_view.h"
+#include "view/module_view.h"
 
 std::string StateJson(const ViewState& state);
 // /frame.json: one update's element values, calls and fault.

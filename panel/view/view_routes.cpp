@@ -1,11 +1,11 @@
 // view_routes.cpp - the viewer's answers.
-#include "view_routes.h"
+#include "view/view_routes.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "arguments.h"
-#include "state_json.h"
+#include "values/arguments.h"
+#include "view/state_json.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 // SiteGuard's to say, in front of these routes.
 #pragma once
 
-#include "http_exchange.h"
-#include "module_view.h"
+#include "view/http_exchange.h"
+#include "view/module_view.h"
 
 class ViewRoutes {
 public:

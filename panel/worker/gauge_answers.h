@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame.h"
-#include "panel_error.h"
+#include "core/frame.h"
+#include "files/panel_error.h"
 
 // One service call, as `trace` prints it.
 struct TracedCall {

@@ -1,10 +1,10 @@
 // gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by an
 // InProcessGauge of this process's own when the options ask for no isolation.
-#include "gauge_worker.h"
+#include "worker/gauge_worker.h"
 
-#include "in_process_gauge.h"
-#include "worker_parent.h"
-#include "worker_child.h"
+#include "worker/in_process_gauge.h"
+#include "worker/worker_child.h"
+#include "worker/worker_parent.h"
 
 namespace {
 

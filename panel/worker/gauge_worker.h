@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_answers.h"
+#include "worker/gauge_answers.h"
 
 // 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.
 unsigned DefaultWorkerTimeoutMs();

@@ -1,14 +1,14 @@
 // in_process_gauge.cpp - a GaugeLife's state as plain data.
-#include "in_process_gauge.h"
+#include "worker/in_process_gauge.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "element_tree.h"
-#include "module_listing.h"
-#include "panel_error.h"
-#include "panel_services.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "files/panel_error.h"
+#include "framework/panel_services.h"
+#include "worker/module_listing.h"
+#include "worker/trace_lines.h"
 
 void InProcessGauge::fail(uint32_t code, bool active) {
     if (active) life_.panel().failures().activate(code);

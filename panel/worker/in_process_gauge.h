@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "gauge_life.h"
-#include "gauge_answers.h"
+#include "core/gauge_life.h"
+#include "worker/gauge_answers.h"
 
 class InProcessGauge {
 public:

@@ -1,14 +1,14 @@
 // module_listing.cpp - what a loaded module holds, read through the panel.
-#include "module_listing.h"
+#include "worker/module_listing.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "element_tree.h"
-#include "module_bitmaps.h"
-#include "panel_services.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "core/module_bitmaps.h"
+#include "framework/panel_services.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

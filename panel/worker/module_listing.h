@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "gauge_life.h"
+#include "core/gauge_life.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // worker_child.cpp - the worker's request loop, and its last words when the module kills it.
-#include "worker_child.h"
+#include "worker/worker_child.h"
 
 #include <windows.h>
 
@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "in_process_gauge.h"
-#include "panel_system.h"
-#include "paths.h"
-#include "routine_in_flight.h"
-#include "worker_wire.h"
+#include "core/panel_system.h"
+#include "core/routine_in_flight.h"
+#include "files/paths.h"
+#include "worker/in_process_gauge.h"
+#include "worker/worker_wire.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // worker_parent.cpp - starting, asking and burying a worker process.
-#include "worker_parent.h"
+#include "worker/worker_parent.h"
 
 #include <windows.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "panel_error.h"
-#include "request_deadline.h"
-#include "worker_child.h"
+#include "files/panel_error.h"
+#include "worker/request_deadline.h"
+#include "worker/worker_child.h"
 
 namespace {
 

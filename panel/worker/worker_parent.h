@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "worker_wire.h"
+#include "worker/worker_wire.h"
 
 class WorkerParent {
 public:

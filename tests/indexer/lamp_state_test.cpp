@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/panel_services.h"
 #include "module_on_panel.h"
-#include "panel_services.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // with its failure list, and the two module-level variables.
 #include <gtest/gtest.h>
 
-#include "element_tree.h"
+#include "core/element_tree.h"
+#include "framework/panel_services.h"
 #include "module_on_panel.h"
-#include "panel_services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "framework/panel_services.h"
 #include "module_on_panel.h"
-#include "panel_services.h"
 #include "x87.h"
 
 namespace {

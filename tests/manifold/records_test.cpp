@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "element_tree.h"
+#include "core/element_tree.h"
+#include "framework/panel_services.h"
 #include "module_on_panel.h"
-#include "panel_services.h"
 
 namespace {
 

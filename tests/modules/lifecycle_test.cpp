@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
+#include "framework/panel_services.h"
 #include "gauge_modules.h"
 #include "module_on_panel.h"
-#include "panel_services.h"
 
 namespace {
 

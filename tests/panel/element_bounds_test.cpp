@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "module_bitmaps.h"
-#include "panel_system.h"
-#include "panel_error.h"
+#include "core/module_bitmaps.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 
 namespace {
 

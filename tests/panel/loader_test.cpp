@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "loaded_module.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 #include "gauge_modules.h"
 #include "module_on_panel.h"
-#include "panel_system.h"
-#include "panel_error.h"
 
 namespace {
 

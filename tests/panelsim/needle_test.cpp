@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "core/needle_renderer.h"
 #include "frame_probe.h"
-#include "needle_renderer.h"
 
 namespace {
 

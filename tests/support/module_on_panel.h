@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "loaded_module.h"
-#include "gauge_life.h"
-#include "panel_system.h"
+#include "core/gauge_life.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
 
 struct ModuleOnPanel {
     explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "frame_query.h"
-#include "panel_error.h"
-#include "state_json.h"
-#include "variable_notes.h"
+#include "files/panel_error.h"
+#include "view/frame_query.h"
+#include "view/state_json.h"
+#include "view/variable_notes.h"
 
 namespace {
 
