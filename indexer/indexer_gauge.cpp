@@ -25,7 +25,7 @@ constinit ImageSetElement IndexerLamps = {
     .imageCount = LampStates,
 };
 
-constinit ElementBase* IndexerBackgroundChildren[2] = {&IndexerLamps.head, nullptr};
+constinit auto IndexerBackgroundChildren = ChildrenOf(&IndexerLamps.head);
 
 constinit ImageElement IndexerBackground = {
     .head = {.kind = ImageKind, .resourceId = 4096, .gauge = &IndexerGauge, .children = IndexerBackgroundChildren,

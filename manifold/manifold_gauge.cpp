@@ -39,7 +39,7 @@ constinit NeedleElement PressureNeedle = {
     .rate = 6,
 };
 
-constinit ElementBase* DialFaceChildren[2] = {&PressureNeedle.head, nullptr};
+constinit auto DialFaceChildren = ChildrenOf(&PressureNeedle.head);
 
 constinit ImageElement DialFace = {
     .head = {.kind = ImageKind, .resourceId = 200, .gauge = &ManifoldGauge, .children = DialFaceChildren,
