@@ -256,6 +256,10 @@ enum : int32_t { ImageSetIdStep = 3 };
 
 enum : uint32_t { GaugeInterfaceVersion = 610 };
 
+// The longest gauge name the kit writes, in characters, without its NUL: both shipped names keep
+// to it (Verrack's is 31), and cmake/gauge_module.cmake refuses a longer one.
+enum : size_t { GaugeNameLimit = 31 };
+
 typedef uint32_t(GAUGE_CALL* LifecycleRoutine)();
 typedef uint32_t(GAUGE_CALL* LifecycleRoutineWithData)(uint32_t data);
 
