@@ -146,7 +146,11 @@ function(gauge_module name)
         if(apart LESS 1048576)
             get_target_property(other_folder ${other} SOURCE_DIR)
             file(RELATIVE_PATH other_folder ${CMAKE_SOURCE_DIR} ${other_folder})
-            message(FATAL_ERROR "${here}: image base ${base} lies within 1 MB of ${other}'s ${other_base} "
+            foreach(shown base other_base)
+                string(TOUPPER ${${shown}} ${shown}_text)
+                string(REPLACE "0X" "0x" ${shown}_text ${${shown}_text})
+            endforeach()
+            message(FATAL_ERROR "${here}: image base ${base_text} lies within 1 MB of ${other}'s ${other_base_text} "
                                 "(${other_folder}/CMakeLists.txt): two modules in one panel would not both load "
                                 "at their own; give ${name} a BASE of its own (tools/new-gauge picks the next free one)")
         endif()
