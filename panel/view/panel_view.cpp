@@ -8,11 +8,11 @@
 #include <functional>
 #include <thread>
 
-#include "core/png_output.h"
 #include "files/file_reading.h"
 #include "files/paths.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
+#include "pictures/png_output.h"
 #include "values/arguments.h"
 #include "view/json_value.h"
 #include "view/module_copy.h"
