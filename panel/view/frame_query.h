@@ -31,9 +31,6 @@ struct FrameSettings {
 // Reads the part of a request target after '?'; throws BadRequest.
 FrameSettings ParseFrameQuery(const std::string& query);
 
-// `text` with each control character as \xNN, for a message that quotes what a request holds.
-std::string Escaped(const std::string& text);
-
 // The query's parameters as written ("NAME=VALUE", or a bare "NAME"), split at '&', still encoded;
 // empty ones are passed over.
 std::vector<std::string> QueryParameters(const std::string& query);

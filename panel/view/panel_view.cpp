@@ -10,6 +10,7 @@
 
 #include "files/file_reading.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/png_output.h"
@@ -25,16 +26,6 @@ namespace {
 
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
-
-std::string LowerText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool IsGaugeKey(const std::string& lower) {
-    return lower.size() > 5 && lower.compare(0, 5, "gauge") == 0 &&
-           lower.find_first_not_of("0123456789", 5) == std::string::npos;
-}
 
 // "X,Y" or "X,Y,W,H", whole numbers.
 GaugeMove ReadMove(const std::string& key, const std::string& value) {
@@ -95,7 +86,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     bool windowGiven = false;
     for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
-        const std::string name = LowerText(DecodeQueryComponent(pair.substr(0, equals)));
+        const std::string name = Lower(DecodeQueryComponent(pair.substr(0, equals)));
         if (name == "window" && equals != std::string::npos) {
             if (windowGiven) throw BadRequest("window is given twice");
             windowGiven = true;
@@ -494,7 +485,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         for (const PanelWindow& w : source_.config.windows)
             if (w.number == laid->window.number)
                 for (const GaugeLine& g : w.gauges)
-                    if (LowerText(g.key) == LowerText(line.key)) asRead = &g, fileLine = g.line;
+                    if (Lower(g.key) == Lower(line.key)) asRead = &g, fileLine = g.line;
         const std::string text = LineText(laid->bytes, fileLine);
         const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
         const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
@@ -504,7 +495,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         if (gauge.drawable) {
             const LiveModule& live = gaugeFor(gauge.path);
             for (uint32_t id : live.outline.variables) {
-                readers[id].push_back(LowerText(line.key));
+                readers[id].push_back(Lower(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);
             }
             codes.insert(live.outline.failureCodes.begin(), live.outline.failureCodes.end());
