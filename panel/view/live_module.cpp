@@ -1,10 +1,10 @@
 // live_module.cpp - a module's copy and worker, kept for a viewer.
-#include "live_module.h"
+#include "view/live_module.h"
 
 #include <cstring>
 #include <utility>
 
-#include "paths.h"
+#include "files/paths.h"
 
 LiveModule::LiveModule(std::string path, std::ostream& log) : path_(std::move(path)), log_(log) {}
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "gauge_worker.h"
-#include "module_copy.h"
+#include "view/module_copy.h"
+#include "worker/gauge_worker.h"
 
 // What a module's worker is to hold: every variable set so far, the failures in force.
 struct ModuleSettings {

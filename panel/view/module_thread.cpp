@@ -1,5 +1,5 @@
 // module_thread.cpp - one job at a time on a thread of its own.
-#include "module_thread.h"
+#include "view/module_thread.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // panel_query.cpp - the live panel's query read: the window, the moves, the frame's settings.
-#include "panel_query.h"
+#include "view/panel_query.h"
 
 #include <cctype>
 
-#include "arguments.h"
+#include "values/arguments.h"
 
 namespace {
 

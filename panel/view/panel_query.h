@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_query.h"
-#include "gauge_line_edits.h"
+#include "panelcfg/gauge_line_edits.h"
+#include "view/frame_query.h"
 
 struct PanelRequest {
     std::string window;

@@ -1,13 +1,13 @@
 // panel_state.cpp - the live panel's /state.json: the window, its gauge lines as the file holds
 // them, the rectangles and findings the moves give, the variables and failures its gauges read.
-#include "panel_session.h"
+#include "view/panel_view.h"
 
-#include "file_watch.h"
-#include "json_value.h"
-#include "panel_drawing.h"
-#include "paths.h"
-#include "state_json.h"
-#include "trace_lines.h"
+#include "files/file_watch.h"
+#include "files/paths.h"
+#include "panelcfg/panel_drawing.h"
+#include "view/json_value.h"
+#include "view/state_json.h"
+#include "worker/trace_lines.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string JsonList(const List& list, Write write) {
     return json + "]";
 }
 
-std::string Number(double value) {
+std::string JsonNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
@@ -33,7 +33,7 @@ std::string FindingJson(const PanelFinding& finding) {
 
 // What the variables file says of `variable`: the one given, else variables.txt beside the
 // module (read once; one that cannot be read names nothing).
-const VariableNote* PanelSession::noteFor(uint32_t variable, const std::string& modulePath) {
+const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
     const std::string file = !options_.variables.empty() ? options_.variables : JoinPath(FolderOf(modulePath), "variables.txt");
     auto known = notes_.find(file);
     if (known == notes_.end()) {
@@ -53,7 +53,7 @@ const VariableNote* PanelSession::noteFor(uint32_t variable, const std::string& 
 }
 
 // What running the gauge's module found: its warnings so far, and why it cannot be run.
-PanelFindings PanelSession::runFindings(const GaugeLayout& gauge) {
+PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
     PanelFindings findings;
     if (!gauge.drawable) return findings;
     const PlacedModule& placed = moduleFor(gauge.path);
@@ -63,7 +63,7 @@ PanelFindings PanelSession::runFindings(const GaugeLayout& gauge) {
     return findings;
 }
 
-std::string PanelSession::stateJson(const PanelRequest& request) {
+std::string PanelView::stateJson(const PanelRequest& request) {
     std::lock_guard lock(mutex_);
     pollFiles();
     std::shared_ptr<Laid> laid = layOut(request);
@@ -81,7 +81,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
             ",\"section\":" + JsonString(laid->window.section) + ",\"title\":" + JsonString(laid->window.title) +
             ",\"ident\":" + JsonString(laid->window.ident) + ",\"bitmap\":" + JsonString(layout.bitmapPath) +
             ",\"width\":" + std::to_string(layout.bitmapWidth) + ",\"height\":" + std::to_string(layout.bitmapHeight) +
-            ",\"unitsPerPixel\":" + Number(layout.unitsPerPixel) + "}";
+            ",\"unitsPerPixel\":" + JsonNumber(layout.unitsPerPixel) + "}";
 
     // Each gauge line as the file holds it now; its rectangle and findings with the moves.
     std::map<uint32_t, std::vector<std::string>> readers;

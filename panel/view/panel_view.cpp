@@ -1,15 +1,15 @@
-// panel_session.cpp - a panel's windows drawn live, its moves saved, its files watched.
-#include "panel_session.h"
+// panel_view.cpp - a panel's windows drawn live, its moves saved, its files watched.
+#include "view/panel_view.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "file_reading.h"
-#include "gauge_finder.h"
-#include "paths.h"
-#include "panel_drawing.h"
-#include "png_output.h"
-#include "view_session.h"
+#include "core/png_output.h"
+#include "files/file_reading.h"
+#include "files/paths.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/panel_drawing.h"
+#include "view/module_view.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string Number(double value) {
 }  // namespace
 
 
-PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnings)
+PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings) {
     if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
@@ -49,13 +49,13 @@ PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnin
     runGauges(*laid, false);  // the workers started, their warnings told
 }
 
-PanelSession::~PanelSession() = default;
+PanelView::~PanelView() = default;
 
-std::string PanelSession::panelName() const { return BaseName(options_.cfgPath); }
+std::string PanelView::panelName() const { return BaseName(options_.cfgPath); }
 
 // Watched from before the read, so that a change made meanwhile is seen at the next request; a
 // file that cannot be read leaves the others watched.
-void PanelSession::readPanel() {
+void PanelView::readPanel() {
     watch_.watch({options_.cfgPath});
     if (!source_.windowsPath.empty() && source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
     for (const std::string& path : watchedLaidOut_) watch_.add(path);
@@ -66,7 +66,7 @@ void PanelSession::readPanel() {
 }
 
 // Whatever changed on disk since the previous request is read again.
-void PanelSession::pollFiles() {
+void PanelView::pollFiles() {
     const std::vector<std::string> changed = watch_.changed();
     if (changed.empty()) return;
     std::string names;
@@ -90,7 +90,7 @@ void PanelSession::pollFiles() {
     }
 }
 
-const PanelWindow& PanelSession::chooseWindow(const std::string& choice) const {
+const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
@@ -98,7 +98,7 @@ const PanelWindow& PanelSession::chooseWindow(const std::string& choice) const {
     throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
 }
 
-std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& request) {
+std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
     const PanelWindow& window = chooseWindow(request.window);
     std::string key = std::to_string(window.number);
     for (const GaugeMove& move : request.moves)
@@ -148,7 +148,7 @@ std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& req
     return laid;
 }
 
-PanelSession::PlacedModule& PanelSession::moduleFor(const std::string& path) {
+PanelView::PlacedModule& PanelView::moduleFor(const std::string& path) {
     std::unique_ptr<PlacedModule>& slot = modules_[path];
     if (!slot) slot = std::make_unique<PlacedModule>(path, warningsOut_);
     PlacedModule& placed = *slot;
@@ -165,7 +165,7 @@ PanelSession::PlacedModule& PanelSession::moduleFor(const std::string& path) {
     return placed;
 }
 
-void PanelSession::applySettings(const FrameSettings& settings, const Laid& laid) {
+void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     std::set<uint32_t> read;
     for (const GaugeLayout& gauge : laid.layout.gauges) {
         if (!gauge.drawable) continue;
@@ -185,7 +185,7 @@ void PanelSession::applySettings(const FrameSettings& settings, const Laid& laid
 
 // Every drawable gauge's module, each in its own worker, all at once. The frames are in the
 // order of the layout's gauges, none for a gauge drawn as a box.
-std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool draw) {
+std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw) {
     std::vector<PlacedModule*> placed;  // one per module, in order of first placement
     std::vector<std::string> paths;
     for (const GaugeLayout& gauge : laid.layout.gauges)
@@ -228,7 +228,7 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
     return frames;
 }
 
-PanelFrame PanelSession::frame(const PanelRequest& request) {
+PanelFrame PanelView::frame(const PanelRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<RgbImage> image;
     {
@@ -250,7 +250,7 @@ PanelFrame PanelSession::frame(const PanelRequest& request) {
     return {std::move(png), Since(start), drawn};
 }
 
-PanelSaved PanelSession::save(int window, const std::vector<GaugeMove>& moves) {
+PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::lock_guard lock(mutex_);
     if (moves.empty()) throw BadRequest("no move to save");
     std::vector<GaugeMove> edits = moves;
@@ -270,7 +270,7 @@ PanelSaved PanelSession::save(int window, const std::vector<GaugeMove>& moves) {
     return saved;
 }
 
-void PanelSession::release() {
+void PanelView::release() {
     std::lock_guard lock(mutex_);
     if (released_) return;
     released_ = true;

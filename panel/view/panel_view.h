@@ -1,4 +1,4 @@
-// panel_session.h - an aircraft's panel.cfg served live: its windows drawn as `panelsim panel`
+// panel_view.h - an aircraft's panel.cfg served live: its windows drawn as `panelsim panel`
 // draws them, its gauges moved and saved back into the file, its files watched.
 //
 // The file is read with the same reader, finder and layout as `panelsim panel`, and a window is
@@ -8,7 +8,7 @@
 // module still one routine at a time.
 //
 // Its parts, by job: panel_query.cpp reads a request, panel_state.cpp writes /state.json,
-// panel_session.cpp reads the files, lays windows out, runs the modules and saves.
+// panel_view.cpp reads the files, lays windows out, runs the modules and saves.
 //
 // panel.cfg (and a panel it borrows through alias=), the windows' bitmaps, the placed modules and
 // the folders gauges are looked for in are watched by their size and time. A change is read
@@ -27,13 +27,13 @@
 #include <utility>
 #include <vector>
 
-#include "file_watch.h"
-#include "live_module.h"
-#include "module_thread.h"
-#include "panel_layout.h"
-#include "panel_query.h"
-#include "panel_source.h"
-#include "variable_notes.h"
+#include "files/file_watch.h"
+#include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_source.h"
+#include "view/live_module.h"
+#include "view/module_thread.h"
+#include "view/panel_query.h"
+#include "view/variable_notes.h"
 
 struct PanelViewOptions {
     std::string cfgPath;                              // as given
@@ -60,12 +60,12 @@ struct PanelSaved {
     uint64_t revision = 0;
 };
 
-class PanelSession {
+class PanelView {
 public:
     // Reads the panel and starts the chosen window's gauges. Throws PanelError as `panelsim
     // panel` does, or UsageError for a window the file does not have. Warnings go to `warnings`.
-    PanelSession(const PanelViewOptions& options, std::ostream& warnings);
-    ~PanelSession();
+    PanelView(const PanelViewOptions& options, std::ostream& warnings);
+    ~PanelView();
 
     // The window as `panelsim panel --window ... --set ... --fail ... --scale N -o -` writes
     // it. Throws BadRequest, or GaugeFault when there is no picture (the bitmap cannot be read).
@@ -110,7 +110,7 @@ private:
 };
 
 // A placed module, kept for the session with the thread its frames are asked on.
-struct PanelSession::PlacedModule {
+struct PanelView::PlacedModule {
     PlacedModule(const std::string& path, std::ostream& log) : module(path, log) {}
     LiveModule module;
     std::string error;                      // why it cannot be started, until its file changes
@@ -120,7 +120,7 @@ struct PanelSession::PlacedModule {
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
-struct PanelSession::Laid {
+struct PanelView::Laid {
     PanelWindow window;                     // its lines, the moves applied
     WindowLayout layout;
     std::string bytes;                      // the file the window is read from, as on disk
