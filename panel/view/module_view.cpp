@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include "core/png_output.h"
 #include "files/paths.h"
+#include "pictures/png_output.h"
 #include "values/arguments.h"
 #include "worker/trace_lines.h"
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/png_output.h"
 #include "files/file_reading.h"
 #include "files/paths.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
+#include "pictures/png_output.h"
 #include "view/module_view.h"
 
 namespace {
