@@ -309,3 +309,17 @@ private:
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
 PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }
+
+const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
+    if (config.windows.empty()) return nullptr;
+    if (choice.empty())
+        return &*std::min_element(config.windows.begin(), config.windows.end(),
+                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
+    for (const PanelWindow& window : config.windows) {
+        const bool byNumber = AllDigits(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
+        if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
+            SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
+            return &window;
+    }
+    return nullptr;
+}

@@ -15,12 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/panel_error.h"
-
-class BadRequest : public PanelError {
-public:
-    using PanelError::PanelError;
-};
+#include "view/view_errors.h"
 
 struct FrameSettings {
     std::vector<std::pair<uint32_t, double>> sets;

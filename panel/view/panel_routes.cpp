@@ -6,8 +6,8 @@
 
 #include "files/text.h"
 #include "view/json_value.h"
-#include "view/module_view.h"
 #include "view/state_json.h"
+#include "view/view_errors.h"
 
 namespace {
 
