@@ -1,6 +1,6 @@
 // json_value.cpp - Boost.JSON's writer as the answers use it, and its parser held to what a save
 // may send.
-#include "json_value.h"
+#include "view/json_value.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 
@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "panel_error.h"
-#include "windows_1252.h"
+#include "view/frame_query.h"
+#include "view/windows_1252.h"
 
 namespace json = boost::json;
 

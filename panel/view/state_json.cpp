@@ -1,10 +1,10 @@
 // state_json.cpp - the viewer's state as JSON.
-#include "state_json.h"
+#include "view/state_json.h"
 
-#include "element_tree.h"
-#include "failures.h"
-#include "json_value.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "core/failures.h"
+#include "view/json_value.h"
+#include "worker/trace_lines.h"
 
 namespace json = boost::json;
 

@@ -1,5 +1,5 @@
 // windows_1252.cpp - Windows-1252 to UTF-8 and back.
-#include "windows_1252.h"
+#include "view/windows_1252.h"
 
 namespace {
 

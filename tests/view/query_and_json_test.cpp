@@ -9,12 +9,12 @@
 #include <boost/json.hpp>
 #include <cmath>
 
-#include "frame_query.h"
-#include "json_value.h"
-#include "panel_error.h"
-#include "state_json.h"
-#include "variable_notes.h"
-#include "windows_1252.h"
+#include "files/panel_error.h"
+#include "view/frame_query.h"
+#include "view/json_value.h"
+#include "view/state_json.h"
+#include "view/variable_notes.h"
+#include "view/windows_1252.h"
 
 namespace {
 
