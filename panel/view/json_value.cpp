@@ -125,18 +125,29 @@ json::value JsonTextOrNull(std::string_view text) { return text.empty() ? json::
 
 std::string JsonBody(const json::value& value) { return json::serialize(value); }
 
-json::value ParseJson(std::string_view text) {
+namespace {
+
+// The value, or why there is none; the parser is gone before a refusal is thrown.
+json::value Parse(std::string_view text, std::string& refusal) {
     json::parse_options options;
     options.max_depth = MaxDepth;
     json::basic_parser<Builder> parser(options);
     json::error_code error;
     const std::size_t read = parser.write_some(false, text.data(), text.size(), error);
     if (!error && read < text.size()) error = json::error::extra_data;
-    if (error) {
-        const std::string why = parser.handler().refusal.empty() ? Reason(error, text, read) : parser.handler().refusal;
-        Refuse(why + " at byte " + std::to_string(read));
-    }
-    return parser.handler().stack.release();
+    if (!error) return parser.handler().stack.release();
+    refusal = (parser.handler().refusal.empty() ? Reason(error, text, read) : parser.handler().refusal) + " at byte " +
+              std::to_string(read);
+    return nullptr;
+}
+
+}  // namespace
+
+json::value ParseJson(std::string_view text) {
+    std::string refusal;
+    json::value value = Parse(text, refusal);
+    if (!refusal.empty()) Refuse(refusal);
+    return value;
 }
 
 const json::object& JsonObject(const json::value& value, std::string_view what) {
