@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "view/frame_query.h"
+#include "view/view_errors.h"
 #include "view/windows_1252.h"
 
 namespace json = boost::json;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "view/view_errors.h"
+
 // `text` as a JSON string: its Windows-1252 bytes as UTF-8.
 boost::json::string JsonText(std::string_view text);
 // JsonText, or null where there is no text.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "files/text.h"
 #include "values/arguments.h"
 #include "view/state_json.h"
 #include "view/windows_1252.h"
@@ -18,7 +19,7 @@ const char* const PagePolicy =
 // One line, whatever the request put in it: control characters stand as \xNN; panelsim's text
 // (Windows-1252) goes out as UTF-8.
 HttpResponse Text(int status, const std::string& line) {
-    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(Escaped(line)) + "\n", {}};
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
 }
 
 // Every byte but letters, digits and -._~ as %XX: any text fits in a header, and a page's
