@@ -7,29 +7,14 @@
 // there is none when the bitmap cannot be read.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/frame.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_layout.h"
-
-struct PanelOptions {
-    std::string cfgPath;
-    std::string window;                              // a number or an ident; empty: the first
-    std::vector<std::string> gaugeDirs;              // --gauges, in order
-    std::vector<std::pair<uint32_t, double>> sets;   // --set VAR=VALUE
-    std::vector<uint32_t> failures;                  // --fail CODE
-    int scale = 1;
-    std::string output;                              // -o; empty: no picture
-    bool check = false;                              // --check: findings only, on stdout
-};
-
-// The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
-// its title, without regard to case; the first window for an empty choice. Null when none.
-const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
+#include "panelcfg/panel_options.h"
+#include "pictures/rgb_image.h"
 
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
 // one frame. The frames are in the order of layout.gauges, none for a gauge not run or that
