@@ -19,9 +19,11 @@ bool DigitsOnly(const std::string& text) {
 
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
     if (config.windows.empty()) return nullptr;
+    // The first the simulator opens; without one, the first by number.
     if (choice.empty())
-        return &*std::min_element(config.windows.begin(), config.windows.end(),
-                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
+        return &*std::min_element(config.windows.begin(), config.windows.end(), [](const PanelWindow& a, const PanelWindow& b) {
+            return a.opened != b.opened ? a.opened : a.number < b.number;
+        });
     for (const PanelWindow& window : config.windows) {
         const bool byNumber = DigitsOnly(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
         if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
@@ -70,9 +72,10 @@ std::string CannotRunWarning(const std::string& problem) {
     return "panelsim cannot run it, so it is drawn as a box: " + problem;
 }
 
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames) {
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside) {
     if (!layout.bitmap) return std::nullopt;
-    RgbImage image = *layout.bitmap;
+    RgbImage image = WindowUnderGauges(*layout.bitmap, outside);
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = layout.gauges[i];
         if (i < frames.size() && frames[i]) PlaceFrame(image, *frames[i], gauge.rect);
@@ -85,6 +88,6 @@ DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& sour
                             bool draw) {
     DrawnWindow drawn{LayOutWindow(source, window, options.gaugeDirs), std::nullopt};
     const auto frames = RunGauges(drawn.layout, options);
-    if (draw) drawn.image = ComposeWindow(drawn.layout, frames);
+    if (draw) drawn.image = ComposeWindow(drawn.layout, frames, options.outside);
     return drawn;
 }

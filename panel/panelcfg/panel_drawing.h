@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "outside_view.h"
 #include "panel_config.h"
 #include "panel_layout.h"
 
@@ -23,12 +24,14 @@ struct PanelOptions {
     std::vector<std::pair<uint32_t, double>> sets;   // --set VAR=VALUE
     std::vector<uint32_t> failures;                  // --fail CODE
     int scale = 1;
+    OutsideView outside = OutsideView::Checker;      // --outside: what shows through see-through black
     std::string output;                              // -o; empty: no picture
     bool check = false;                              // --check: findings only, on stdout
 };
 
 // The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
-// its title, without regard to case; the first window for an empty choice. Null when none.
+// its title, without regard to case; for an empty choice the first window the simulator opens,
+// or the first by number when it opens none. Null when none.
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
 
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
@@ -40,9 +43,11 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
 // simulator may well run it.
 std::string CannotRunWarning(const std::string& problem);
 
-// The window's bitmap with each gauge's frame scaled to its rectangle, black clear, and a box
-// for each gauge without one. None when the bitmap could not be read.
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);
+// The window's bitmap, its see-through black showing `outside` (WindowUnderGauges), with each
+// gauge's frame scaled to its rectangle over it, black clear, and a box for each gauge without
+// one. None when the bitmap could not be read.
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside);
 
 struct DrawnWindow {
     WindowLayout layout;          // with the gauges' run warnings

@@ -26,6 +26,7 @@
 #include "file_watch.h"
 #include "frame_query.h"
 #include "gauge_line_edits.h"
+#include "outside_view.h"
 #include "variable_notes.h"
 #include "panel_layout.h"
 #include "panel_source.h"
@@ -36,6 +37,7 @@ struct PanelViewOptions {
     std::vector<std::string> gaugeDirs;               // --gauges, in order
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
+    OutsideView outside = OutsideView::Checker;       // what shows through see-through black
     std::string variables;                            // a variables file; empty: variables.txt
                                                       // beside each placed module, when there
     uint16_t port = 0;
