@@ -19,11 +19,9 @@ bool DigitsOnly(const std::string& text) {
 
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
     if (config.windows.empty()) return nullptr;
-    // The first the simulator opens; without one, the first by number.
     if (choice.empty())
-        return &*std::min_element(config.windows.begin(), config.windows.end(), [](const PanelWindow& a, const PanelWindow& b) {
-            return a.opened != b.opened ? a.opened : a.number < b.number;
-        });
+        return &*std::min_element(config.windows.begin(), config.windows.end(),
+                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
     for (const PanelWindow& window : config.windows) {
         const bool byNumber = DigitsOnly(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
         if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||

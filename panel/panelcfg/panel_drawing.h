@@ -30,8 +30,7 @@ struct PanelOptions {
 };
 
 // The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
-// its title, without regard to case; for an empty choice the first window the simulator opens,
-// or the first by number when it opens none. Null when none.
+// its title, without regard to case; the first window for an empty choice. Null when none.
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
 
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
