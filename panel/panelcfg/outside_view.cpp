@@ -1,5 +1,5 @@
 // outside_view.cpp - see-through black replaced by the outside view.
-#include "outside_view.h"
+#include "panelcfg/outside_view.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "frame.h"
+#include "pictures/rgb_image.h"
 
 // What a picture shows through see-through black.
 enum class OutsideView {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame.h"
-#include "outside_view.h"
-#include "panel_config.h"
-#include "panel_layout.h"
+#include "panelcfg/outside_view.h"
+#include "panelcfg/panel_config.h"
+#include "panelcfg/panel_layout.h"
+#include "pictures/rgb_image.h"
 
 struct PanelOptions {
     std::string cfgPath;

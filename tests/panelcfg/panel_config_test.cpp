@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "nearest_name.h"
-#include "panel_config.h"
+#include "panelcfg/nearest_name.h"
+#include "panelcfg/panel_config.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 
 #define STBI_ONLY_PNG
 #define STB_IMAGE_STATIC
