@@ -120,6 +120,7 @@ public:
             start = end + 1;
         }
         openWindows();
+        SortFindings(config_.findings);
         return std::move(config_);
     }
 
