@@ -11,6 +11,7 @@
 #include <string>
 
 #include "check/check_parts.h"
+#include "files/text.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "check/check_parts.h"
 #include "check/element_kinds.h"
+#include "files/text.h"
 #include "framework/gauge_records.h"
 
 namespace {

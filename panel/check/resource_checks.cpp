@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/text.h"
+
 #include "check/check_parts.h"
 
 namespace {

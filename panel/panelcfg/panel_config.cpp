@@ -9,6 +9,7 @@
 #include <set>
 
 #include "files/file_reading.h"
+#include "files/text.h"
 #include "panelcfg/nearest_name.h"
 
 namespace {
@@ -20,18 +21,6 @@ std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool AllDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 // The line without its comment and surrounding blanks.
@@ -51,10 +40,6 @@ int WindowNumber(const std::string& lowerName) {
     const std::string digits = lowerName.substr(6);
     if (!AllDigits(digits) || digits.size() > 4) return -1;
     return std::stoi(digits);
-}
-
-bool IsGaugeKey(const std::string& lowerKey) {
-    return lowerKey.size() > 5 && lowerKey.compare(0, 5, "gauge") == 0 && AllDigits(lowerKey.substr(5));
 }
 
 // The number of a name a slip away from `word` and a number, maybe after a blank or '_' (guage03,
@@ -382,3 +367,17 @@ private:
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
 PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }
+
+const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
+    if (config.windows.empty()) return nullptr;
+    if (choice.empty())
+        return &*std::min_element(config.windows.begin(), config.windows.end(),
+                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
+    for (const PanelWindow& window : config.windows) {
+        const bool byNumber = AllDigits(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
+        if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
+            SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
+            return &window;
+    }
+    return nullptr;
+}

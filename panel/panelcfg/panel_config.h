@@ -87,3 +87,7 @@ PanelConfig ParsePanelConfig(const std::string& text);
 
 // Reads the file; throws PanelError ("PATH: problem") when it cannot be read.
 PanelConfig ReadPanelConfig(const std::string& path);
+
+// The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
+// its title, without regard to case; the first window for an empty choice. Null when none.
+const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);

@@ -9,28 +9,6 @@
 #include "panelcfg/panel_compositor.h"
 #include "worker/gauge_worker.h"
 
-namespace {
-
-bool DigitsOnly(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
-const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
-    if (config.windows.empty()) return nullptr;
-    if (choice.empty())
-        return &*std::min_element(config.windows.begin(), config.windows.end(),
-                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
-    for (const PanelWindow& window : config.windows) {
-        const bool byNumber = DigitsOnly(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
-        if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
-            SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
-            return &window;
-    }
-    return nullptr;
-}
-
 // A module panelsim cannot run is a box; it would still run in the simulator, so that is a
 // warning only.
 std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options) {

@@ -7,31 +7,15 @@
 // there is none when the bitmap cannot be read.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "panelcfg/outside_view.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_options.h"
 #include "pictures/rgb_image.h"
-
-struct PanelOptions {
-    std::string cfgPath;
-    std::string window;                              // a number or an ident; empty: the first
-    std::vector<std::string> gaugeDirs;              // --gauges, in order
-    std::vector<std::pair<uint32_t, double>> sets;   // --set VAR=VALUE
-    std::vector<uint32_t> failures;                  // --fail CODE
-    int scale = 1;
-    OutsideView outside = OutsideView::Checker;      // --outside: what shows through see-through black
-    std::string output;                              // -o; empty: no picture
-    bool check = false;                              // --check: findings only, on stdout
-};
-
-// The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
-// its title, without regard to case; the first window for an empty choice. Null when none.
-const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
 
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
 // one frame. The frames are in the order of layout.gauges, none for a gauge not run or that

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <map>
 
-#include "check/pe_image.h"
 #include "files/panel_error.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/nearest_name.h"
 #include "panelcfg/outside_view.h"
@@ -33,11 +33,6 @@ std::string List(const std::vector<std::string>& items) {
 }
 
 std::string Size(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
-
-std::string LowerName(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // "12% (1234 of 10000 pixels)": a share that is neither none nor all never rounds to either.
 std::string SeeThroughShare(size_t part, size_t whole) {
@@ -174,12 +169,12 @@ private:
         }
         std::string text = "no " + line.file + ".gau in " + List(folders) + (relative ? " (folders relative to panel.cfg)" : "");
         const std::string& file = line.file;
-        if (file.size() > 4 && LowerName(file.substr(file.size() - 4)) == ".gau")
+        if (file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".gau")
             return text + "; the simulator adds '.gau' to FILE itself: " + LineWith(line, file.substr(0, file.size() - 4));
         return text + (found.nearest ? "; nearest there: " + *found.nearest : "");
     }
 
-    static std::string Identity(const std::string& path, const std::string& gauge) { return LowerName(path) + "\n" + gauge; }
+    static std::string Identity(const std::string& path, const std::string& gauge) { return Lower(path) + "\n" + gauge; }
 
     // The simulator opens windows in the order of their numbers: a gauge placed in one it opens
     // before this one is placed already.

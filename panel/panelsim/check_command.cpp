@@ -2,8 +2,8 @@
 #include <map>
 
 #include "check/module_check.h"
-#include "check/pe_image.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelsim/commands.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "files/text.h"
 #include "panelsim/commands.h"
 #include "panelsim/run_control.h"
 #include "view/http_server.h"
@@ -77,9 +78,7 @@ struct ViewWords {
 // A panel.cfg is told from a module by its name, as the simulator names it.
 bool IsPanelCfg(const std::string& path) {
     if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cfg";
+    return Lower(path.substr(path.size() - 4)) == ".cfg";
 }
 
 SliderRange ParseRange(const std::string& text) {

@@ -4,9 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "files/text.h"
 #include "view/json_value.h"
-#include "view/module_view.h"
 #include "view/state_json.h"
+#include "view/view_errors.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
                                           " answers " + allow);
     response.headers.emplace_back("Allow", allow);
     return response;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "files/text.h"
 #include "values/arguments.h"
 #include "view/state_json.h"
 
@@ -15,7 +16,7 @@ const char* const PagePolicy =
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // One line, whatever the request put in it: control characters stand as \xNN.
-HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", Escaped(line) + "\n", {}}; }
+HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", OneLine(line) + "\n", {}}; }
 
 // Every byte but letters, digits and -._~ as %XX: any text fits in a header, and a page's
 // decodeURIComponent reads it back.
