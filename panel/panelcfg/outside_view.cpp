@@ -1,4 +1,4 @@
-// outside_view.cpp - see-through black replaced by the outside view.
+// outside_view.cpp - what shows through see-through black, and how much of a bitmap it is.
 #include "panelcfg/outside_view.h"
 
 namespace {
@@ -7,18 +7,8 @@ constexpr int CheckerSquare = 8;
 constexpr Rgb CheckerLight{255, 255, 255}, CheckerDark{204, 204, 204};
 constexpr Rgb SkyTop{58, 110, 190}, SkyBottom{182, 210, 236};
 
-constexpr Rgb SeeThrough{0, 0, 0};
-
 uint8_t Between(uint8_t from, uint8_t to, int step, int steps) {
     return static_cast<uint8_t>(from + ((to - from) * step + steps / 2) / steps);
-}
-
-// Neither pattern holds pure black, so the result has no see-through pixel left.
-Rgb Outside(OutsideView outside, int x, int y, int height) {
-    if (outside == OutsideView::Checker) return (x / CheckerSquare + y / CheckerSquare) % 2 ? CheckerDark : CheckerLight;
-    const int steps = height > 1 ? height - 1 : 1;
-    return {Between(SkyTop.r, SkyBottom.r, y, steps), Between(SkyTop.g, SkyBottom.g, y, steps),
-            Between(SkyTop.b, SkyBottom.b, y, steps)};
 }
 
 }  // namespace
@@ -30,18 +20,18 @@ std::optional<OutsideView> ParseOutsideView(const std::string& text) {
     return std::nullopt;
 }
 
-RgbImage WindowUnderGauges(const RgbImage& bitmap, OutsideView outside) {
-    RgbImage image = bitmap;
-    if (outside == OutsideView::Black) return image;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.get(x, y) == SeeThrough) image.set(x, y, Outside(outside, x, y, image.height));
-    return image;
+// Neither pattern holds pure black, so a picture drawn with it has no see-through pixel left.
+std::optional<Rgb> OutsideColour(OutsideView outside, int x, int y, int height) {
+    if (outside == OutsideView::Black) return std::nullopt;
+    if (outside == OutsideView::Checker) return (x / CheckerSquare + y / CheckerSquare) % 2 ? CheckerDark : CheckerLight;
+    const int steps = height > 1 ? height - 1 : 1;
+    return Rgb{Between(SkyTop.r, SkyBottom.r, y, steps), Between(SkyTop.g, SkyBottom.g, y, steps),
+               Between(SkyTop.b, SkyBottom.b, y, steps)};
 }
 
 size_t SeeThroughPixels(const RgbImage& bitmap) {
     size_t count = 0;
     for (int y = 0; y < bitmap.height; ++y)
-        for (int x = 0; x < bitmap.width; ++x) count += bitmap.get(x, y) == SeeThrough;
+        for (int x = 0; x < bitmap.width; ++x) count += IsSeeThrough(bitmap.get(x, y));
     return count;
 }
