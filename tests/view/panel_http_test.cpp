@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -288,6 +289,57 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
     EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
+}
+
+// A panel.cfg of the period, in Windows-1252 (a euro sign, accents, a dash, a byte the code
+// page leaves undefined), in its titles, a comment and the paths it names: every JSON answer is
+// UTF-8 with the characters the file meant, and a save through the page changes only numbers.
+TEST_F(LivePanel, EveryAnswerIsUtf8WhateverTheFilesCodePage) {
+    const std::string old = Replaced(Replaced(Replaced(Replaced(Cfg,
+        "Window00=Main", "Window00=Main \x80 Caf\xe9\r\nWindow01=Seite \x9d"),
+        "// left engine", "// links \x96 M\xfcller"),
+        "gauge03=Nowhere", "gauge03=N\xf6where"),
+        "file=side.bmp", "file=s\xe9ite.bmp");
+    Rewrite(old);
+    Start();
+    const auto parsed = [](const HttpAnswer& answer) {
+        EXPECT_EQ(answer.header("content-type"), "application/json");
+        boost::json::error_code error;
+        boost::json::value value = boost::json::parse(answer.body, error);  // refuses text that is not UTF-8
+        EXPECT_FALSE(error) << error.message() << ": " << answer.body;
+        return value;
+    };
+    const HttpAnswer first = Get(port, "/state.json");
+    ASSERT_EQ(first.status, 200) << first.body;
+    const boost::json::value state = parsed(first);
+    ASSERT_TRUE(state.is_object()) << first.body;
+    EXPECT_EQ(state.at("window").at("title"), "Main \xe2\x82\xac Caf\xc3\xa9");
+    EXPECT_EQ(state.at("windows").at(1).at("title"), "Seite \xc2\x9d");
+    const boost::json::value& gauge = state.at("gauges").at(0);
+    EXPECT_EQ(gauge.at("text"), "gauge00=Verrack, 20, 40, 300 // links \xe2\x80\x93 M\xc3\xbcller");
+    EXPECT_EQ(state.at("gauges").at(3).at("file"), "N\xc3\xb6where");
+    EXPECT_TRUE(Has(first.body, "no N\xc3\xb6where.gau in")) << first.body;
+    const boost::json::value side = parsed(Get(port, "/state.json?window=1"));
+    EXPECT_NE(boost::json::serialize(side.at("window").at("bitmap")).find("s\xc3\xa9ite.bmp"), std::string::npos) << side;
+    EXPECT_EQ(parsed(Get(port, "/state.json?window=Seite%20%9D")).at("window").at("number"), 1);
+    const HttpAnswer noWindow = Get(port, "/state.json?window=Caf%E9");
+    EXPECT_EQ(noWindow.status, 400);
+    EXPECT_TRUE(parsed(noWindow).at("error").as_string().find("Caf\xc3\xa9") != boost::json::string::npos) << noWindow.body;
+
+    // The page sends the line back as it was given it (JSON.stringify writes UTF-8).
+    const std::string move = boost::json::serialize(boost::json::value{
+        {"window", 0}, {"moves", {{{"key", "gauge00"}, {"readText", gauge.at("text")}, {"x", 101}, {"y", 40}}}}});
+    const HttpAnswer saved = SaveFromPage(move);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    parsed(saved);
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+    const HttpAnswer stale = SaveFromPage(Replaced(move, "\"x\":101", "\"x\":102"));  // from the line as it was
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_TRUE(Has(std::string(parsed(stale).at("error").as_string()), "gauge00 was changed in the file")) << stale.body;
+    const HttpAnswer lacking = SaveFromPage(Replaced(move, "links \xe2\x80\x93", "links \xe4\xb8\x80"));
+    EXPECT_EQ(lacking.status, 400);
+    EXPECT_TRUE(Has(std::string(parsed(lacking).at("error").as_string()), "'readText' holds a character")) << lacking.body;
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
 }
 
 // A panel borrowed through alias=: the borrowed file is the one drawn, watched and saved.
