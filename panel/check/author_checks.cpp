@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "check_parts.h"
+#include "check/check_parts.h"
+#include "files/text.h"
 
 namespace {
 
