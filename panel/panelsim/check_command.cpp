@@ -14,7 +14,7 @@
 namespace {
 
 const char* const CheckHelp =
-    "usage: panelsim check [--variables FILE] MODULE.gau...\n"
+    "usage: panelsim check MODULE.gau... [--variables FILE]\n"
     "\n"
     "Checks each module file as bytes, never loading it: its PE headers, exports, version\n"
     "resource, bitmaps and the records reached from Linkage. Prints each finding on a line of its\n"
