@@ -48,21 +48,33 @@ std::string CannotRunWarning(const std::string& problem) {
     return "panelsim cannot run it, so it is drawn as a box: " + problem;
 }
 
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames) {
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside) {
     if (!layout.bitmap) return std::nullopt;
     RgbImage image = *layout.bitmap;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (IsSeeThrough(image.get(x, y)))
+                if (const auto colour = OutsideColour(outside, x, y, image.height)) image.set(x, y, *colour);
+    return image;
+}
+
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside) {
+    std::optional<RgbImage> background = WindowBackground(layout, outside);
+    if (!background) return std::nullopt;
+    RgbImage& image = *background;
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = layout.gauges[i];
         if (i < frames.size() && frames[i]) PlaceFrame(image, *frames[i], gauge.rect);
         else DrawGaugeBox(image, gauge.rect, gauge.label);
     }
-    return image;
+    return background;
 }
 
 DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& source, const PanelWindow& window,
                             bool draw) {
     DrawnWindow drawn{LayOutWindow(source, window, options.gaugeDirs), std::nullopt};
     const auto frames = RunGauges(drawn.layout, options);
-    if (draw) drawn.image = ComposeWindow(drawn.layout, frames);
+    if (draw) drawn.image = ComposeWindow(drawn.layout, frames, options.outside);
     return drawn;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "panelcfg/outside_view.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_options.h"
@@ -25,9 +26,16 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
 // simulator may well run it.
 std::string CannotRunWarning(const std::string& problem);
 
-// The window's bitmap with each gauge's frame scaled to its rectangle, black clear, and a box
-// for each gauge without one. None when the bitmap could not be read.
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);
+// The window's bitmap as `panel` draws it under the gauges: each see-through (pure black) pixel
+// showing `outside` at that pixel, the rest as it is. The first step of ComposeWindow; the live
+// panel's page draws the gauges over it itself. None when the bitmap could not be read.
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside);
+
+// The window's background (WindowBackground) with each gauge's frame scaled to its rectangle
+// over it, the gauge's black clear, and a box for each gauge without one. None when the bitmap
+// could not be read.
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside);
 
 struct DrawnWindow {
     WindowLayout layout;          // with the gauges' run warnings

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "panelcfg/outside_view.h"
+
 struct PanelOptions {
     std::string cfgPath;
     std::string window;                              // a number or an ident; empty: the first
@@ -14,6 +16,7 @@ struct PanelOptions {
     std::vector<std::pair<uint32_t, double>> sets;   // --set VAR=VALUE
     std::vector<uint32_t> failures;                  // --fail CODE
     int scale = 1;
+    OutsideView outside = OutsideView::Checker;      // --outside: what shows through see-through black
     std::string output;                              // -o; empty: no picture
     bool check = false;                              // --check: findings only, on stdout
 };

@@ -237,7 +237,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
         pollFiles();
         std::shared_ptr<Laid> laid = layOut(request);
         applySettings(request.settings, *laid);
-        image = ComposeWindow(laid->layout, runGauges(*laid, true));
+        image = ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
         if (!image) {
             std::string why = "the window's bitmap cannot be read";
             for (const PanelFinding& finding : laid->layout.findings)

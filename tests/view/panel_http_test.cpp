@@ -376,6 +376,8 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
+        {{"view", verrack, "--outside", "sky"}, "--outside is for a panel.cfg; "},
+        {{"view", cfg, "--outside", "grey"}, "--outside: 'grey' is none of checker, sky, black"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -384,6 +386,25 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         EXPECT_TRUE(Has(err.str(), c.message)) << err.str();
         EXPECT_TRUE(out.str().empty()) << out.str();
     }
+}
+
+// The layout's findings of the windows the simulator opens and of see-through black, and the
+// window drawn with the outside view the viewer was given, as `panel` draws it.
+TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsPanelDoes) {
+    RgbImage windscreen(400, 300, {40, 60, 50});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 400; ++x) windscreen.set(x, y, {0, 0, 0});
+    tree.write("Aircraft/Test/Panel/panel.bmp", panel_fixture::PaletteBmp(windscreen));
+    Start(" --outside sky");
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":5,"key":"file","text":"10% (12000 of 120000 pixels) of the window's bitmap is pure black)"))
+        << state;
+    const std::string other = Get(port, "/state.json?window=1").body;
+    EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
+        << other;
+    const std::string sky = Get(port, "/frame.png").body;
+    EXPECT_TRUE(sky == Panel({"--outside", "sky"})) << "differs from panelsim panel --outside sky";
+    EXPECT_FALSE(sky == Panel({})) << "the sky is drawn as the checkerboard";
 }
 
 }  // namespace
