@@ -403,8 +403,8 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
     EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
         << other;
     const std::string sky = Get(port, "/frame.png").body;
-    EXPECT_TRUE(sky == Panel({"--outside", "sky"})) << "differs from panelsim panel --outside sky";
-    EXPECT_FALSE(sky == Panel({})) << "the sky is drawn as the checkerboard";
+    EXPECT_TRUE(SamePicture(sky, Panel({"--outside", "sky"}))) << "differs from panelsim panel --outside sky";
+    EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
 }
 
 }  // namespace
