@@ -6,7 +6,8 @@
 //     no TLS directory, no import;
 //   - the export directory: named as the file, exactly ImportTable @1 and Linkage @2, both data;
 //   - the version resource: its fixed part, the 040904b0 string table, the translation;
-//   - the bitmaps: 8 bits per pixel, uncompressed, 256-entry palette, sized for their elements;
+//   - the bitmaps: their headers as the loader reads them (ModuleBitmapRules), sized for their
+//     elements;
 //   - the records reached from Linkage, following base relocations: the gauge record, the
 //     element tree, children, failure and scale lists, image-set bitmap numbers, and every word
 //     of the panel system's zero as stored; and the module-level variables and mouse-area lists
@@ -20,6 +21,12 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "pictures/bitmap_header.h"
+
+// What the simulator reads of a module's bitmap, for the check and the loader alike: a
+// BITMAPINFOHEADER (or a later one) and 8 bits per pixel.
+inline const BitmapRules ModuleBitmapRules{{8}, false};
 
 struct ModuleCheckResult {
     std::vector<std::string> findings;  // empty when the module is clean

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
-#include "gauge_records.h"
+#include "framework/gauge_records.h"
+#include "pictures/rgb_image.h"
 
 class NeedleScale {
 public:

@@ -1,5 +1,5 @@
 // gauge_line_edits.cpp - rewriting the numbers of gauge lines in place.
-#include "gauge_line_edits.h"
+#include "panelcfg/gauge_line_edits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <map>
 
-#include "file_reading.h"
-#include "output_file.h"
-#include "panel_config.h"
+#include "files/file_reading.h"
+#include "files/output_file.h"
+#include "files/text.h"
+#include "panelcfg/panel_config.h"
 
 namespace {
 
@@ -59,17 +60,12 @@ std::string Whole(double value, const char* what, const std::string& key, bool s
     return std::to_string(static_cast<long long>(rounded));
 }
 
-std::string LowerKey(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The line where the reader finds `key` of window `number`, or 0.
 int FindGaugeLine(const PanelConfig& config, int number, const std::string& key) {
     for (const PanelWindow& window : config.windows) {
         if (window.number != number) continue;
         for (const GaugeLine& gauge : window.gauges)
-            if (LowerKey(gauge.key) == LowerKey(key)) return gauge.line;
+            if (Lower(gauge.key) == Lower(key)) return gauge.line;
         return 0;
     }
     return 0;

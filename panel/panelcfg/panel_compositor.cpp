@@ -1,42 +1,18 @@
-// panel_compositor.cpp - scaling with black as the clear colour, boxes and their labels.
-#include "panel_compositor.h"
+// panel_compositor.cpp - gauge frames placed, boxes and their labels.
+#include "panelcfg/panel_compositor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_easy_font.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "pictures/font.h"
 
 namespace {
 
-constexpr int MaxSamples = 8;      // per axis, per target pixel
-constexpr int LabelMargin = 3;     // pixels between the outline and the text
-constexpr int LabelLineHeight = 10;
+constexpr int LabelMargin = 3;  // pixels between the outline and the text
 
 void FillRect(RgbImage& image, int x0, int y0, int x1, int y1, Rgb colour) {
     for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) image.set(x, y, colour);
-}
-
-// The text's quads from stb_easy_font, filled, clipped to the given bounds.
-void DrawLine(RgbImage& image, int left, int top, const std::string& text, int clipRight, int clipBottom) {
-    std::vector<char> buffer(text.size() * 300 + 64);  // stb_easy_font: about 270 bytes a character
-    std::string copy = text;
-    unsigned char colour[4] = {BoxColour.r, BoxColour.g, BoxColour.b, 255};
-    const int quads = stb_easy_font_print(0, 0, copy.data(), colour, buffer.data(), static_cast<int>(buffer.size()));
-    const float* vertex = reinterpret_cast<const float*>(buffer.data());
-    for (int q = 0; q < quads; ++q, vertex += 16) {  // 4 vertices of x, y, z, colour
-        const int x0 = left + static_cast<int>(std::lround(vertex[0])), y0 = top + static_cast<int>(std::lround(vertex[1]));
-        const int x1 = left + static_cast<int>(std::lround(vertex[8])), y1 = top + static_cast<int>(std::lround(vertex[9]));
-        FillRect(image, x0, y0, std::min(x1, clipRight), std::min(y1, clipBottom), BoxColour);
-    }
 }
 
 // `label` cut into lines that fit `width` pixels: after the '!' and at spaces where it can,
@@ -44,7 +20,7 @@ void DrawLine(RgbImage& image, int left, int top, const std::string& text, int c
 std::vector<std::string> Wrap(const std::string& label, int width) {
     const auto fits = [&](std::string text) {  // a space that ends a line takes no room
         if (!text.empty() && text.back() == ' ') text.pop_back();
-        return stb_easy_font_width(text.data()) <= width;
+        return TextWidth(text) <= width;
     };
     std::vector<std::string> words;  // each ends with its '!' or space
     std::string word;
@@ -73,49 +49,11 @@ std::vector<std::string> Wrap(const std::string& label, int width) {
     return lines;
 }
 
-// Target pixel (tx, ty) of `frame` scaled to width x height, or black when it stays clear.
-// `nx` x `ny` samples, spread evenly over the source pixels it covers.
-Rgb ScaledPixel(const RgbImage& frame, int width, int height, int nx, int ny, int tx, int ty) {
-    int r = 0, g = 0, b = 0, shown = 0;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int sx = static_cast<int>((tx + (i + 0.5) / nx) * frame.width / width);
-            const int sy = static_cast<int>((ty + (j + 0.5) / ny) * frame.height / height);
-            const Rgb c = frame.get(std::min(sx, frame.width - 1), std::min(sy, frame.height - 1));
-            if (c == Rgb{0, 0, 0}) continue;
-            r += c.r, g += c.g, b += c.b, ++shown;
-        }
-    if (shown == 0 || shown * 2 < nx * ny) return {0, 0, 0};
-    // A mean of colours that are not black can still round to black; keep the pixel shown.
-    const Rgb mean{static_cast<uint8_t>((r + shown / 2) / shown), static_cast<uint8_t>((g + shown / 2) / shown),
-                   static_cast<uint8_t>((b + shown / 2) / shown)};
-    return mean == Rgb{0, 0, 0} ? Rgb{1, 1, 1} : mean;
-}
-
-int Samples(int source, int target) { return std::clamp((source + target - 1) / target, 1, MaxSamples); }
 
 }  // namespace
 
-RgbImage ScaleFrame(const RgbImage& frame, int width, int height) {
-    if (frame.width == width && frame.height == height) return frame;
-    RgbImage scaled(width, height);
-    if (frame.empty()) return scaled;
-    const int nx = Samples(frame.width, width), ny = Samples(frame.height, height);
-    for (int ty = 0; ty < height; ++ty)
-        for (int tx = 0; tx < width; ++tx) scaled.set(tx, ty, ScaledPixel(frame, width, height, nx, ny, tx, ty));
-    return scaled;
-}
-
-// Only the part of `rect` inside the window is computed, so a gauge scaled far past the window
-// costs no more than the window.
 void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect) {
-    if (frame.empty() || rect.width <= 0 || rect.height <= 0) return;
-    const int nx = Samples(frame.width, rect.width), ny = Samples(frame.height, rect.height);
-    for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, window.height); ++y)
-        for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, window.width); ++x) {
-            const Rgb c = ScaledPixel(frame, rect.width, rect.height, nx, ny, x - rect.x, y - rect.y);
-            if (c != Rgb{0, 0, 0}) window.set(x, y, c);
-        }
+    DrawScaled(window, frame, rect.x, rect.y, rect.width, rect.height);
 }
 
 void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& label) {
@@ -128,8 +66,8 @@ void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& la
     if (textWidth <= 0) return;
     int top = rect.y + LabelMargin;
     for (const std::string& line : Wrap(label, textWidth)) {
-        if (top + LabelLineHeight > y1 - 1) break;
-        DrawLine(window, rect.x + LabelMargin, top, line, x1 - 1, y1 - 1);
-        top += LabelLineHeight;
+        if (top + FontLineHeight > y1 - 1) break;
+        PaintText(window, rect.x + LabelMargin, top, line, BoxColour, 1, x1 - 1, y1 - 1);
+        top += FontLineHeight;
     }
 }

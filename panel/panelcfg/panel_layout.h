@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "module_records.h"
-#include "panel_compositor.h"
-#include "panel_config.h"
-#include "panel_findings.h"
-#include "panel_source.h"
+#include "panelcfg/module_records.h"
+#include "panelcfg/panel_compositor.h"
+#include "panelcfg/panel_config.h"
+#include "panelcfg/panel_findings.h"
+#include "panelcfg/panel_source.h"
+#include "pictures/rgb_image.h"
 
 struct GaugeLayout {
     GaugeLine line;           // as written: key, line number, file, gauge name, X, Y, W, H in units
@@ -42,6 +42,7 @@ struct WindowLayout {
     int bitmapWidth = 0, bitmapHeight = 0;
     std::optional<int> sizeMm;       // the window's width in units, when size_mm= gives it
     double unitsPerPixel = 1;        // size_mm / bitmap width; 1 without size_mm or bitmap
+    size_t seeThroughPixels = 0;     // the bitmap's pure black, where the view outside shows
     std::vector<GaugeLayout> gauges; // one per gaugeNN line read, in file order
     PanelFindings findings;          // the window's own: its section, file=, size_mm=, lines left out
 

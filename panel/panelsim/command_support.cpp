@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "commands.h"
-#include "panelsim.h"
-#include "value_script.h"
-#include "file_reading.h"
-#include "output_file.h"
+#include "files/file_reading.h"
+#include "files/output_file.h"
+#include "panelsim/commands.h"
+#include "panelsim/panelsim.h"
+#include "values/value_script.h"
 
 namespace {
 
@@ -27,6 +27,11 @@ std::string FullPath(const std::string& path) {
 void DeclareGaugeOptions(Command& command, GaugeWords& words) {
     Values(command, "--set", words.sets, "VAR=VALUE");
     Values(command, "--fail", words.fails, "a failure code, 1 or more");
+}
+
+OutsideView ReadOutsideView(const std::string& word) {
+    if (const auto outside = ParseOutsideView(word)) return *outside;
+    throw UsageError("--outside: '" + word + "' is none of checker, sky, black");
 }
 
 ValueScript LoadScript(const Option* option, const std::string& path) {

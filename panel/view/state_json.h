@@ -5,11 +5,8 @@
 
 #include <string>
 
-#include "view_session.h"
+#include "view/module_view.h"
 
 std::string StateJson(const ViewState& state);
 // /frame.json: one update's element values, calls and fault.
 std::string FrameRecordJson(const FrameRecord& record);
-
-// `text` as a JSON string literal, quotes included.
-std::string JsonString(const std::string& text);

@@ -12,9 +12,9 @@
 #include <thread>
 #include <string>
 
-#include "file_reading.h"
-#include "gauge_line_edits.h"
+#include "files/file_reading.h"
 #include "panel_fixture.h"
+#include "panelcfg/gauge_line_edits.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "element_state.h"
-#include "failures.h"
-#include "module_bitmaps.h"
-#include "panel.h"
-#include "panel_error.h"
+#include "core/element_state.h"
+#include "core/failures.h"
+#include "core/module_bitmaps.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ double GAUGE_CALL EchoRoutine(HostVariable* source) {
 
 FailureEntry LampFailures[] = {{7, FreezeAction}, {8, DarkAction}, {9, 77}, {0, 0}};
 ImageSetElement Lamp{};
-ElementBase* const RootChildren[] = {&Lamp.head, nullptr};
+const auto RootChildren = ChildrenOf(&Lamp.head);
 ImageElement Root{};
 
 ModuleImage ThisProgram() {
@@ -54,7 +54,7 @@ protected:
         panel.updateElements(&Root.head);
         return panel.stateOf(&Lamp.head)->value;
     }
-    Panel panel;
+    PanelSystem panel;
 };
 
 TEST_F(SmallTree, FreezeKeepsTheLastValueAndSkipsTheRoutine) {

@@ -8,13 +8,14 @@
 
 #include <tlhelp32.h>
 
+#include <boost/json.hpp>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
-#include "frame_query.h"
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
+#include "view/frame_query.h"
 #include "view_process.h"
 
 namespace {
@@ -211,6 +212,32 @@ TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
     EXPECT_EQ(bad.out, "");
     for (const char* file : {"\\Verrack.gau", "\\variables.txt", "\\other.txt"}) DeleteFileA((dir + file).c_str());
     RemoveDirectoryA(dir.c_str());
+}
+
+// A variables file of the period, in Windows-1252: /state.json, /frame.json and the frame's
+// record header are UTF-8 all the same, with the characters the file meant.
+TEST(ViewState, EveryAnswerIsUtf8WhateverTheFilesCodePage) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string notes = std::string(temp) + "panelsim_view_1252_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::ofstream(notes, std::ios::binary) << "152 number 0 90000 \x84Hg/1000 Ladedruck \x80 f\xfcr Motor \x9d\n";
+    ViewProcess view(Quoted(VERRACK_PATH) + " --variables \"" + notes + "\"");
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    const auto parsed = [](const std::string& text) {
+        boost::json::error_code error;
+        boost::json::value value = boost::json::parse(text, error);  // refuses text that is not UTF-8
+        EXPECT_FALSE(error) << error.message() << ": " << text;
+        return value;
+    };
+    const boost::json::value state = parsed(Get(view.port(), "/state.json").body);
+    ASSERT_TRUE(state.is_object());
+    EXPECT_EQ(state.at("variables").at(0).at("name"), "Ladedruck \xe2\x82\xac f\xc3\xbcr Motor \xc2\x9d");
+    EXPECT_EQ(state.at("variables").at(0).at("unit"), "\xe2\x80\x9eHg/1000");
+    const HttpAnswer frame = Get(view.port(), "/frame.png?152=45000");
+    ASSERT_EQ(frame.status, 200) << frame.body;
+    const boost::json::value record = parsed(DecodeQueryComponent(frame.header("x-frame-record")));
+    EXPECT_EQ(parsed(Get(view.port(), "/frame.json?update=" + frame.header("x-update")).body), record);
+    DeleteFileA(notes.c_str());
 }
 
 // Requests refused, each with a one-line reason; none changes the gauge's settings.

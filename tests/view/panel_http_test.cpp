@@ -5,13 +5,14 @@
 
 #include <windows.h>
 
+#include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "panel_fixture.h"
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 #include "view_process.h"
 
 namespace {
@@ -290,6 +291,57 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
 }
 
+// A panel.cfg of the period, in Windows-1252 (a euro sign, accents, a dash, a byte the code
+// page leaves undefined), in its titles, a comment and the paths it names: every JSON answer is
+// UTF-8 with the characters the file meant, and a save through the page changes only numbers.
+TEST_F(LivePanel, EveryAnswerIsUtf8WhateverTheFilesCodePage) {
+    const std::string old = Replaced(Replaced(Replaced(Replaced(Cfg,
+        "Window00=Main", "Window00=Main \x80 Caf\xe9\r\nWindow01=Seite \x9d"),
+        "// left engine", "// links \x96 M\xfcller"),
+        "gauge03=Nowhere", "gauge03=N\xf6where"),
+        "file=side.bmp", "file=s\xe9ite.bmp");
+    Rewrite(old);
+    Start();
+    const auto parsed = [](const HttpAnswer& answer) {
+        EXPECT_EQ(answer.header("content-type"), "application/json");
+        boost::json::error_code error;
+        boost::json::value value = boost::json::parse(answer.body, error);  // refuses text that is not UTF-8
+        EXPECT_FALSE(error) << error.message() << ": " << answer.body;
+        return value;
+    };
+    const HttpAnswer first = Get(port, "/state.json");
+    ASSERT_EQ(first.status, 200) << first.body;
+    const boost::json::value state = parsed(first);
+    ASSERT_TRUE(state.is_object()) << first.body;
+    EXPECT_EQ(state.at("window").at("title"), "Main \xe2\x82\xac Caf\xc3\xa9");
+    EXPECT_EQ(state.at("windows").at(1).at("title"), "Seite \xc2\x9d");
+    const boost::json::value& gauge = state.at("gauges").at(0);
+    EXPECT_EQ(gauge.at("text"), "gauge00=Verrack, 20, 40, 300 // links \xe2\x80\x93 M\xc3\xbcller");
+    EXPECT_EQ(state.at("gauges").at(3).at("file"), "N\xc3\xb6where");
+    EXPECT_TRUE(Has(first.body, "no N\xc3\xb6where.gau in")) << first.body;
+    const boost::json::value side = parsed(Get(port, "/state.json?window=1"));
+    EXPECT_NE(boost::json::serialize(side.at("window").at("bitmap")).find("s\xc3\xa9ite.bmp"), std::string::npos) << side;
+    EXPECT_EQ(parsed(Get(port, "/state.json?window=Seite%20%9D")).at("window").at("number"), 1);
+    const HttpAnswer noWindow = Get(port, "/state.json?window=Caf%E9");
+    EXPECT_EQ(noWindow.status, 400);
+    EXPECT_TRUE(parsed(noWindow).at("error").as_string().find("Caf\xc3\xa9") != boost::json::string::npos) << noWindow.body;
+
+    // The page sends the line back as it was given it (JSON.stringify writes UTF-8).
+    const std::string move = boost::json::serialize(boost::json::value{
+        {"window", 0}, {"moves", {{{"key", "gauge00"}, {"readText", gauge.at("text")}, {"x", 101}, {"y", 40}}}}});
+    const HttpAnswer saved = SaveFromPage(move);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    parsed(saved);
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+    const HttpAnswer stale = SaveFromPage(Replaced(move, "\"x\":101", "\"x\":102"));  // from the line as it was
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_TRUE(Has(std::string(parsed(stale).at("error").as_string()), "gauge00 was changed in the file")) << stale.body;
+    const HttpAnswer lacking = SaveFromPage(Replaced(move, "links \xe2\x80\x93", "links \xe4\xb8\x80"));
+    EXPECT_EQ(lacking.status, 400);
+    EXPECT_TRUE(Has(std::string(parsed(lacking).at("error").as_string()), "'readText' holds a character")) << lacking.body;
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+}
+
 // A panel borrowed through alias=: the borrowed file is the one drawn, watched and saved.
 TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
     const std::string borrower = tree.write("Aircraft/Other/Panel/panel.cfg", "[fltsim]\r\nalias=Test\\Panel\r\n");
@@ -323,6 +375,8 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
+        {{"view", verrack, "--outside", "sky"}, "--outside is for a panel.cfg; "},
+        {{"view", cfg, "--outside", "grey"}, "--outside: 'grey' is none of checker, sky, black"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -331,6 +385,25 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         EXPECT_TRUE(Has(err.str(), c.message)) << err.str();
         EXPECT_TRUE(out.str().empty()) << out.str();
     }
+}
+
+// The layout's findings of the windows the simulator opens and of see-through black, and the
+// window drawn with the outside view the viewer was given, as `panel` draws it.
+TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsPanelDoes) {
+    RgbImage windscreen(400, 300, {40, 60, 50});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 400; ++x) windscreen.set(x, y, {0, 0, 0});
+    tree.write("Aircraft/Test/Panel/panel.bmp", panel_fixture::PaletteBmp(windscreen));
+    Start(" --outside sky");
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":5,"key":"file","text":"10% (12000 of 120000 pixels) of the window's bitmap is pure black)"))
+        << state;
+    const std::string other = Get(port, "/state.json?window=1").body;
+    EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
+        << other;
+    const std::string sky = Get(port, "/frame.png").body;
+    EXPECT_TRUE(sky == Panel({"--outside", "sky"})) << "differs from panelsim panel --outside sky";
+    EXPECT_FALSE(sky == Panel({})) << "the sky is drawn as the checkerboard";
 }
 
 }  // namespace

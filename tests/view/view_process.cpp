@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "files/text.h"
+
 namespace {
 
 struct Winsock {
@@ -16,11 +18,6 @@ struct Winsock {
         WSAStartup(MAKEWORD(2, 2), &data);
     }
 } winsock;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 

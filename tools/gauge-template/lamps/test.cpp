@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "lamps.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 #include "state.h"
 
 namespace {
@@ -21,7 +21,7 @@ TEST(GAUGE_TEST_NAME, LampStateCases) {
         {0, AllDark},     {std::nextafter(1000.0, 0.0), AllDark}, {1000, GreenLit}, {1999, GreenLit},
         {2000, AmberLit}, {3000, RedLit}, {inf, RedLit}, {-inf, AllDark}, {nan, AllDark},
     };
-    LoadedModule m(MODULE_PATH);
+    ModuleOnPanel m(MODULE_PATH);
     m.gauge->onInstall(0);
     ElementBase* lamps = m.root()->children[0];
     for (const Case& c : cases) {

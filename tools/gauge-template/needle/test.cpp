@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dial.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 #include "reading.h"
 
 namespace {
@@ -14,7 +14,7 @@ TEST(GAUGE_TEST_NAME, ReadingCases) {
     } cases[] = {
         {0, 0}, {10000, 10}, {45500, 45.5}, {60000, 60}, {-1000, -1},
     };
-    LoadedModule m(MODULE_PATH);
+    ModuleOnPanel m(MODULE_PATH);
     m.gauge->onInstall(0);
     ElementBase* needle = m.root()->children[0];
     for (const Case& c : cases) {

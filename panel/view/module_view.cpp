@@ -1,0 +1,265 @@
+// module_view.cpp - one gauge served to many requests, one frame at a time.
+#include "view/module_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <windows.h>
+
+#include "files/paths.h"
+#include "pictures/png_output.h"
+#include "values/arguments.h"
+#include "worker/trace_lines.h"
+
+namespace {
+
+// Sliders not given a range span a 16-bit unsigned variable, widened to take in every value the
+// viewer starts from or the script sets, so each starts within its slider.
+constexpr double DefaultLow = 0.0;
+constexpr double DefaultHigh = 65535.0;
+
+void Widen(SliderRange& range, double value) {
+    if (!std::isfinite(value)) return;
+    range.low = std::min(range.low, value);
+    range.high = std::max(range.high, value);
+}
+
+// One slider per variable the gauge reads: as --range gives it, else as the variables file does
+// or the default, widened.
+std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ModuleViewOptions& options,
+                                      const ValueScript& script, const std::string& module,
+                                      const std::map<uint32_t, VariableNote>& notes) {
+    for (const SliderRange& given : options.ranges)
+        if (std::find(variables.begin(), variables.end(), given.variable) == variables.end())
+            throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
+                             " reads no variable " + std::to_string(given.variable));
+    std::vector<SliderRange> ranges;
+    for (uint32_t id : variables) {
+        SliderRange range{id, DefaultLow, DefaultHigh};
+        if (const auto note = notes.find(id); note != notes.end()) range = {id, note->second.low, note->second.high};
+        auto given = std::find_if(options.ranges.begin(), options.ranges.end(),
+                                  [&](const SliderRange& r) { return r.variable == id; });
+        if (given != options.ranges.end()) {
+            range = *given;
+        } else {
+            for (const auto& [var, value] : options.sets)
+                if (var == id) Widen(range, value);
+            for (const ScriptStep& step : script.steps())
+                for (const auto& [var, value] : step.values)
+                    if (var == id) Widen(range, value);
+        }
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
+// A fault as `show` reports the same frame's: "panelsim show: FILE: ROUTINE: problem".
+const std::string ShowPrefix = "panelsim show: ";
+GaugeFault AsShowWouldSay(const std::string& message) {
+    return GaugeFault(message.rfind(ShowPrefix, 0) == 0 ? message : ShowPrefix + message);
+}
+
+// How many frames' records are kept for pages to ask after: far more than pages draw at once.
+constexpr size_t KeptRecords = 64;
+
+// "152, 128 and 136"
+std::string NumberList(const std::vector<uint32_t>& numbers) {
+    std::string list;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+    return list.empty() ? "none" : list;
+}
+
+// The variables file named, else variables.txt beside the module when it is there.
+std::string VariablesFile(const ModuleViewOptions& options) {
+    if (!options.variables.empty()) return options.variables;
+    const std::string beside = JoinPath(FolderOf(options.module), "variables.txt");
+    const DWORD attributes = GetFileAttributesA(beside.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? beside : "";
+}
+
+bool Reads(const GaugeOutline& outline, uint32_t id) {
+    return std::find(outline.variables.begin(), outline.variables.end(), id) != outline.variables.end();
+}
+
+}  // namespace
+
+ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
+    : options_(options), warningsOut_(warnings), module_(options.module, warnings) {
+    if (!options.script.empty()) script_ = ValueScript::Load(options.script);
+    for (const auto& [id, value] : options.sets) settings_.values[id] = value;
+    settings_.failures.insert(options.failures.begin(), options.failures.end());
+    state_.module = BaseName(options.module);
+    state_.path = options.module;
+    state_.script = script_.steps();
+    state_.variablesFile = VariablesFile(options);
+    notes_ = state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    const std::vector<VariableNote>& notes = notes_;
+
+    std::lock_guard lock(mutex_);
+    watch_.watch({options.module});
+    module_.start(settings_);
+    reportWarnings(module_.takeWarnings());
+    state_.outline = module_.outline();
+    for (const VariableNote& note : notes)
+        if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+    state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
+    // A script's values for variables the gauge does not read would change nothing on the page.
+    std::set<uint32_t> unread;
+    for (const ScriptStep& step : script_.steps())
+        for (const auto& [id, value] : step.values)
+            if (!Reads(state_.outline, id)) unread.insert(id);
+    for (uint32_t id : unread)
+        reportWarnings({options.script + " sets variable " + std::to_string(id) + ", which " + state_.module +
+                        " does not read (it reads " + NumberList(state_.outline.variables) + ")"});
+    // A first frame that faults is no reason not to serve: the page shows the fault, and the
+    // user can change what caused it.
+    try {
+        FrameRecord first;
+        drawLocked(FrameSettings{}, first);
+    } catch (const GaugeFault&) {
+        warningsOut_ << "panelsim view: warning: the first frame failed: " << state_.fault.substr(ShowPrefix.size())
+                     << "\n" << std::flush;
+    }
+}
+
+ModuleView::~ModuleView() = default;
+
+void ModuleView::reloadIfChanged() {
+    if (released_ || watch_.changed().empty()) return;
+    ++state_.revision;
+    try {
+        module_.reload(settings_);
+        reportWarnings(module_.takeWarnings());
+        state_.outline = module_.outline();
+        std::vector<SliderRange> ranges;  // a --range of a variable the new build no longer reads is dropped
+        for (const SliderRange& range : options_.ranges)
+            if (Reads(state_.outline, range.variable)) ranges.push_back(range);
+        ModuleViewOptions options = options_;
+        options.ranges = ranges;
+        state_.notes.clear();
+        for (const VariableNote& note : notes_)
+            if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
+        state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
+        state_.reloadError.clear();
+        warningsOut_ << "panelsim view: " << options_.module << " changed; loaded again\n" << std::flush;
+    } catch (const PanelError& error) {
+        module_.stop();
+        state_.reloadError = error.what();
+        warningsOut_ << "panelsim view: " << options_.module << " changed and cannot be loaded: " << error.what()
+                     << "\n" << std::flush;
+    }
+}
+
+void ModuleView::reportWarnings(std::vector<std::string> warnings) {
+    for (std::string& warning : warnings) {
+        warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
+        state_.warnings.push_back(std::move(warning));
+    }
+}
+
+void ModuleView::check(const FrameSettings& settings) {
+    std::lock_guard lock(mutex_);
+    reloadIfChanged();
+    for (const auto& [id, value] : settings.sets)
+        if (!Reads(state_.outline, id))
+            throw BadRequest("variable " + std::to_string(id) + " is not read by " + state_.module + "; it reads " +
+                             NumberList(state_.outline.variables));
+}
+
+DrawnFrame ModuleView::frame(const FrameSettings& settings) {
+    check(settings);
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    DrawnFrame drawn;
+    RgbImage image;
+    {
+        std::lock_guard lock(mutex_);
+        drawn.waitMilliseconds = since();
+        image = drawLocked(settings, drawn.record);
+    }
+    drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
+    drawn.png = EncodePng(image, settings.scale);
+    drawn.milliseconds = since();
+    return drawn;
+}
+
+RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
+    if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
+    reloadIfChanged();
+    if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
+    for (const auto& [id, value] : settings.sets) settings_.values[id] = value;
+    if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
+    const uint64_t update = state_.updates++;
+    const std::string phase = "update " + std::to_string(update);
+    FrameRecord record{update, {}, {}, {}};
+    try {
+        // Only what changed goes to the worker, all of the frame in one request.
+        FrameResult result = module_.frame(settings_);
+        reportWarnings(module_.takeWarnings());  // of a worker started for this frame
+        // The calls and values as `trace` prints an update: the update's calls, the element
+        // values after it, the draw's calls.
+        const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
+        for (size_t i = 0; i < result.trace.size(); ++i) {
+            if (i == updateCalls)
+                for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
+            record.trace.push_back(TraceLine(phase, result.trace[i]));
+        }
+        if (updateCalls == result.trace.size())
+            for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
+        reportWarnings(std::move(result.warnings));
+        if (!result.error.empty()) throw PanelError(result.error);
+        record.readings = std::move(result.readings);
+        kept = record;
+        keep(std::move(record));
+        return std::move(result.image);
+    } catch (const WorkerLost& lost) {
+        // Already named; a new worker serves the next request when one could be started.
+        reportWarnings(module_.takeWarnings());
+        record.fault = AsShowWouldSay(lost.what()).what();
+        keep(record);
+        throw GaugeFault(record.fault, update);
+    } catch (const PanelError& error) {
+        record.fault = AsShowWouldSay(error.what()).what();
+        keep(record);
+        throw GaugeFault(record.fault, update);
+    }
+}
+
+void ModuleView::keep(FrameRecord record) {
+    state_.readings = record.readings;
+    state_.trace = record.trace;
+    state_.fault = record.fault;
+    records_.push_back(std::move(record));
+    if (records_.size() > KeptRecords) records_.pop_front();
+}
+
+std::optional<FrameRecord> ModuleView::frameRecord(uint64_t update) const {
+    std::lock_guard lock(mutex_);
+    for (const FrameRecord& record : records_)
+        if (record.update == update) return record;
+    return std::nullopt;
+}
+
+ViewState ModuleView::state() {
+    std::lock_guard lock(mutex_);
+    reloadIfChanged();
+    ViewState state = state_;
+    for (uint32_t id : state.outline.variables) {
+        auto it = settings_.values.find(id);
+        state.values[id] = it == settings_.values.end() ? 0.0 : it->second;
+    }
+    state.activeFailures.assign(settings_.failures.begin(), settings_.failures.end());
+    return state;
+}
+
+void ModuleView::release() {
+    std::lock_guard lock(mutex_);
+    if (released_) return;
+    released_ = true;
+    module_.release();
+}

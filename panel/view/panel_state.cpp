@@ -1,0 +1,160 @@
+// panel_state.cpp - the live panel's /state.json: the window, its gauge lines as the file holds
+// them, the rectangles and findings the moves give, the variables and failures its gauges read.
+#include "view/panel_view.h"
+
+#include <cmath>
+
+#include "files/file_watch.h"
+#include "files/paths.h"
+#include "files/text.h"
+#include "panelcfg/panel_drawing.h"
+#include "view/json_value.h"
+#include "worker/trace_lines.h"
+
+namespace {
+
+// A whole number as an integer, anything else as a double.
+boost::json::value JsonNumberOf(double value) {
+    if (value == static_cast<double>(static_cast<int64_t>(value)) && std::abs(value) < 9e15) return static_cast<int64_t>(value);
+    return value;
+}
+
+boost::json::value Optional(const std::optional<int>& number) { return number ? boost::json::value(*number) : nullptr; }
+
+boost::json::object FindingJson(const PanelFinding& finding) {
+    return {{"line", finding.line}, {"key", JsonText(finding.key)}, {"text", JsonText(finding.text)}, {"error", finding.error}};
+}
+
+}  // namespace
+
+// What the variables file says of `variable`: the one given, else variables.txt beside the
+// module (read once; one that cannot be read names nothing).
+const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
+    const std::string file = !options_.variables.empty() ? options_.variables : JoinPath(FolderOf(modulePath), "variables.txt");
+    auto known = notes_.find(file);
+    if (known == notes_.end()) {
+        std::vector<VariableNote> notes;
+        if (StampOf(file).exists) {
+            try {
+                notes = LoadVariableNotes(file);
+            } catch (const PanelError& error) {
+                warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
+            }
+        }
+        known = notes_.emplace(file, std::move(notes)).first;
+    }
+    for (const VariableNote& note : known->second)
+        if (note.id == variable) return &note;
+    return nullptr;
+}
+
+// What running the gauge's module found: its warnings so far, and why it cannot be run.
+PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
+    PanelFindings findings;
+    if (!gauge.drawable) return findings;
+    const PlacedModule& placed = moduleFor(gauge.path);
+    for (const std::string& warning : placed.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
+    if (const std::string why = placed.error.empty() ? placed.frameError : placed.error; !why.empty())
+        findings.push_back({gauge.line.line, gauge.line.key, CannotRunWarning(why), false});
+    return findings;
+}
+
+std::string PanelView::stateJson(const PanelRequest& request) {
+    std::lock_guard lock(mutex_);
+    pollFiles();
+    std::shared_ptr<Laid> laid = layOut(request);
+    const WindowLayout& layout = laid->layout;
+    applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
+
+    boost::json::object answer{
+        {"panel", JsonText(panelName())},
+        {"path", JsonText(options_.cfgPath)},
+        {"windowsPath", JsonText(source_.windowsPath)},
+        {"revision", revision_},
+        {"reason", JsonText(reason_)},
+        {"windows", JsonList(source_.config.windows, [](const PanelWindow& w) {
+             return boost::json::object{{"number", w.number}, {"section", JsonText(w.section)},
+                                        {"title", JsonText(w.title)}, {"ident", JsonText(w.ident)}};
+         })},
+        {"window", {{"number", laid->window.number},
+                    {"section", JsonText(laid->window.section)},
+                    {"title", JsonText(laid->window.title)},
+                    {"ident", JsonText(laid->window.ident)},
+                    {"bitmap", JsonText(layout.bitmapPath)},
+                    {"width", layout.bitmapWidth},
+                    {"height", layout.bitmapHeight},
+                    {"unitsPerPixel", JsonNumberOf(layout.unitsPerPixel)}}}};
+
+    // Each gauge line as the file holds it now; its rectangle and findings with the moves.
+    std::map<uint32_t, std::vector<std::string>> readers;
+    std::map<uint32_t, const VariableNote*> noted;
+    std::set<uint32_t> codes;
+    answer["gauges"] = JsonList(layout.gauges, [&](const GaugeLayout& gauge) {
+        const GaugeLine& line = gauge.line;
+        int fileLine = line.line;
+        const GaugeLine* asRead = &line;
+        for (const PanelWindow& w : source_.config.windows)
+            if (w.number == laid->window.number)
+                for (const GaugeLine& g : w.gauges)
+                    if (Lower(g.key) == Lower(line.key)) asRead = &g, fileLine = g.line;
+        const std::string text = LineText(laid->bytes, fileLine);
+        const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
+        const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
+        PanelFindings findings = gauge.findings;
+        const PanelFindings run = runFindings(gauge);
+        findings.insert(findings.end(), run.begin(), run.end());
+        if (gauge.drawable) {
+            const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            for (uint32_t id : outline.variables) {
+                readers[id].push_back(Lower(line.key));
+                if (!noted[id]) noted[id] = noteFor(id, gauge.path);
+            }
+            codes.insert(outline.failureCodes.begin(), outline.failureCodes.end());
+        }
+        return boost::json::object{
+            {"key", JsonText(line.key)},
+            {"line", fileLine},
+            {"file", JsonText(line.file)},
+            {"gauge", JsonText(gauge.gauge.name)},
+            {"label", JsonText(gauge.label)},
+            {"module", JsonText(gauge.path)},
+            {"x", asRead->x},
+            {"y", asRead->y},
+            {"w", Optional(asRead->width)},
+            {"h", Optional(asRead->height)},
+            {"rect", {{"x", gauge.rect.x}, {"y", gauge.rect.y}, {"width", gauge.rect.width}, {"height", gauge.rect.height}}},
+            {"drawable", gauge.drawable},
+            {"text", JsonText(text)},
+            {"movedTemplate", movedTemplate ? boost::json::value(JsonText(*movedTemplate)) : nullptr},
+            {"sizedTemplate", sizedTemplate ? boost::json::value(JsonText(*sizedTemplate)) : nullptr},
+            {"findings", JsonList(findings, FindingJson)}};
+    });
+    answer["variables"] = JsonList(readers, [&](const auto& entry) {
+        const auto value = settings_.values.find(entry.first);
+        boost::json::object variable{
+            {"id", entry.first},
+            {"value", JsonText(FormatValue(value == settings_.values.end() ? 0.0 : value->second))}};
+        if (const VariableNote* note = noted[entry.first]) {
+            variable["name"] = JsonText(note->name);
+            variable["unit"] = JsonText(note->unit);
+            variable["kind"] = note->isSwitch ? "switch" : "number";
+            variable["low"] = JsonText(FormatValue(note->low));
+            variable["high"] = JsonText(FormatValue(note->high));
+        }
+        variable["gauges"] = JsonList(entry.second, [](const std::string& key) { return JsonText(key); });
+        return variable;
+    });
+    answer["failureCodes"] = JsonList(codes, [](uint32_t code) { return code; });
+    answer["failures"] = JsonList(settings_.failures, [](uint32_t code) { return code; });
+
+    PanelFindings all = layout.allFindings();
+    for (const PanelFinding& finding : source_.findings) all.push_back(finding);
+    for (const GaugeLayout& gauge : layout.gauges) {
+        const PanelFindings run = runFindings(gauge);
+        all.insert(all.end(), run.begin(), run.end());
+    }
+    SortFindings(all);
+    answer["findings"] = JsonList(all, FindingJson);
+    answer["fault"] = layout.bitmap ? boost::json::value(nullptr) : boost::json::value("the window's bitmap cannot be read; nothing to draw");
+    return JsonBody(answer);
+}

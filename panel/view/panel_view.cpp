@@ -1,0 +1,286 @@
+// panel_view.cpp - a panel's windows drawn live, its moves saved, its files watched.
+#include "view/panel_view.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "files/file_reading.h"
+#include "files/paths.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/panel_drawing.h"
+#include "pictures/png_output.h"
+#include "view/module_view.h"
+
+namespace {
+
+// Layouts kept for reuse: the window without moves and the latest steps of a drag.
+constexpr size_t MaxLayouts = 8;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+}  // namespace
+
+
+PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
+    : options_(options), warningsOut_(warnings) {
+    if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
+    for (const auto& [id, value] : options.sets) settings_.values[id] = value;
+    settings_.failures.insert(options.failures.begin(), options.failures.end());
+    std::lock_guard lock(mutex_);
+    readPanel();
+    if (source_.config.windows.empty())
+        throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    PanelRequest first;
+    first.window = options.window;
+    try {
+        chooseWindow(options.window);
+    } catch (const BadRequest& error) {
+        throw UsageError(std::string("--window ") + error.what());
+    }
+    std::shared_ptr<Laid> laid = layOut(first);
+    runGauges(*laid, false);  // the workers started, their warnings told
+}
+
+PanelView::~PanelView() = default;
+
+std::string PanelView::panelName() const { return BaseName(options_.cfgPath); }
+
+// Watched from before the read, so that a change made meanwhile is seen at the next request; a
+// file that cannot be read leaves the others watched.
+void PanelView::readPanel() {
+    watch_.watch({options_.cfgPath});
+    if (!source_.windowsPath.empty() && source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
+    for (const std::string& path : watchedLaidOut_) watch_.add(path);
+    PanelSource source = ReadPanelSource(options_.cfgPath);
+    if (source.windowsPath != options_.cfgPath) watch_.add(source.windowsPath);
+    source_ = std::move(source);
+    layouts_.clear();
+}
+
+// Whatever changed on disk since the previous request is read again.
+void PanelView::pollFiles() {
+    const std::vector<std::string> changed = watch_.changed();
+    if (changed.empty()) return;
+    std::string names;
+    bool panel = false;
+    for (const std::string& path : changed) {
+        names += (names.empty() ? "" : ", ") + BaseName(path);
+        const auto module = modules_.find(path);
+        if (module != modules_.end()) modules_.erase(module);  // a new worker loads the new file
+        else panel = true;                                  // panel.cfg, a bitmap or a folder
+    }
+    layouts_.clear();
+    ++revision_;
+    reason_ = names + " changed";
+    if (panel) {
+        try {
+            readPanel();
+        } catch (const PanelError& error) {
+            // Being rewritten, or gone: the panel as last read stays on screen.
+            reason_ = error.what();
+        }
+    }
+}
+
+const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
+    if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
+    std::string names;
+    for (const PanelWindow& window : source_.config.windows)
+        names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
+    throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
+}
+
+std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
+    const PanelWindow& window = chooseWindow(request.window);
+    std::string key = std::to_string(window.number);
+    for (const GaugeMove& move : request.moves)
+        key += " " + move.key + "=" + Number(move.x) + "," + Number(move.y) +
+               (move.width ? "," + Number(*move.width) + "," + Number(*move.height) : "");
+    if (const auto known = layouts_.find(key); known != layouts_.end()) return known->second;
+
+    auto laid = std::make_shared<Laid>();
+    laid->window = window;
+    try {
+        laid->bytes = ReadWholeFile(source_.windowsPath);
+    } catch (const PanelError&) {
+        // Gone since it was read: the lines as last read, without templates to save them by.
+    }
+    if (!request.moves.empty()) {
+        // The lines as Save would write them, read back as the file will be read.
+        std::vector<GaugeMove> moves = request.moves;
+        for (GaugeMove& move : moves) {
+            move.window = window.number;
+            move.readText.reset();
+        }
+        try {
+            const PanelConfig moved = ParsePanelConfig(ApplyGaugeMoves(laid->bytes, moves));
+            for (const PanelWindow& w : moved.windows)
+                if (w.number == window.number) laid->window.gauges = w.gauges;
+        } catch (const PanelError& error) {
+            throw BadRequest(error.what());
+        }
+    }
+    laid->layout = LayOutWindow(source_, laid->window, options_.gaugeDirs);
+
+    // Its bitmap, modules and the folders gauges are looked for in are watched from now on.
+    std::vector<std::string> paths;
+    if (!laid->layout.bitmapPath.empty()) paths.push_back(laid->layout.bitmapPath);
+    GaugeFinder finder(source_.windowsPath, options_.gaugeDirs);
+    for (const std::string& folder : finder.folders()) paths.push_back(folder.empty() ? "." : folder);
+    paths.push_back(finder.panelFolder().empty() ? "." : finder.panelFolder());
+    for (const GaugeLayout& gauge : laid->layout.gauges)
+        if (!gauge.path.empty()) paths.push_back(gauge.path);
+    for (const std::string& path : paths) {
+        watchedLaidOut_.insert(path);
+        watch_.add(path);
+    }
+    // A drag asks for a new set of moves at every step: only the latest few are kept.
+    if (layouts_.size() >= MaxLayouts) layouts_.clear();
+    layouts_[key] = laid;
+    return laid;
+}
+
+PanelView::PlacedModule& PanelView::moduleFor(const std::string& path) {
+    std::unique_ptr<PlacedModule>& slot = modules_[path];
+    if (!slot) slot = std::make_unique<PlacedModule>(path, warningsOut_);
+    PlacedModule& placed = *slot;
+    if (placed.module.running() || !placed.error.empty()) return placed;
+    try {
+        placed.module.start(settings_);
+    } catch (const PanelError& error) {
+        placed.error = error.what();
+    }
+    for (std::string& text : placed.module.takeWarnings()) placed.warnings.push_back(std::move(text));
+    for (const std::string& text : placed.warnings) warningsOut_ << "panelsim view: warning: " << text << "\n";
+    if (!placed.error.empty()) warningsOut_ << "panelsim view: warning: " << placed.error << "\n";
+    warningsOut_ << std::flush;
+    return placed;
+}
+
+void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
+    std::set<uint32_t> read;
+    for (const GaugeLayout& gauge : laid.layout.gauges) {
+        if (!gauge.drawable) continue;
+        const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+        read.insert(outline.variables.begin(), outline.variables.end());
+    }
+    for (const auto& [id, value] : settings.sets)
+        if (!read.count(id)) {
+            std::string list;
+            for (uint32_t v : read) list += (list.empty() ? "" : ", ") + std::to_string(v);
+            throw BadRequest("variable " + std::to_string(id) + " is read by no gauge of " + laid.window.section +
+                             (list.empty() ? "; they read none" : "; they read " + list));
+        }
+    for (const auto& [id, value] : settings.sets) settings_.values[id] = value;
+    if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
+}
+
+// Every drawable gauge's module, each in its own worker, all at once. The frames are in the
+// order of the layout's gauges, none for a gauge drawn as a box.
+std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw) {
+    std::vector<PlacedModule*> placed;  // one per module, in order of first placement
+    std::vector<std::string> paths;
+    for (const GaugeLayout& gauge : laid.layout.gauges)
+        if (gauge.drawable && std::find(paths.begin(), paths.end(), gauge.path) == paths.end()) {
+            paths.push_back(gauge.path);
+            placed.push_back(&moduleFor(gauge.path));
+        }
+    std::vector<std::optional<RgbImage>> byModule(placed.size());
+    if (draw) {
+        std::vector<ModuleThread*> started;
+        std::vector<std::string> lost(placed.size());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            PlacedModule& module = *placed[i];
+            if (!module.module.running()) continue;
+            started.push_back(&module.thread);
+            module.thread.start([&, i] {
+                PlacedModule& m = *placed[i];
+                try {
+                    FrameResult result = m.module.frame(settings_);
+                    for (std::string& warning : result.warnings)
+                        if (std::find(m.warnings.begin(), m.warnings.end(), warning) == m.warnings.end())
+                            m.warnings.push_back(std::move(warning));
+                    if (result.error.empty()) byModule[i] = std::move(result.image);
+                    else lost[i] = result.error;
+                } catch (const PanelError& error) {
+                    lost[i] = error.what();  // a new worker, when one could start, draws the next frame
+                }
+            });
+        }
+        for (ModuleThread* thread : started) thread->wait();
+        for (size_t i = 0; i < placed.size(); ++i) placed[i]->frameError = lost[i];
+    }
+    std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
+    for (size_t i = 0; i < laid.layout.gauges.size(); ++i) {
+        const GaugeLayout& gauge = laid.layout.gauges[i];
+        if (!gauge.drawable) continue;
+        const size_t at = std::find(paths.begin(), paths.end(), gauge.path) - paths.begin();
+        frames[i] = byModule[at];
+    }
+    return frames;
+}
+
+PanelFrame PanelView::frame(const PanelRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<RgbImage> image;
+    {
+        std::lock_guard lock(mutex_);
+        if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
+        pollFiles();
+        std::shared_ptr<Laid> laid = layOut(request);
+        applySettings(request.settings, *laid);
+        image = ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
+        if (!image) {
+            std::string why = "the window's bitmap cannot be read";
+            for (const PanelFinding& finding : laid->layout.findings)
+                if (finding.error) why = FormatFinding(options_.cfgPath, finding);
+            throw GaugeFault(why + "; nothing to draw");
+        }
+    }
+    const double drawn = Since(start);
+    std::string png = EncodePng(*image, request.settings.scale);
+    return {std::move(png), Since(start), drawn};
+}
+
+PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
+    std::lock_guard lock(mutex_);
+    if (moves.empty()) throw BadRequest("no move to save");
+    std::vector<GaugeMove> edits = moves;
+    for (GaugeMove& move : edits) move.window = window;
+    const std::string path = source_.windowsPath;
+    const SavedMoves done = SaveGaugeMoves(path, edits, !backedUp_);
+    PanelSaved saved;
+    saved.path = path;
+    saved.backup = done.backup;
+    saved.attempts = done.attempts;
+    backedUp_ = true;
+    for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
+    // Read again at once: the file this save wrote is no change from elsewhere.
+    pollFiles();
+    readPanel();
+    layouts_.clear();
+    saved.revision = revision_;
+    return saved;
+}
+
+void PanelView::release() {
+    std::lock_guard lock(mutex_);
+    if (released_) return;
+    released_ = true;
+    for (auto& [path, placed] : modules_) {
+        try {
+            placed->module.release();
+        } catch (const PanelError& error) {
+            warningsOut_ << "panelsim view: warning: " << error.what() << "\n";
+        }
+    }
+    modules_.clear();
+}
