@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "files/file_reading.h"
 #include "files/panel_error.h"
@@ -149,7 +150,8 @@ std::string ReadHeld(HANDLE file, const std::string& path) {
         while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
         if (!GetFileInformationByHandle(file, &after)) throw PanelError(path + ": " + LastProblem());
         if (before.nFileSizeLow == after.nFileSizeLow && before.nFileSizeHigh == after.nFileSizeHigh &&
-            CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) == 0 && bytes.size() == after.nFileSizeLow)
+            before.ftLastWriteTime.dwLowDateTime == after.ftLastWriteTime.dwLowDateTime &&
+            before.ftLastWriteTime.dwHighDateTime == after.ftLastWriteTime.dwHighDateTime && bytes.size() == after.nFileSizeLow)
             return bytes;
     }
 }
@@ -169,20 +171,45 @@ bool SameFile(HANDLE file, const std::string& path) {
 
 // The file behind `file` renamed to `name` (which no file has) through that handle: a rename by
 // name would open the file again, which the handle's own right to delete it stands against.
+// NtSetInformationFile, there since Windows NT, where SetFileInformationByHandle came with Vista.
 bool RenameHeld(HANDLE file, const std::string& name) {
-    wchar_t full[MAX_PATH * 4];
-    const int wide = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, full, MAX_PATH * 2);
-    if (wide == 0) return false;
-    wchar_t absolute[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(full, MAX_PATH * 4, absolute, nullptr);
-    if (length == 0 || length >= MAX_PATH * 4) return false;
-    std::string buffer(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t), '\0');
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = length * sizeof(wchar_t);
-    std::memcpy(info->FileName, absolute, length * sizeof(wchar_t));
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    struct RenameInformation {
+        BOOLEAN replaceIfExists;
+        HANDLE rootDirectory;
+        ULONG fileNameLength;
+        WCHAR fileName[1];
+    };
+    using SetInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int FileRenameInformation = 10;
+    const auto set = reinterpret_cast<SetInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetInformationFile")));
+    if (!set) return false;
+    wchar_t wide[MAX_PATH * 2];
+    if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, MAX_PATH * 2) == 0) return false;
+    wchar_t absolute[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameW(wide, MAX_PATH * 2, absolute, nullptr);
+    if (length == 0 || length >= MAX_PATH * 2) return false;
+    // The NT name: \??\C:\... for a drive, \??\UNC\server\... for a share.
+    std::wstring nt = absolute[0] == L'\\' && absolute[1] == L'\\' ? L"\\??\\UNC" + std::wstring(absolute + 1)
+                                                                    : L"\\??\\" + std::wstring(absolute);
+    std::string buffer(sizeof(RenameInformation) + nt.size() * sizeof(wchar_t), '\0');
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+    info->replaceIfExists = FALSE;
+    info->rootDirectory = nullptr;
+    info->fileNameLength = static_cast<ULONG>(nt.size() * sizeof(wchar_t));
+    std::memcpy(info->fileName, nt.data(), nt.size() * sizeof(wchar_t));
+    IoStatus io{};
+    const LONG status = set(file, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (status >= 0) return true;
+    // The usual words for the usual refusals.
+    SetLastError(static_cast<ULONG>(status) == 0xC0000035 ? ERROR_ALREADY_EXISTS
+                 : static_cast<ULONG>(status) == 0xC0000043 ? ERROR_SHARING_VIOLATION
+                                                             : ERROR_ACCESS_DENIED);
+    return false;
 }
 
 std::string ReadNamed(const std::string& path) {
