@@ -246,7 +246,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
         }
     }
     const double drawn = Since(start);
-    std::string png = EncodePng(*image, request.settings.scale);
+    std::string png = EncodePng(*image, request.settings.scale, PngCompression::Fast);  // shown once: speed over size
     return {std::move(png), Since(start), drawn};
 }
 
