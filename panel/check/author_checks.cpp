@@ -5,12 +5,15 @@
 //   - a children list without its null end, ended by chance by the first word of the record
 //     stored after it (an ImageElement's kind, ImageKind, is 0);
 //   - a needle bitmap drawn for another dial: its pivot or tip outside it, a tip that does not
-//     reach the scale's marks, or a bitmap reaching well past its tip.
+//     reach the scale's marks, or a bitmap reaching well past its tip;
+//   - a variable the table of the gauges' variables lacks: a typo (1520 for 152) reads a
+//     variable that stays 0.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "check/check_parts.h"
+#include "check/module_check.h"
 #include "files/text.h"
 
 namespace {
@@ -109,6 +112,14 @@ void CheckChildrenListsEndThemselves(Findings& findings, const ModuleFacts& fact
 }
 
 }  // namespace
+
+void CheckVariablesListed(Findings& findings, const ModuleFacts& facts, const VariableTable& table) {
+    for (const ModuleFacts::Variable& variable : facts.variables)
+        if (!table.ids.count(variable.id))
+            findings.addHarmless(variable.where, "variable " + std::to_string(variable.id) + " is not in " + table.name +
+                                                     ", the table of the variables the gauges read: correct the "
+                                                     "number, or add its line there (number, kind, low, high, unit, name)");
+}
 
 void CheckAuthorSlips(Findings& findings, const ModuleFacts& facts) {
     for (const NeedleFacts& needle : facts.needles) {

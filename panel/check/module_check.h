@@ -13,12 +13,14 @@
 //     of the panel system's zero as stored; and the module-level variables and mouse-area lists
 //     that the code refers to;
 //   - an author's slips that leave the records well formed: a scale that runs anticlockwise, a
-//     children list ended by the next record's first word, a needle bitmap made for another dial.
+//     children list ended by the next record's first word, a needle bitmap made for another dial,
+//     a defaultSize of 0, a variable the table of variables lacks.
 // Each finding is one line naming the file, the record (by type and RVA) and the field.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ struct ModuleCheckResult {
     uint32_t preferredBase = 0;                       // the image base its headers ask for
 };
 
+// The table of simulator variables the gauges read (docs/variables.txt), as `panelsim check`
+// holds a module's variables against it: the file's name, for the findings, and its numbers.
+struct VariableTable {
+    std::string name;
+    std::set<uint32_t> ids;
+};
+
 // Checks a module's bytes; `fileName` is the name it is stored under, which its export
-// directory must carry.
-ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
+// directory must carry. With a table, each variable a source or module-level record names must
+// be one of its lines.
+ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes,
+                                   const VariableTable* variables = nullptr);

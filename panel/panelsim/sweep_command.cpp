@@ -164,7 +164,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
     }
     std::vector<std::string> labels;
     for (const std::string& text : SweepValueTexts(xs, options.fromText, options.toText))
-        labels.push_back(std::to_string(var) + "=" + Lower(text));  // the font's letters
+        labels.push_back(std::to_string(var) + "=" + Lower(text));  // 1e+06, nan, inf
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
     const GaugeOutline outline = InstallGauge(*worker, settings, context);

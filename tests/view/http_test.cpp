@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "panelsim/panelsim.h"
+#include "png_pixels.h"
 #include "view/frame_query.h"
 #include "view_process.h"
 
@@ -87,7 +88,7 @@ void ExpectFramesMatchShow(const char* module, const std::string& viewArgs, cons
         const HttpAnswer answer = Get(view.port(), "/frame.png?" + step.query);
         ASSERT_EQ(answer.status, 200) << step.query << ": " << answer.body;
         EXPECT_EQ(answer.header("content-type"), "image/png");
-        EXPECT_TRUE(answer.body == Show(module, step.show)) << "frame of ?" << step.query << " differs from show";
+        EXPECT_TRUE(SamePicture(answer.body, Show(module, step.show))) << "frame of ?" << step.query << " differs from show";
     }
 }
 
@@ -449,7 +450,7 @@ void ExpectFaultAnswered(const std::string& trigger) {
 
     const HttpAnswer next = Get(view.port(), "/frame.png?1=0");
     EXPECT_EQ(next.status, 200) << next.body;
-    EXPECT_TRUE(next.body == Show(FAULT_ON_DRAW_PATH, {"--set", "1=0"}));
+    EXPECT_TRUE(SamePicture(next.body, Show(FAULT_ON_DRAW_PATH, {"--set", "1=0"})));
     EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "fault"), "null");
     EXPECT_EQ(view.wait(0), STILL_ACTIVE);
 }
@@ -496,7 +497,7 @@ TEST(ViewFault, AWorkerEndedFromOutsideIsReplaced) {
 
     const HttpAnswer next = Get(view.port(), "/frame.png?152=45000");
     EXPECT_EQ(next.status, 200) << next.body;
-    EXPECT_TRUE(next.body == Show(VERRACK_PATH, {"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(next.body, Show(VERRACK_PATH, {"--set", "152=45000"})));
     const std::string err = view.stderrText();
     const std::string line = "panelsim view: the worker process running Verrack.gau had ended (not through the module's code); a new one serves on\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -553,9 +554,10 @@ TEST(ViewServer, NoClientStopsItOrTiesItUp) {
 // and the element values and calls under its X-Update are that frame's.
 TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
     const std::vector<std::string> values{"10000", "30000", "45000", "60000"};
-    std::vector<std::string> expected, readings;
+    std::vector<RgbImage> expected;
+    std::vector<std::string> readings;
     for (const std::string& value : values) {
-        expected.push_back(Show(VERRACK_PATH, {"--set", "152=" + value}));
+        expected.push_back(PngPixels(Show(VERRACK_PATH, {"--set", "152=" + value})));
         const CommandRun trace = Panelsim({"trace", VERRACK_PATH, "--set", "152=" + value});
         const size_t at = trace.out.find(" = ", trace.out.find("value of"));
         readings.push_back("\"value\":\"" + trace.out.substr(at + 3, trace.out.find('\n', at) - at - 3) + "\"");
@@ -571,7 +573,7 @@ TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
             for (int r = 0; r < Rounds; ++r) {
                 const size_t k = static_cast<size_t>(t + r) % values.size();
                 const HttpAnswer answer = Get(view.port(), "/frame.png?152=" + values[k]);
-                if (answer.status != 200 || answer.body != expected[k]) ++wrong[t];
+                if (answer.status != 200 || PngPixels(answer.body).pixels != expected[k].pixels) ++wrong[t];
                 const std::string record = Get(view.port(), "/frame.json?update=" + answer.header("x-update")).body;
                 if (Member(record, "elements").find(readings[k]) == std::string::npos) ++wrong[t];
                 // The record comes with the frame too.

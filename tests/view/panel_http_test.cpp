@@ -13,6 +13,7 @@
 
 #include "panel_fixture.h"
 #include "panelsim/panelsim.h"
+#include "png_pixels.h"
 #include "view_process.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(LivePanel, FramesAreWhatPanelWrites) {
         const HttpAnswer answer = Get(port, "/frame.png?" + step.query);
         ASSERT_EQ(answer.status, 200) << answer.body;
         EXPECT_EQ(answer.header("content-type"), "image/png");
-        EXPECT_TRUE(answer.body == Panel(step.panel)) << "differs from panelsim panel";
+        EXPECT_TRUE(SamePicture(answer.body, Panel(step.panel))) << "differs from panelsim panel";
     }
 }
 
@@ -190,7 +191,7 @@ TEST_F(LivePanel, ASaveRewritesTheMovedLinesNumbersAndDrawsWhatThePageShowed) {
                                           "gauge01=Ostlin,500,60\r", "gauge01=Ostlin,500,60,30,70\r");
     EXPECT_EQ(Disk(), expected);
     EXPECT_TRUE(Get(port, "/frame.png").body == asShown) << "the saved panel is not the one shown before saving";
-    EXPECT_TRUE(asShown == Panel({})) << "differs from panelsim panel of the saved file";
+    EXPECT_TRUE(SamePicture(asShown, Panel({}))) << "differs from panelsim panel of the saved file";
 
     // The first save kept the file as it was; the next leaves that backup alone.
     std::ifstream backup(cfg + ".bak", std::ios::binary);
@@ -302,24 +303,24 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     const int first = revision();
     // panel.cfg edited: the frame follows.
     Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     EXPECT_GT(revision(), first);
     // A module rebuilt into another: a new worker draws the new file.
     std::filesystem::copy_file(OSTLIN_PATH, spare, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     // A broken rebuild is a box and a finding on its line; the other gauges go on.
     std::ofstream(spare, std::ios::binary | std::ios::trunc) << "MZ";
     const HttpAnswer broken = Get(port, "/frame.png");
     EXPECT_EQ(broken.status, 200);
-    EXPECT_TRUE(broken.body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(broken.body, Panel({"--set", "152=45000"})));
     const std::string state = Get(port, "/state.json").body;
     EXPECT_TRUE(Has(state, R"({"line":9,"key":"gauge02","text":")")) << state;
     // The window's bitmap repainted.
     std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << SolidBmp(400, 320, {200, 10, 10}, 8);
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     // A gauge file that was missing put into the Gauges folder.
     tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
 }
 
@@ -387,9 +388,9 @@ TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
         std::ifstream in(out, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed());
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, borrowed()));
     Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
-    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed()) << "the borrowed file's change is not drawn";
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, borrowed())) << "the borrowed file's change is not drawn";
     ASSERT_EQ(SaveFromPage(R"({"window":0,"moves":[{"key":"gauge01","readText":"gauge01=Ostlin,520,90","x":1,"y":2}]})").status, 200);
     EXPECT_EQ(Disk(), Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,1,2"));
     std::ifstream in(borrower, std::ios::binary);
@@ -434,8 +435,8 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
     EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
         << other;
     const std::string sky = Get(port, "/frame.png").body;
-    EXPECT_TRUE(sky == Panel({"--outside", "sky"})) << "differs from panelsim panel --outside sky";
-    EXPECT_FALSE(sky == Panel({})) << "the sky is drawn as the checkerboard";
+    EXPECT_TRUE(SamePicture(sky, Panel({"--outside", "sky"}))) << "differs from panelsim panel --outside sky";
+    EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
 }
 
 }  // namespace
