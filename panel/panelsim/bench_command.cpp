@@ -25,9 +25,8 @@
 
 namespace {
 
-const char* const BenchHelp =
-    "usage: panelsim bench [MODULE.gau]...\n"
-    "\n"
+const CommandHelp BenchHelp{
+    "how long frames, value routines and the commands take",
     "Times each module (by default every .gau beside panelsim.exe, by name) and prints:\n"
     "  frame     µs per onUpdate + onDraw, anti-aliased needle\n"
     "  nearest   µs per onUpdate + onDraw, nearest-neighbour needle (gauges with a needle)\n"
@@ -37,7 +36,7 @@ const char* const BenchHelp =
     "and, on the first module, the seconds that `show --scale 16`, `sweep --steps 400` and\n"
     "`trace --updates 1` take, and the µs per update of a longer trace.\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
-    "Frames and value routines run in this process: the figures are the routines' own cost.\n";
+    "Frames and value routines run in this process: the figures are the routines' own cost.\n"};
 
 constexpr int Rounds = 9;
 
