@@ -256,10 +256,11 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
-    SaveGaugeMoves(path, edits, !backedUp_);
+    const SavedMoves done = SaveGaugeMoves(path, edits, !backedUp_);
     PanelSaved saved;
     saved.path = path;
-    if (!backedUp_) saved.backup = path + ".bak";
+    saved.backup = done.backup;
+    saved.attempts = done.attempts;
     backedUp_ = true;
     for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
     // Read again at once: the file this save wrote is no change from elsewhere.

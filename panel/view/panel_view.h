@@ -57,7 +57,8 @@ struct PanelFrame {
 
 struct PanelSaved {
     std::string path;               // the file written
-    std::string backup;             // PATH.bak when this save made it, else empty
+    std::string backup;             // where this save kept the file it replaced, else empty
+    int attempts = 1;               // more when an edit made elsewhere came in during the save
     std::vector<std::string> keys;  // the lines rewritten
     uint64_t revision = 0;
 };
