@@ -11,11 +11,9 @@
 #include "files/output_file.h"
 #include "files/text.h"
 #include "panelcfg/panel_config.h"
+#include "worker/trace_lines.h"
 
 namespace {
-
-// As far as the reader takes a coordinate.
-constexpr double MaxEditedCoordinate = 1000000;
 
 struct Span {
     size_t begin = 0, end = 0;
@@ -51,12 +49,10 @@ Span Trimmed(const std::string& text, size_t begin, size_t end) {
 std::string Whole(double value, const char* what, const std::string& key, bool size) {
     if (!std::isfinite(value)) throw PanelError(key + ": " + what + " is not a number");
     const double rounded = std::round(value);  // halves away from zero
+    // The number as given is named: past a long long's range, converting it would be undefined.
     if (std::fabs(rounded) > MaxEditedCoordinate)
-        throw PanelError(key + ": " + what + " " + std::to_string(static_cast<long long>(rounded)) +
-                         " lies beyond the 1000000 units a panel can span");
-    if (size && rounded < 1)
-        throw PanelError(key + ": " + what + " " + std::to_string(static_cast<long long>(rounded)) +
-                         " is no size; a gauge is at least 1 unit");
+        throw PanelError(key + ": " + what + " " + FormatValue(value) + " lies beyond the 1000000 units a panel can span");
+    if (size && rounded < 1) throw PanelError(key + ": " + what + " " + FormatValue(value) + " is no size; a gauge is at least 1 unit");
     return std::to_string(static_cast<long long>(rounded));
 }
 

@@ -2,12 +2,15 @@
 #include "view/panel_routes.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "files/text.h"
+#include "panelcfg/gauge_line_edits.h"
 #include "view/json_value.h"
 #include "view/view_errors.h"
 #include "view/windows_1252.h"
+#include "worker/trace_lines.h"
 
 namespace {
 
@@ -16,11 +19,13 @@ const char* const PagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// Every message of the answers, whatever the request or the file brought into it, is one line:
+// control characters shown as \xNN, as the single-gauge viewer shows them.
 HttpResponse Text(int status, const std::string& line) {
-    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(line) + "\n", {}};
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
 }
 HttpResponse JsonError(int status, const std::string& why) {
-    return {status, "application/json", JsonBody({{"error", JsonText(why)}}), {}};
+    return {status, "application/json", JsonBody({{"error", JsonText(OneLine(why))}}), {}};
 }
 
 HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
@@ -28,6 +33,18 @@ HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
                                           " answers " + allow);
     response.headers.emplace_back("Allow", allow);
     return response;
+}
+
+// A move's number as the file will hold it: rounded to a whole number of units, within the span a
+// panel can have, and for a width or height at least 1. The refusal names the number as sent.
+double MoveNumber(const boost::json::object& item, const char* name, const std::string& key, bool size) {
+    const double value = JsonNumber(item, name);
+    const double rounded = std::round(value);
+    const std::string what = "the JSON body: " + key + ": " + name + " " + FormatValue(value);
+    if (!(std::fabs(rounded) <= MaxEditedCoordinate))
+        throw BadRequest(what + " lies beyond the 1000000 units a panel can span");
+    if (size && rounded < 1) throw BadRequest(what + " is no size; a gauge is at least 1 unit");
+    return value;
 }
 
 // {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}
@@ -43,12 +60,14 @@ std::vector<GaugeMove> ReadMoves(const boost::json::value& body, int& window) {
         GaugeMove move;
         move.window = window;
         move.key = JsonBytes(item, "key");
+        if (OneLine(move.key) != move.key)
+            throw BadRequest("the JSON body: key '" + OneLine(move.key) + "' holds a control character");
         move.readText = JsonBytes(item, "readText");
-        move.x = JsonNumber(item, "x");
-        move.y = JsonNumber(item, "y");
+        move.x = MoveNumber(item, "x", move.key, false);
+        move.y = MoveNumber(item, "y", move.key, false);
         if (item.contains("w") || item.contains("h")) {
-            move.width = JsonNumber(item, "w");
-            move.height = JsonNumber(item, "h");
+            move.width = MoveNumber(item, "w", move.key, true);
+            move.height = MoveNumber(item, "h", move.key, true);
         }
         moves.push_back(std::move(move));
     }

@@ -6,6 +6,7 @@
 
 #include "files/file_reading.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/png_output.h"
@@ -95,7 +96,7 @@ const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
         names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
-    throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
+    throw BadRequest(OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
 }
 
 std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
