@@ -49,10 +49,11 @@ Span Trimmed(const std::string& text, size_t begin, size_t end) {
 std::string Whole(double value, const char* what, const std::string& key, bool size) {
     if (!std::isfinite(value)) throw PanelError(key + ": " + what + " is not a number");
     const double rounded = std::round(value);  // halves away from zero
-    // The number as given is named: past a long long's range, converting it would be undefined.
+    // Past a long long's range, converting the number would be undefined: it is written as it is.
+    const std::string named = std::fabs(rounded) < 1e15 ? std::to_string(static_cast<long long>(rounded)) : FormatValue(rounded);
     if (std::fabs(rounded) > MaxEditedCoordinate)
-        throw PanelError(key + ": " + what + " " + FormatValue(value) + " lies beyond the 1000000 units a panel can span");
-    if (size && rounded < 1) throw PanelError(key + ": " + what + " " + FormatValue(value) + " is no size; a gauge is at least 1 unit");
+        throw PanelError(key + ": " + what + " " + named + " lies beyond the 1000000 units a panel can span");
+    if (size && rounded < 1) throw PanelError(key + ": " + what + " " + named + " is no size; a gauge is at least 1 unit");
     return std::to_string(static_cast<long long>(rounded));
 }
 
