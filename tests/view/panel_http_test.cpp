@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "panel_fixture.h"
 #include "panelsim/panelsim.h"
@@ -310,6 +311,30 @@ TEST_F(LivePanel, ASavesBodyIsBoundedBeforeItIsReadAndAClientWaitingToSendItIsAn
     const HttpAnswer tooLarge = SendWhenContinued(port, head + "\r\nContent-Length: 900000", MoveLeft, continued);
     EXPECT_FALSE(continued) << "told to send a body it will refuse";
     EXPECT_EQ(tooLarge.status, 413) << tooLarge.body;
+}
+
+// Frames past the pixels a frame may hold, several at once: each refused naming the cap, and
+// the viewer serves on; frames near the cap, several at once, are each drawn in their turn.
+TEST_F(LivePanel, FramesTooLargeAreRefusedAndLargeOnesDrawnInTurn) {
+    tree.write("Aircraft/Test/Panel/panel.bmp", SolidBmp(800, 420, {40, 60, 50}, 8));
+    Start();
+    const auto atOnce = [&](const std::string& target) {
+        std::vector<HttpAnswer> answers(3);
+        std::vector<std::thread> clients;
+        for (HttpAnswer& answer : answers) clients.emplace_back([&, target] { answer = Get(port, target); });
+        for (std::thread& client : clients) client.join();
+        return answers;
+    };
+    for (const HttpAnswer& refused : atOnce("/frame.png?scale=16")) {
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_TRUE(Has(refused.body, "a frame of 12800 x 6720 pixels, past the 67108864 (8192 x 8192) a frame may hold; scale 14 at most"))
+            << refused.body;
+    }
+    for (const HttpAnswer& drawn : atOnce("/frame.png?scale=10")) {
+        EXPECT_EQ(drawn.status, 200) << drawn.body;
+        EXPECT_EQ(drawn.body.substr(16, 8), std::string("\0\0\x1f\x40\0\0\x10\x68", 8)) << "not 8000 x 4200";
+    }
+    EXPECT_EQ(Get(port, "/frame.png").status, 200);
 }
 
 TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
