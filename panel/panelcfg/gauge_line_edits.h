@@ -18,9 +18,6 @@
 
 #include "files/panel_error.h"
 
-// As far as the reader takes a coordinate, and so as far as a move may take a gauge.
-constexpr double MaxEditedCoordinate = 1000000;
-
 struct GaugeMove {
     int window = 0;                        // NN of [WindowNN]
     std::string key;                       // gaugeNN, in any case

@@ -6,11 +6,10 @@
 #include <cstdio>
 
 #include "files/text.h"
-#include "panelcfg/gauge_line_edits.h"
 #include "view/json_value.h"
+#include "view/save_request.h"
 #include "view/view_errors.h"
 #include "view/windows_1252.h"
-#include "worker/trace_lines.h"
 
 namespace {
 
@@ -35,45 +34,6 @@ HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
     return response;
 }
 
-// A move's number as the file will hold it: rounded to a whole number of units, within the span a
-// panel can have, and for a width or height at least 1. The refusal names the number as sent.
-double MoveNumber(const boost::json::object& item, const char* name, const std::string& key, bool size) {
-    const double value = JsonNumber(item, name);
-    const double rounded = std::round(value);
-    const std::string what = "the JSON body: " + key + ": " + name + " " + FormatValue(value);
-    if (!(std::fabs(rounded) <= MaxEditedCoordinate))
-        throw BadRequest(what + " lies beyond the 1000000 units a panel can span");
-    if (size && rounded < 1) throw BadRequest(what + " is no size; a gauge is at least 1 unit");
-    return value;
-}
-
-// {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}
-std::vector<GaugeMove> ReadMoves(const boost::json::value& body, int& window) {
-    const boost::json::object& request = JsonObject(body, "the request");
-    const double number = JsonNumber(request, "window");
-    if (number != static_cast<int>(number) || number < 0 || number > 9999)
-        throw BadRequest("the JSON body: 'window' is no window number");
-    window = static_cast<int>(number);
-    std::vector<GaugeMove> moves;
-    for (const boost::json::value& value : JsonArray(request, "moves")) {
-        const boost::json::object& item = JsonObject(value, "a move");
-        GaugeMove move;
-        move.window = window;
-        move.key = JsonBytes(item, "key");
-        if (OneLine(move.key) != move.key)
-            throw BadRequest("the JSON body: key '" + OneLine(move.key) + "' holds a control character");
-        move.readText = JsonBytes(item, "readText");
-        move.x = MoveNumber(item, "x", move.key, false);
-        move.y = MoveNumber(item, "y", move.key, false);
-        if (item.contains("w") || item.contains("h")) {
-            move.width = MoveNumber(item, "w", move.key, true);
-            move.height = MoveNumber(item, "h", move.key, true);
-        }
-        moves.push_back(std::move(move));
-    }
-    return moves;
-}
-
 }  // namespace
 
 bool PanelRoutes::TakesBody(const HttpRequest& request) {
@@ -91,9 +51,8 @@ HttpResponse PanelRoutes::save(const HttpRequest& request) {
     if (type != "application/json" && type.rfind("application/json;", 0) != 0)
         return JsonError(415, "a save's body must be application/json");
     try {
-        int window = 0;
-        const std::vector<GaugeMove> moves = ReadMoves(ParseJson(request.body), window);
-        const PanelSaved saved = view_.save(window, moves);
+        const SaveRequest asked = ReadSaveRequest(request.body);
+        const PanelSaved saved = view_.save(asked.window, asked.moves);
         boost::json::array keys;
         for (const std::string& key : saved.keys) keys.push_back(JsonText(key));
         return {200, "application/json",

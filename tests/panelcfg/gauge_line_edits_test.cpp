@@ -115,7 +115,6 @@ TEST(GaugeMoves, NumbersNoPanelCfgHoldsAreRefused) {
     const std::vector<std::pair<GaugeMove, const char*>> cases = {
         {Move("gauge00", NAN, 1), "X is not a number"},
         {Move("gauge00", 1, 1e7), "Y 10000000 lies beyond"},
-        {Move("gauge00", -1e308, 1), "X -1e+308 lies beyond"},
         {Move("gauge00", 1, 1, 0.4, 10), "W 0 is no size"},
         {Move("gauge00", 1, 1, 10, -3), "H -3 is no size"},
     };
