@@ -36,7 +36,8 @@ bool SiteGuard::hostAllowed(const std::string& given) const {
     const size_t colon = host.rfind(':');
     const bool hasPort = colon != std::string::npos && host.find(']', colon) == std::string::npos;
     const std::string name = hasPort ? host.substr(0, colon) : host;
-    if (hasPort && host.substr(colon + 1) != portText_) return false;
+    // A Host without a port names port 80: another server's address unless this one listens there.
+    if (hasPort ? host.substr(colon + 1) != portText_ : portText_ != "80") return false;
     if (name == host_ || name == "localhost" || name == "127.0.0.1" || name == "[::1]") return true;
     return everyInterface_ && IsAddressLiteral(name);
 }

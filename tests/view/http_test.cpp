@@ -283,6 +283,11 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
         {"DELETE /frame.png?152=12345 HTTP/1.1\r\n" + host, 405, "DELETE is not served here"},
         {"POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nExpect: 100-continue\r\nContent-Length: 70000", 405,
          "POST is not served here"},
+        {"POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nContent-Length: 2000000", 405, "POST is not served here"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port) +
+             "\r\nOrigin: http://evil.example", 400, "Origin is given twice"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site",
+         400, "Sec-Fetch-Site is given twice"},
         {"GARBAGE\x01 / HTTP/1.1\r\n" + host, 400, "bad request"},
         // Another site's page, through the user's browser: refused before anything is done.
         {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: cross-site", 403, "another site's page"},
@@ -295,6 +300,10 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
         {"GET /frame.png?152=1 HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + std::to_string(port), 403, "is not this viewer's address"},
         {"GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port + 1), 403, "is not this viewer's address"},
         {"GET /state.json HTTP/1.0", 403, "Host '' is not this viewer's address"},
+        // A Host without a port names port 80, not this one.
+        {"GET /state.json HTTP/1.1\r\nHost: localhost", 403, "Host 'localhost' is not this viewer's address"},
+        {"GET /state.json HTTP/1.1\r\nHost: 127.0.0.1", 403, "is not this viewer's address"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost", 403, "is not this viewer's address"},
     };
     for (const auto& c : cases) {
         const HttpAnswer answer = SendRequest(port, c.head);

@@ -262,6 +262,38 @@ TEST_F(LivePanel, ASaveFromAnywhereButThePageIsRefused) {
     EXPECT_EQ(Save(MoveLeft, "Sec-Fetch-Site: same-origin\r\n" + json).status, 200);
 }
 
+// A save's body is held to 256 KiB before it is read: a declared length past that is refused at
+// once (the client here never sends the body it declares, so a server that waited for it would
+// answer nothing), a chunked one as it comes; a client that waits to be told to send its body
+// is told, unless the body is too large.
+TEST_F(LivePanel, ASavesBodyIsBoundedBeforeItIsReadAndAClientWaitingToSendItIsAnswered) {
+    Start();
+    const std::string head = "POST /save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " + Origin() +
+                             "\r\nContent-Type: application/json";
+    for (const char* length : {"262145", "900000", "2000000", "99999999999"}) {
+        SCOPED_TRACE(length);
+        const HttpAnswer declared = SendRequest(port, head + "\r\nContent-Length: " + length);
+        EXPECT_EQ(declared.status, 413) << declared.body;
+        EXPECT_TRUE(Has(declared.body, "the body is larger than 262144 bytes")) << declared.body;
+    }
+    const std::string chunk(0x10000, ' ');
+    std::string chunked;
+    for (int i = 0; i < 5; ++i) chunked += "10000\r\n" + chunk + "\r\n";
+    const HttpAnswer streamed = SendRequest(port, head + "\r\nTransfer-Encoding: chunked", chunked + "0\r\n\r\n");
+    EXPECT_EQ(streamed.status, 413) << streamed.body;
+    EXPECT_EQ(Disk(), Cfg);
+
+    bool continued = false;
+    const HttpAnswer saved =
+        SendWhenContinued(port, head + "\r\nContent-Length: " + std::to_string(MoveLeft.size()), MoveLeft, continued);
+    EXPECT_TRUE(continued) << "no 100 Continue before the body";
+    EXPECT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(Disk(), Replaced(Cfg, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+    const HttpAnswer tooLarge = SendWhenContinued(port, head + "\r\nContent-Length: 900000", MoveLeft, continued);
+    EXPECT_FALSE(continued) << "told to send a body it will refuse";
+    EXPECT_EQ(tooLarge.status, 413) << tooLarge.body;
+}
+
 TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     Start(" --set 152=45000");
     const auto revision = [&] {
