@@ -6,12 +6,16 @@
 
 #include "files/file_reading.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/png_output.h"
 #include "view/module_view.h"
 
 namespace {
+
+// How a worker's report of a routine past its time limit begins its reason.
+const char* const HungWords = "did not return within";
 
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
@@ -36,8 +40,7 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     settings_.failures.insert(options.failures.begin(), options.failures.end());
     std::lock_guard lock(mutex_);
     readPanel();
-    if (source_.config.windows.empty())
-        throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    if (source_.config.windows.empty()) throw PanelError(noWindowReason());
     PanelRequest first;
     first.window = options.window;
     try {
@@ -88,14 +91,24 @@ void PanelView::pollFiles() {
             reason_ = error.what();
         }
     }
+    warningsOut_ << "panelsim view: " << reason_ << (reason_ == names + " changed" ? "; read again" : "") << "\n"
+                 << std::flush;
+}
+
+// Why the panel has no window to show: an alias's finding (a loop, a missing file), else none written.
+std::string PanelView::noWindowReason() const {
+    for (const PanelFinding& finding : source_.findings)
+        if (finding.error) return FormatFinding(options_.cfgPath, finding) + "; nothing to draw";
+    return source_.windowsPath + ": no [WindowNN] section; nothing to draw";
 }
 
 const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
+    if (source_.config.windows.empty()) throw BadRequest(noWindowReason());
     if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
         names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
-    throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
+    throw BadRequest(OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
 }
 
 std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
@@ -197,6 +210,7 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
     if (draw) {
         std::vector<ModuleThread*> started;
         std::vector<std::string> lost(placed.size());
+        std::vector<char> hung(placed.size(), 0);
         for (size_t i = 0; i < placed.size(); ++i) {
             PlacedModule& module = *placed[i];
             if (!module.module.running()) continue;
@@ -210,13 +224,32 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                             m.warnings.push_back(std::move(warning));
                     if (result.error.empty()) byModule[i] = std::move(result.image);
                     else lost[i] = result.error;
-                } catch (const PanelError& error) {
+                } catch (const WorkerLost& error) {
                     lost[i] = error.what();  // a new worker, when one could start, draws the next frame
+                    hung[i] = lost[i].find(HungWords) != std::string::npos;
+                } catch (const PanelError& error) {
+                    lost[i] = error.what();
                 }
             });
         }
-        for (ModuleThread* thread : started) thread->wait();
-        for (size_t i = 0; i < placed.size(); ++i) placed[i]->frameError = lost[i];
+        // Every job ended before what one threw goes on: the jobs hold this frame's locals.
+        std::exception_ptr failed;
+        for (ModuleThread* thread : started) try {
+                thread->wait();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        if (failed) std::rethrow_exception(failed);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            placed[i]->frameError = lost[i];
+            // A module that ran past its time limit would hold up every frame of the window at
+            // each request: it is a box with its finding until its file changes.
+            if (hung[i]) {
+                placed[i]->error = lost[i];
+                placed[i]->module.stop();
+                warningsOut_ << "panelsim view: " << lost[i] << "; drawn as a box until its file changes\n" << std::flush;
+            }
+        }
     }
     std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
     for (size_t i = 0; i < laid.layout.gauges.size(); ++i) {
@@ -229,6 +262,18 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
 }
 
 PanelFrame PanelView::frame(const PanelRequest& request) {
+    uint64_t pixels = 0;
+    {
+        std::lock_guard lock(mutex_);
+        pollFiles();  // the window as the files are now: one mended since is no longer refused
+        const PanelWindow& window = chooseWindow(request.window);
+        std::shared_ptr<Laid> laid = layOut(request);
+        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
+        pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *
+                 request.settings.scale;
+    }
+    // Held until the frame is encoded: its pixels are the memory it takes.
+    const FrameBudget::Share share = budget_.take(pixels);
     const auto start = std::chrono::steady_clock::now();
     std::optional<RgbImage> image;
     {
@@ -253,6 +298,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
 PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::lock_guard lock(mutex_);
     if (moves.empty()) throw BadRequest("no move to save");
+    pollFiles();  // what changed elsewhere is read first, so that the save's own write is no news
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
@@ -262,12 +308,20 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     saved.backup = done.backup;
     saved.attempts = done.attempts;
     backedUp_ = true;
-    for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
+    std::string keys;
+    for (const GaugeMove& move : moves) {
+        saved.keys.push_back(move.key);
+        keys += (keys.empty() ? "" : ", ") + move.key;
+    }
     // Read again at once: the file this save wrote is no change from elsewhere.
-    pollFiles();
     readPanel();
-    layouts_.clear();
+    ++revision_;
+    reason_ = "saved";
     saved.revision = revision_;
+    warningsOut_ << "panelsim view: saved " << keys << " to " << path
+                 << (saved.backup.empty() ? "" : " (the file it replaced kept as " + saved.backup + ")")
+                 << (saved.attempts > 1 ? "; an edit made elsewhere during the save was taken in" : "") << "\n"
+                 << std::flush;
     return saved;
 }
 

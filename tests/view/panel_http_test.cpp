@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "panel_fixture.h"
 #include "panelsim/panelsim.h"
@@ -162,12 +164,18 @@ TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
         {"/state.json?scale=0", 400, "scale"},
         {"/save", 405, "answers POST"},
         {"/nothing", 404, "no such page"},
+        // What a request brings into a reason is shown, never taken for a line end or an end.
+        {"/frame.png?window=a%0d%0ab", 400, "a\\x0d\\x0ab: panel.cfg has no such window"},
+        {"/frame.png?window=a%00b", 400, "a\\x00b: panel.cfg has no such window"},
+        {"/state.json?window=%1b[2J", 400, "\\x1b[2J: panel.cfg has no such window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         const HttpAnswer answer = Get(port, c.target);
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_TRUE(Has(answer.body, c.reason)) << answer.body;
+        const std::string line = answer.body.substr(0, answer.body.find_last_not_of('\n') + 1);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "not one line: " << answer.body;
     }
     EXPECT_EQ(Get(port, "/save").header("allow"), "POST");
     // The single-gauge viewer's guard stands before the live panel too.
@@ -249,6 +257,19 @@ TEST_F(LivePanel, ASaveFromAnywhereButThePageIsRefused) {
          "application/json"},
         {"not JSON", "Origin: " + Origin() + "\r\n" + json, "{\"window\":0,", 400, "the JSON body"},
         {"no moves", "Origin: " + Origin() + "\r\n" + json, R"({"window":0})", 400, "'moves' is missing"},
+        {"a key holding a NUL", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"key\":\"gauge00\"", "\"key\":\"gauge00\\u0000x\""),
+         400, "x00x' holds a control character"},
+        // Numbers the file cannot hold, named as sent.
+        {"x past any panel", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"x\":101", "\"x\":1e308"), 400,
+         "gauge00: x 1e+308 lies beyond the 1000000 units a panel can span"},
+        {"y just past", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"y\":40.4", "\"y\":-1000001"), 400,
+         "gauge00: y -1000001 lies beyond"},
+        {"no width", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":0,\"h\":9"), 400,
+         "gauge00: w 0 is no size"},
+        {"a width below none", "Origin: " + Origin() + "\r\n" + json,
+         Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":5,\"h\":-5"), 400, "gauge00: h -5 is no size"},
+        {"a width past any panel", "Origin: " + Origin() + "\r\n" + json,
+         Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":1e20,\"h\":5"), 400, "gauge00: w 1e+20 lies beyond"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +312,30 @@ TEST_F(LivePanel, ASavesBodyIsBoundedBeforeItIsReadAndAClientWaitingToSendItIsAn
     const HttpAnswer tooLarge = SendWhenContinued(port, head + "\r\nContent-Length: 900000", MoveLeft, continued);
     EXPECT_FALSE(continued) << "told to send a body it will refuse";
     EXPECT_EQ(tooLarge.status, 413) << tooLarge.body;
+}
+
+// Frames past the pixels a frame may hold, several at once: each refused naming the cap, and
+// the viewer serves on; frames near the cap, several at once, are each drawn in their turn.
+TEST_F(LivePanel, FramesTooLargeAreRefusedAndLargeOnesDrawnInTurn) {
+    tree.write("Aircraft/Test/Panel/panel.bmp", SolidBmp(800, 420, {40, 60, 50}, 8));
+    Start();
+    const auto atOnce = [&](const std::string& target) {
+        std::vector<HttpAnswer> answers(3);
+        std::vector<std::thread> clients;
+        for (HttpAnswer& answer : answers) clients.emplace_back([&, target] { answer = Get(port, target); });
+        for (std::thread& client : clients) client.join();
+        return answers;
+    };
+    for (const HttpAnswer& refused : atOnce("/frame.png?scale=16")) {
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_TRUE(Has(refused.body, "a frame of 12800 x 6720 pixels, past the 67108864 (8192 x 8192) a frame may hold; scale 14 at most"))
+            << refused.body;
+    }
+    for (const HttpAnswer& drawn : atOnce("/frame.png?scale=10")) {
+        EXPECT_EQ(drawn.status, 200) << drawn.body;
+        EXPECT_EQ(drawn.body.substr(16, 8), std::string("\0\0\x1f\x40\0\0\x10\x68", 8)) << "not 8000 x 4200";
+    }
+    EXPECT_EQ(Get(port, "/frame.png").status, 200);
 }
 
 TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
@@ -440,3 +485,103 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
 }
 
 }  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The processes `parent` started: the viewer's gauge workers.
+std::vector<DWORD> ChildrenOf(DWORD parent) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+}  // namespace
+
+// What the viewer's terminal says: one line for each save and for each change read from disk.
+TEST_F(LivePanel, TheTerminalSaysEachSaveAndEachReload) {
+    Start();
+    ASSERT_EQ(SaveFromPage(MoveLeft).status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: saved gauge00 to " + cfg + " (the file it replaced kept as " +
+                                            cfg + ".bak)\n"),
+              1u)
+        << view->stderrText();
+    Rewrite(Replaced(Disk(), "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
+    ASSERT_EQ(Get(port, "/state.json").status, 200);
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: panel.cfg changed; read again\n"), 1u) << view->stderrText();
+    EXPECT_EQ(Count(view->stderrText(), "changed"), 1u) << "the save's own write told as a change: " << view->stderrText();
+}
+
+// A module whose routine runs past its time limit stops the window's frames once, then is a box
+// with its finding (the other gauges drawn on) until its file changes.
+TEST_F(LivePanel, AHungModuleIsABoxUntilItsFileChanges) {
+    tree.copy(HANGING_GAUGE_PATH, "Gauges/Spare.gau");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "1000");
+    Start();
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Get(port, "/frame.png?152=" + std::to_string(frame)).status, 200);
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":9,"key":"gauge02","text":")")) << state;
+    EXPECT_TRUE(Has(state, "did not return within 1000 ms")) << state;
+    EXPECT_EQ(Count(view->stderrText(), "did not return within"), 1u) << "ran again: " << view->stderrText();
+    // Mended: drawn again.
+    std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "did not return within"));
+}
+
+// Workers ended from outside: each module drawn again by a new worker, one line each on stderr.
+TEST_F(LivePanel, AWorkerEndedFromOutsideIsReplacedAndDrawsOn) {
+    Start(" --set 152=45000");
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    const std::vector<DWORD> workers = ChildrenOf(view->id());
+    ASSERT_EQ(workers.size(), 3u) << "Verrack, Ostlin, Spare";
+    for (DWORD id : workers) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 60000);
+        CloseHandle(process);
+    }
+    const HttpAnswer frame = Get(port, "/frame.png");
+    EXPECT_EQ(frame.status, 200);
+    EXPECT_TRUE(SamePicture(frame.body, Panel({"--set", "152=45000"})));
+    EXPECT_EQ(Count(view->stderrText(), "had ended (not through the module's code); a new one serves on\n"), 3u)
+        << view->stderrText();
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "ended")) << "a finding left";
+}
+
+// Aliases that go round in a loop: the finding itself, at start and while serving.
+TEST_F(LivePanel, AnAliasLoopIsToldAsItself) {
+    const std::string loop = tree.write("Aircraft/Loop/Panel/panel.cfg", "[fltsim]\r\nalias=Loop\\Panel\r\n");
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPanelsim({"view", loop}, out, err), 1);
+        EXPECT_TRUE(Has(err.str(), "alias: the aliases go round in a loop")) << err.str();
+    }
+    Start();
+    Rewrite("[fltsim]\r\nalias=Loop\\Panel\r\n");
+    tree.write("Aircraft/Loop/Panel/panel.cfg", "[fltsim]\r\nalias=Test\\Panel\r\n");
+    for (const char* target : {"/frame.png", "/state.json"}) {
+        SCOPED_TRACE(target);
+        const HttpAnswer answer = Get(port, target);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(Has(answer.body, "the aliases go round in a loop")) << answer.body;
+        EXPECT_FALSE(Has(answer.body, "has no such window")) << answer.body;
+    }
+    // Mended: served again.
+    Rewrite(Cfg);
+    const HttpAnswer mended = Get(port, "/frame.png");
+    EXPECT_TRUE(SamePicture(mended.body, Panel({}))) << mended.status << " " << mended.body.substr(0, 300);
+}
