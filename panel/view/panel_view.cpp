@@ -265,6 +265,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     uint64_t pixels = 0;
     {
         std::lock_guard lock(mutex_);
+        pollFiles();  // the window as the files are now: one mended since is no longer refused
         const PanelWindow& window = chooseWindow(request.window);
         std::shared_ptr<Laid> laid = layOut(request);
         CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
