@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "arguments.h"
-#include "frame_query.h"
 #include "fuzz_support.h"
-#include "gauge_settings.h"
+#include "values/arguments.h"
+#include "values/gauge_settings.h"
+#include "view/frame_query.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "check/module_check.h"
+#include "core/module_bitmaps.h"
+#include "files/panel_error.h"
 #include "fuzz_support.h"
-#include "module_bitmaps.h"
-#include "module_check.h"
-#include "panel_error.h"
 
 namespace {
 

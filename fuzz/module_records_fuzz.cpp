@@ -3,9 +3,9 @@
 //
 // Beyond no memory error: an error names the file; an accepted module lists 1 to 64 gauges, each
 // name short NUL-free text, each size either unknown (0 x 0) or a positive width and height.
+#include "files/panel_error.h"
 #include "fuzz_support.h"
-#include "module_records.h"
-#include "panel_error.h"
+#include "panelcfg/module_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ModuleGauge> gauges;

@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/panel_error.h"
 #include "fuzz_support.h"
-#include "panel_error.h"
-#include "panel_layout.h"
-#include "panel_source.h"
+#include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_source.h"
 
 namespace fs = std::filesystem;
 

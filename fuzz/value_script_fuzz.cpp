@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/panel_error.h"
 #include "fuzz_support.h"
-#include "panel_error.h"
-#include "trace_lines.h"
-#include "value_script.h"
+#include "values/value_script.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "arguments.h"
 #include "fuzz_support.h"
-#include "trace_lines.h"
+#include "values/arguments.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

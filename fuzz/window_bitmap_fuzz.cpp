@@ -6,9 +6,9 @@
 // the file holds.
 #include <cstdlib>
 
+#include "files/panel_error.h"
 #include "fuzz_support.h"
-#include "panel_error.h"
-#include "window_bitmap.h"
+#include "panelcfg/window_bitmap.h"
 
 namespace {
 

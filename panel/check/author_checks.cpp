@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "check_parts.h"
+#include "check/check_parts.h"
 
 namespace {
 

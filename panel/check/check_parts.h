@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_image.h"
+#include "check/pe_image.h"
 
 struct BitmapInfo {
     int32_t width = 0;

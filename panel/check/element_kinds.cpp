@@ -1,7 +1,7 @@
 // element_kinds.cpp - one row for each kind of element record.
-#include "element_kinds.h"
+#include "check/element_kinds.h"
 
-#include "gauge_records.h"
+#include "framework/gauge_records.h"
 
 namespace {
 

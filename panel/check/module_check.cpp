@@ -1,9 +1,9 @@
 // module_check.cpp - the order of the checks, and the export directory.
-#include "module_check.h"
+#include "check/module_check.h"
 
 #include <cctype>
 
-#include "check_parts.h"
+#include "check/check_parts.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // pe_image.cpp - reading a PE file's headers and base relocations with every offset checked.
-#include "pe_image.h"
+#include "check/pe_image.h"
 
 #include <algorithm>
 #include <cstdio>

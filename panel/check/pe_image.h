@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_view.h"
+#include "check/byte_view.h"
 
 // `text` with each control character the file's names or texts bring written as \xNN, so that a
 // finding stays one line whatever the file holds.

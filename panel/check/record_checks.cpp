@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "check_parts.h"
-#include "element_kinds.h"
-#include "gauge_records.h"
+#include "check/check_parts.h"
+#include "check/element_kinds.h"
+#include "framework/gauge_records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check_parts.h"
+#include "check/check_parts.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "frame.h"
-#include "gauge_records.h"
-#include "needle_renderer.h"
+#include "core/frame.h"
+#include "core/needle_renderer.h"
+#include "framework/gauge_records.h"
 
 // What InstallElements leaves in an image element's loadedImage: a record of the panel's own.
 struct LoadedImageRecord {

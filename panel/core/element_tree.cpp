@@ -1,11 +1,11 @@
 // element_tree.cpp - the checked walk of an element tree.
-#include "element_tree.h"
+#include "core/element_tree.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "element_kinds.h"
-#include "gauge_records.h"
-#include "module_image.h"
+#include "check/element_kinds.h"
+#include "core/module_image.h"
+#include "framework/gauge_records.h"
 
 struct TreeNode {
     ElementBase* element;

@@ -1,7 +1,7 @@
 // failures.cpp - failure lists and the set of active failures.
-#include "failures.h"
+#include "core/failures.h"
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 namespace {
 constexpr size_t MaxFailureEntries = 256;

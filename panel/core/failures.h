@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "gauge_records.h"
-#include "module_image.h"
+#include "core/module_image.h"
+#include "framework/gauge_records.h"
 
 enum FailureAction : uint32_t {
     NoFailureAction = 0,

@@ -1,5 +1,5 @@
 // frame.cpp - the RGB picture and its two copies.
-#include "frame.h"
+#include "core/frame.h"
 
 #include <algorithm>
 #include <cstring>

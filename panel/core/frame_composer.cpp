@@ -1,10 +1,10 @@
 // frame_composer.cpp - the tree drawn into a frame.
-#include "frame_composer.h"
+#include "core/frame_composer.h"
 
 #include <cmath>
 #include <set>
 
-#include "failures.h"
+#include "core/failures.h"
 
 int ImageIndexFor(double value, uint32_t count) {
     if (count == 0 || std::isnan(value) || value <= 0) return 0;

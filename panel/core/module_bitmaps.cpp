@@ -1,10 +1,10 @@
 // module_bitmaps.cpp - palettised DIBs from a module's resources.
-#include "module_bitmaps.h"
+#include "core/module_bitmaps.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 namespace {
 

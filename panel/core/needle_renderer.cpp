@@ -1,5 +1,5 @@
 // needle_renderer.cpp - the needle's angle and its rotated drawing by inverse mapping.
-#include "needle_renderer.h"
+#include "core/needle_renderer.h"
 
 #include <algorithm>
 #include <cmath>

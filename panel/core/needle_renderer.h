@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
-#include "gauge_records.h"
+#include "core/frame.h"
+#include "framework/gauge_records.h"
 
 class NeedleScale {
 public:

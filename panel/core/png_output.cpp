@@ -13,7 +13,7 @@
 //      thread and ended on a byte boundary (an empty stored block), so the pieces join into one
 //      deflate stream; their Adler-32 sums (zlib's) are combined. The pieces do not depend on the
 //      number of threads, so the bytes written are the same on every machine.
-#include "png_output.h"
+#include "core/png_output.h"
 
 #include <zlib.h>
 
@@ -23,6 +23,9 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "files/output_file.h"
+#include "files/panel_error.h"
 
 namespace {
 
@@ -213,9 +216,6 @@ std::string UpFiltered(const RgbImage& image) {
 }
 
 }  // namespace
-
-#include "output_file.h"
-#include "panel_error.h"
 
 std::string EncodePng(const RgbImage& image, int scale) {
     const RgbImage enlarged = scale > 1 ? Enlarge(image, scale) : RgbImage();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "core/frame.h"
 
 // The PNG bytes of `image`, each pixel enlarged to a `scale` x `scale` block.
 std::string EncodePng(const RgbImage& image, int scale = 1);

@@ -1,6 +1,6 @@
 // routine_in_flight.cpp - the routine mark. The panel system is single-threaded, so plain
 // process-wide state is enough.
-#include "routine_in_flight.h"
+#include "core/routine_in_flight.h"
 
 namespace {
 

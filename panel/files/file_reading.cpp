@@ -1,11 +1,11 @@
 // file_reading.cpp - input files opened, measured and read through the standard library.
-#include "file_reading.h"
+#include "files/file_reading.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 namespace fs = std::filesystem;
 

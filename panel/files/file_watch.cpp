@@ -1,5 +1,5 @@
 // file_watch.cpp - a file's size and time through GetFileAttributesEx, which follows no handle.
-#include "file_watch.h"
+#include "files/file_watch.h"
 
 #include <windows.h>
 

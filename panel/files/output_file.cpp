@@ -1,11 +1,11 @@
 // output_file.cpp - write to temporary files, then rename: Windows calls, kept apart from the
 // portable readers.
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <windows.h>
 
-#include "file_reading.h"
-#include "panel_error.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // paths.cpp - base names, folders and joins, by the separators Windows takes.
-#include "paths.h"
+#include "files/paths.h"
 
 namespace {
 

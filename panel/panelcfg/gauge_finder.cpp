@@ -1,12 +1,12 @@
 // gauge_finder.cpp - folder listings, searched without regard to case.
-#include "gauge_finder.h"
+#include "panelcfg/gauge_finder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "nearest_name.h"
-#include "paths.h"
+#include "files/paths.h"
+#include "panelcfg/nearest_name.h"
 
 namespace fs = std::filesystem;
 

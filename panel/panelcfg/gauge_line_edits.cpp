@@ -1,14 +1,14 @@
 // gauge_line_edits.cpp - rewriting the numbers of gauge lines in place.
-#include "gauge_line_edits.h"
+#include "panelcfg/gauge_line_edits.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
 
-#include "file_reading.h"
-#include "output_file.h"
-#include "panel_config.h"
+#include "files/file_reading.h"
+#include "files/output_file.h"
+#include "panelcfg/panel_config.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 struct GaugeMove {
     int window = 0;                        // NN of [WindowNN]

@@ -1,15 +1,15 @@
 // module_records.cpp - Linkage, its gauge records and their root bitmaps, followed through the
 // base relocations as the checker follows them.
-#include "module_records.h"
+#include "panelcfg/module_records.h"
 
 #include <cstddef>
 #include <optional>
 
-#include "check_parts.h"
-#include "file_reading.h"
-#include "gauge_records.h"
-#include "panel_error.h"
-#include "paths.h"
+#include "check/check_parts.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
+#include "framework/gauge_records.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // nearest_name.cpp - optimal string alignment distance over lower-cased names.
-#include "nearest_name.h"
+#include "panelcfg/nearest_name.h"
 
 #include <algorithm>
 #include <cctype>

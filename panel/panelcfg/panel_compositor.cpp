@@ -1,5 +1,5 @@
 // panel_compositor.cpp - scaling with black as the clear colour, boxes and their labels.
-#include "panel_compositor.h"
+#include "panelcfg/panel_compositor.h"
 
 #include <algorithm>
 #include <cmath>

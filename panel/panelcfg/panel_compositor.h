@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "core/frame.h"
 
 struct GaugeRect {
     int x = 0, y = 0, width = 0, height = 0;

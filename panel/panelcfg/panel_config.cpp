@@ -1,5 +1,5 @@
 // panel_config.cpp - the panel.cfg reader.
-#include "panel_config.h"
+#include "panelcfg/panel_config.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "file_reading.h"
-#include "nearest_name.h"
+#include "files/file_reading.h"
+#include "panelcfg/nearest_name.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_findings.h"
+#include "panelcfg/panel_findings.h"
 
 // One gaugeNN line, its numbers as written, in the window's units.
 struct GaugeLine {

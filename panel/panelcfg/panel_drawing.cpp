@@ -1,13 +1,13 @@
 // panel_drawing.cpp - a laid-out window's gauges run once and composed on its bitmap.
-#include "panel_drawing.h"
+#include "panelcfg/panel_drawing.h"
 
 #include <algorithm>
 #include <map>
 
-#include "gauge_worker.h"
-#include "nearest_name.h"
-#include "panel_compositor.h"
-#include "panel_error.h"
+#include "files/panel_error.h"
+#include "panelcfg/nearest_name.h"
+#include "panelcfg/panel_compositor.h"
+#include "worker/gauge_worker.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "frame.h"
-#include "panel_config.h"
-#include "panel_layout.h"
+#include "core/frame.h"
+#include "panelcfg/panel_config.h"
+#include "panelcfg/panel_layout.h"
 
 struct PanelOptions {
     std::string cfgPath;

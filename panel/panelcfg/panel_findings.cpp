@@ -1,5 +1,5 @@
 // panel_findings.cpp - findings as printed.
-#include "panel_findings.h"
+#include "panelcfg/panel_findings.h"
 
 #include <algorithm>
 

@@ -1,18 +1,18 @@
 // panel_layout.cpp - a window's bitmap read, its gauges found, sized in units, placed in pixels
 // and checked.
-#include "panel_layout.h"
+#include "panelcfg/panel_layout.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
 
-#include "gauge_finder.h"
-#include "nearest_name.h"
-#include "panel_error.h"
-#include "paths.h"
-#include "pe_image.h"
-#include "window_bitmap.h"
+#include "check/pe_image.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/nearest_name.h"
+#include "panelcfg/window_bitmap.h"
 
 namespace {
 

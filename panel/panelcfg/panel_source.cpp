@@ -1,5 +1,5 @@
 // panel_source.cpp - aliases followed from one panel.cfg to the next, each visited once.
-#include "panel_source.h"
+#include "panelcfg/panel_source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "file_reading.h"
-#include "paths.h"
-#include "panel_error.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "panel_config.h"
+#include "panelcfg/panel_config.h"
 
 struct PanelSource {
     std::string cfgPath;      // as the user gave it

@@ -1,13 +1,13 @@
 // window_bitmap.cpp - BMP reading through stb_image, limited to the depths panels use.
-#include "window_bitmap.h"
+#include "panelcfg/window_bitmap.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "file_reading.h"
-#include "panel_error.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
 
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO

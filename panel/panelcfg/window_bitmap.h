@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "core/frame.h"
 
 // Throws PanelError ("PATH: problem") when the file is missing, no BMP, of another depth,
 // compressed, cut short or otherwise damaged. `bitsPerPixel`, when given, gets 8 or 24.

@@ -1,7 +1,7 @@
 // bench_command.cpp - `panelsim bench`: what a frame, a value routine call and the two heaviest
 // commands cost, each frame and routine figure beside the floor it is measured against.
 //
-// Frames and value routines are timed in this process through GaugeSession: the figures are the
+// Frames and value routines are timed in this process through GaugeLife: the figures are the
 // routines' own cost, not that of carrying frames between processes. The command figures run
 // `show` and `sweep` as a user does, whole, output included.
 //
@@ -15,13 +15,13 @@
 #include <functional>
 #include <sstream>
 
-#include "commands.h"
-#include "gauge_session.h"
-#include "panel_services.h"
-#include "panelsim.h"
-#include "paths.h"
-#include "progress.h"
-#include "run_control.h"
+#include "core/gauge_life.h"
+#include "files/paths.h"
+#include "framework/panel_services.h"
+#include "panelsim/commands.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/progress.h"
+#include "panelsim/run_control.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ double GAUGE_CALL BaselineValueRoutine(HostVariable* source) {
 struct BenchModule {
     std::string path;   // as opened
     std::string label;  // as printed: the path given, or the file name of a default module
-    std::unique_ptr<GaugeSession> session;
+    std::unique_ptr<GaugeLife> life;
 };
 
 std::vector<BenchModule> DefaultModules() {
@@ -151,9 +151,9 @@ void Line(std::ostream& out, const char* format, double a, double b = 0, double 
 
 void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress, long& done) {
     std::ostream& out = context.out;
-    GaugeSession& session = *bench.session;
-    Panel& panel = session.panel();
-    GaugeRecord* gauge = session.gauge();
+    GaugeLife& life = *bench.life;
+    PanelSystem& panel = life.panel();
+    GaugeRecord* gauge = life.gauge();
     auto keepTraceSmall = [&] { panel.clearTrace(); };
     bool hasNeedle = false;
     for (const auto& [element, state] : panel.elementStates()) hasNeedle |= element->kind == NeedleKind;
@@ -169,14 +169,14 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         frame();
         panel.setNeedleSampling(NeedleSampling::Bilinear);
     };
-    const RgbImage background = panel.stateOf(session.root())->images.front();
+    const RgbImage background = panel.stateOf(life.root())->images.front();
     RgbImage sink;
     auto copy = [&] { sink = background; };
     std::vector<std::function<void()>> floors;
     if (hasNeedle) floors.push_back(nearest);
     floors.push_back(copy);
     const Comparison frames = Compare(frame, floors, keepTraceSmall);
-    session.panel().rethrowFault();
+    life.panel().rethrowFault();
     progress.done(++done);
     Line(out, "  frame    %9.2f µs  (anti-aliased)\n", frames.measured * 1e6);
     size_t f = 0;
@@ -204,7 +204,7 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         // One traced call shows which variables the routine refreshes.
         panel.clearTrace();
         routine(source);
-        BaselineTable = session.module().serviceEntry();
+        BaselineTable = life.module().serviceEntry();
         BaselineRefreshes.clear();
         for (const ServiceCall& call : panel.trace())
             if (call.entry == RefreshVariable) BaselineRefreshes.push_back(reinterpret_cast<HostVariable*>(call.args[0]));
@@ -222,7 +222,7 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         Line(out, "  value    %9.1f ns  beside baseline %.1f ns   value / baseline = %.2f (%.2f to %.2f)\n",
              value.measured * 1e9, value.floors[0] * 1e9, value.ratio[0], value.ratioLow[0], value.ratioHigh[0]);
     }
-    session.panel().rethrowFault();
+    life.panel().rethrowFault();
 }
 
 // Seconds a whole panelsim command takes, warm: the median of three runs after one more.
@@ -265,28 +265,28 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     if (modules.empty()) modules = DefaultModules();
     if (modules.empty()) throw PanelError("no .gau file beside panelsim.exe; name the modules to time");
     // Every module is loaded and installed once before any is timed, so a bad one is refused at
-    // once. Only one panel is live at a time: each is timed in a session of its own afterwards.
+    // once. Only one panel is live at a time: each is timed in a GaugeLife of its own afterwards.
     auto open = [](BenchModule& bench) {
-        bench.session = std::make_unique<GaugeSession>(bench.path);
-        Panel& panel = bench.session->panel();
+        bench.life = std::make_unique<GaugeLife>(bench.path);
+        PanelSystem& panel = bench.life->panel();
         // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
         for (uint32_t id : {152u, 349u}) panel.variables().set(id, 24000.0);
         panel.variables().set(331, 1.0);
-        bench.session->install();
+        bench.life->install();
         panel.rethrowFault();
     };
     long done = 0, total = 4;
     for (BenchModule& bench : modules) {
         RequireReadable(bench.path);
         open(bench);
-        total += 1 + static_cast<long>(bench.session->panel().elementStates().size());
-        bench.session.reset();
+        total += 1 + static_cast<long>(bench.life->panel().elementStates().size());
+        bench.life.reset();
     }
     Progress progress(context, "measurement", total);
     for (BenchModule& bench : modules) {
         open(bench);
         TimeModule(bench, context, progress, done);
-        bench.session.reset();
+        bench.life.reset();
     }
 
     const BenchModule& first = modules.front();

@@ -1,5 +1,5 @@
 // bitmap_font.cpp - the glyphs: seven rows each, bit 4 the leftmost column.
-#include "bitmap_font.h"
+#include "panelsim/bitmap_font.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "core/frame.h"
 
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 7;

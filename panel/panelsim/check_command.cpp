@@ -1,10 +1,10 @@
 // check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
 #include <map>
 
-#include "commands.h"
-#include "module_check.h"
-#include "pe_image.h"
-#include "paths.h"
+#include "check/module_check.h"
+#include "check/pe_image.h"
+#include "files/paths.h"
+#include "panelsim/commands.h"
 
 namespace {
 

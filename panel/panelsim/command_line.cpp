@@ -1,12 +1,12 @@
 // command_line.cpp - reading a command's words, and one error style for everything:
 // "panelsim COMMAND: problem", exit 2 for the command line, 1 for the work, 130 for Ctrl-C.
-#include "command_line.h"
+#include "panelsim/command_line.h"
 
 #include <new>
 
-#include "arguments.h"
-#include "panelsim.h"
-#include "run_control.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/run_control.h"
+#include "values/arguments.h"
 
 #ifndef PANELSIM_VERSION
 #define PANELSIM_VERSION "unknown"

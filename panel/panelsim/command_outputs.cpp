@@ -1,12 +1,12 @@
 // command_outputs.cpp - checking and writing a command's outputs.
-#include "command_outputs.h"
+#include "panelsim/command_outputs.h"
 
 #include <string_view>
 #include <utility>
 
-#include "arguments.h"
-#include "output_file.h"
-#include "run_control.h"
+#include "files/output_file.h"
+#include "panelsim/run_control.h"
+#include "values/arguments.h"
 
 namespace {
 

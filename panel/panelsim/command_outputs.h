@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "panelsim/command_line.h"
 
 class CommandOutputs {
 public:

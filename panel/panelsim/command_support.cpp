@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "commands.h"
-#include "panelsim.h"
-#include "value_script.h"
-#include "file_reading.h"
-#include "output_file.h"
+#include "files/file_reading.h"
+#include "files/output_file.h"
+#include "panelsim/commands.h"
+#include "panelsim/panelsim.h"
+#include "values/value_script.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "arguments.h"
-#include "command_line.h"
-#include "file_reading.h"
-#include "gauge_settings.h"
-#include "gauge_worker.h"
-#include "panel.h"
-#include "trace_lines.h"
+#include "core/panel_system.h"
+#include "files/file_reading.h"
+#include "panelsim/command_line.h"
+#include "values/arguments.h"
+#include "values/gauge_settings.h"
+#include "worker/gauge_worker.h"
+#include "worker/trace_lines.h"
 
 using Words = std::vector<std::string>;
 

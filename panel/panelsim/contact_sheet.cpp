@@ -1,10 +1,10 @@
 // contact_sheet.cpp - the grid of labelled frames.
-#include "contact_sheet.h"
+#include "panelsim/contact_sheet.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "bitmap_font.h"
+#include "panelsim/bitmap_font.h"
 
 namespace {
 constexpr int Gap = 6;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "core/frame.h"
 
 class ContactSheet {
 public:

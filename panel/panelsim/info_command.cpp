@@ -1,5 +1,5 @@
 // info_command.cpp - `panelsim info`: what a module holds, read through the panel.
-#include "commands.h"
+#include "panelsim/commands.h"
 
 namespace {
 

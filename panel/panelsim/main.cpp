@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "panelsim.h"
-#include "run_control.h"
-#include "worker_client.h"
-#include "worker_process.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/run_control.h"
+#include "worker/worker_child.h"
+#include "worker/worker_parent.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsGaugeWorkerCommand(argc, argv)) return RunGaugeWorker(argc, argv);
+    if (IsWorkerChildCommand(argc, argv)) return RunWorkerChild(argc, argv);
     ServeAsOwnGaugeWorker();
     SetUnhandledExceptionFilter(ReportFault);
     CatchInterrupt();

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "command_outputs.h"
-#include "commands.h"
-#include "panel_drawing.h"
-#include "png_output.h"
+#include "core/png_output.h"
+#include "panelcfg/panel_drawing.h"
+#include "panelsim/command_outputs.h"
+#include "panelsim/commands.h"
 
 namespace {
 

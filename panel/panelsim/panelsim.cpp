@@ -7,9 +7,9 @@
 // the routine (arguments.h), plan its output files before any work (command_outputs.h), and run
 // the module through a GaugeWorker (OpenGauge). Declare it in commands.h, add one line below, and
 // list the file in CMakeLists.txt.
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 
-#include "commands.h"
+#include "panelsim/commands.h"
 
 int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
     CommandLine line;

@@ -1,5 +1,5 @@
 // progress.cpp - the progress line.
-#include "progress.h"
+#include "panelsim/progress.h"
 
 #include <windows.h>
 

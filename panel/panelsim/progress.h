@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "panelsim/command_line.h"
 
 class Progress {
 public:

@@ -1,5 +1,5 @@
 // run_control.cpp - the Ctrl-C flag and the standard output check.
-#include "run_control.h"
+#include "panelsim/run_control.h"
 
 #include <windows.h>
 

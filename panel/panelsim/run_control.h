@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 // Ctrl-C (or Ctrl-Break) arrived: the command stops and exits 130, saying how far it got.
 class Interrupted : public PanelError {

@@ -1,5 +1,5 @@
 // svg_plot.cpp - the plot's geometry and markup.
-#include "svg_plot.h"
+#include "panelsim/svg_plot.h"
 
 #include <algorithm>
 #include <cmath>

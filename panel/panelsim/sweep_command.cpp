@@ -4,16 +4,16 @@
 #include <cmath>
 #include <map>
 
-#include "command_outputs.h"
-#include "commands.h"
-#include "contact_sheet.h"
-#include "png_output.h"
-#include "paths.h"
-#include "progress.h"
-#include "run_control.h"
-#include "svg_plot.h"
-#include "sweep_labels.h"
-#include "value_script.h"
+#include "core/png_output.h"
+#include "files/paths.h"
+#include "panelsim/command_outputs.h"
+#include "panelsim/commands.h"
+#include "panelsim/contact_sheet.h"
+#include "panelsim/progress.h"
+#include "panelsim/run_control.h"
+#include "panelsim/svg_plot.h"
+#include "panelsim/sweep_labels.h"
+#include "values/value_script.h"
 
 namespace {
 

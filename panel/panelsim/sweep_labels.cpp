@@ -1,10 +1,10 @@
 // sweep_labels.cpp - short labels for swept values.
-#include "sweep_labels.h"
+#include "panelsim/sweep_labels.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "trace_lines.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "commands.h"
-#include "progress.h"
-#include "run_control.h"
-#include "value_script.h"
+#include "panelsim/commands.h"
+#include "panelsim/progress.h"
+#include "panelsim/run_control.h"
+#include "values/value_script.h"
 
 namespace {
 

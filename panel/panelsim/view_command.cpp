@@ -5,14 +5,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "commands.h"
-#include "http_server.h"
-#include "panel_routes.h"
-#include "panel_session.h"
-#include "run_control.h"
-#include "site_guard.h"
-#include "view_routes.h"
-#include "view_session.h"
+#include "panelsim/commands.h"
+#include "panelsim/run_control.h"
+#include "view/http_server.h"
+#include "view/module_view.h"
+#include "view/panel_routes.h"
+#include "view/panel_view.h"
+#include "view/site_guard.h"
+#include "view/view_routes.h"
 
 namespace {
 
@@ -92,11 +92,11 @@ SliderRange ParseRange(const std::string& text) {
     return range;
 }
 
-ViewOptions ReadViewOptions(const ViewWords& words) {
+ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
     if (Given(words.windowOption) || !words.gaugeDirs.empty())
         throw UsageError(std::string(Given(words.windowOption) ? "--window" : "--gauges") +
                          " is for a panel.cfg; " + words.module + " is a module");
-    ViewOptions options;
+    ModuleViewOptions options;
     options.module = words.module;
     const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
@@ -178,13 +178,13 @@ void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const std::st
 int RunPanelView(const ViewWords& words, CommandContext& context) {
     const PanelViewOptions options = ReadPanelViewOptions(words);
     HttpServer server(options.host, options.port);
-    PanelSession session(options, context.err);
+    PanelView view(options, context.err);
     StopIfInterrupted();
     const SiteGuard guard(options.host, server.port());
-    PanelRoutes routes(session);
+    PanelRoutes routes(view);
     ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
                       Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
-                      PanelRoutes::TakesBody, context.out, context.err, session.panelName(), [&] { session.release(); });
+                      PanelRoutes::TakesBody, context.out, context.err, view.panelName(), [&] { view.release(); });
     return 0;
 }
 
@@ -192,18 +192,18 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
 
 int RunView(const ViewWords& words, CommandContext& context) {
     if (IsPanelCfg(words.module)) return RunPanelView(words, context);
-    const ViewOptions options = ReadViewOptions(words);
+    const ModuleViewOptions options = ReadModuleViewOptions(words);
     std::ostream& out = context.out;
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
-    ViewSession session(options, err);
-    WarnOfUnusedSettings({options.sets, options.failures}, session.state().outline, context);
+    ModuleView view(options, err);
+    WarnOfUnusedSettings({options.sets, options.failures}, view.state().outline, context);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
-    ViewRoutes routes(session);
+    ViewRoutes routes(view);
     ServeUntilStopped(server, guard, options.host, "the gauge",
                       Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }), {}, out,
-                      err, session.state().module, [&] { session.release(); });
+                      err, view.state().module, [&] { view.release(); });
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // arguments.cpp - strict number reading.
-#include "arguments.h"
+#include "values/arguments.h"
 
 #include <cctype>
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 // What is wrong with a value, without naming where it came from; the caller adds that.
 class ValueProblem : public std::runtime_error {

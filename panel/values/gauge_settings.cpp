@@ -1,7 +1,7 @@
 // gauge_settings.cpp - the gauge options read.
-#include "gauge_settings.h"
+#include "values/gauge_settings.h"
 
-#include "arguments.h"
+#include "values/arguments.h"
 
 GaugeSettings ReadGaugeSettings(const GaugeWords& words) {
     GaugeSettings settings;

@@ -1,13 +1,13 @@
 // value_script.cpp - reading a script of values over time.
-#include "value_script.h"
+#include "values/value_script.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "arguments.h"
-#include "file_reading.h"
-#include "panel_error.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "values/arguments.h"
 
 ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
 

@@ -1,10 +1,10 @@
 // frame_query.cpp - reading a /frame.png query string.
-#include "frame_query.h"
+#include "view/frame_query.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "arguments.h"
+#include "values/arguments.h"
 
 namespace {
 

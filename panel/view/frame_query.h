@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 class BadRequest : public PanelError {
 public:

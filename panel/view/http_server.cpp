@@ -1,6 +1,6 @@
 // http_server.cpp - the viewer's HTTP server, over Boost.Beast: asynchronous connections, each on
 // a strand of its own, served by a small pool of threads that also run the handler.
-#include "http_server.h"
+#include "view/http_server.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "arguments.h"
-#include "panel_error.h"
+#include "files/panel_error.h"
+#include "values/arguments.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "http_exchange.h"
+#include "view/http_exchange.h"
 
 struct HttpLimits {
     unsigned connections = 64;                           // served at once

@@ -1,5 +1,5 @@
 // json_value.cpp - reading JSON by recursive descent.
-#include "json_value.h"
+#include "view/json_value.h"
 
 #include <cmath>
 #include <cstdio>

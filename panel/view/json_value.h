@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_query.h"
+#include "view/frame_query.h"
 
 struct JsonValue {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;

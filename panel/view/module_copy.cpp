@@ -1,5 +1,5 @@
 // module_copy.cpp - a module's bytes in a folder under the temporary folder, removed after use.
-#include "module_copy.h"
+#include "view/module_copy.h"
 
 #include <windows.h>
 
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_reading.h"
-#include "output_file.h"
-#include "panel_error.h"
-#include "paths.h"
+#include "files/file_reading.h"
+#include "files/output_file.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // panel_routes.cpp - the live panel's answers.
-#include "panel_routes.h"
+#include "view/panel_routes.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "json_value.h"
-#include "state_json.h"
-#include "view_session.h"
+#include "view/json_value.h"
+#include "view/module_view.h"
+#include "view/state_json.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ HttpResponse PanelRoutes::save(const HttpRequest& request) {
     try {
         int window = 0;
         const std::vector<GaugeMove> moves = ReadMoves(ParseJson(request.body), window);
-        const PanelSaved saved = session_.save(window, moves);
+        const PanelSaved saved = view_.save(window, moves);
         std::string keys;
         for (const std::string& key : saved.keys) keys += (keys.empty() ? "" : ",") + JsonString(key);
         return {200, "application/json",
@@ -104,11 +104,11 @@ HttpResponse PanelRoutes::handle(const HttpRequest& request) {
             page.headers.emplace_back("Content-Security-Policy", PagePolicy);
             return page;
         }
-        if (path == "/state.json") return {200, "application/json", session_.stateJson(ParsePanelQuery(query)), {}};
+        if (path == "/state.json") return {200, "application/json", view_.stateJson(ParsePanelQuery(query)), {}};
         if (path == "/frame.png") {
             const PanelRequest asked = ParsePanelQuery(query);
             if (request.method == "HEAD") return {200, "image/png", "", {}};  // draws nothing, changes nothing
-            const PanelFrame frame = session_.frame(asked);
+            const PanelFrame frame = view_.frame(asked);
             HttpResponse png{200, "image/png", frame.png, {}};
             char timing[96];
             std::snprintf(timing, sizeof timing, "frame;dur=%.3f, draw;dur=%.3f, png;dur=%.3f", frame.milliseconds,

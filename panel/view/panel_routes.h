@@ -1,7 +1,7 @@
 // panel_routes.h - what the live panel answers to each request:
 //
 //   GET  /             the page
-//   GET  /frame.png    the window drawn from the query (see panel_session.h)
+//   GET  /frame.png    the window drawn from the query (see panel_view.h)
 //   GET  /state.json   the window, its gauge lines, findings, variables and failures
 //   POST /save         the page's moves written into panel.cfg
 //
@@ -14,12 +14,12 @@
 
 #include <string>
 
-#include "http_exchange.h"
-#include "panel_session.h"
+#include "view/http_exchange.h"
+#include "view/panel_view.h"
 
 class PanelRoutes {
 public:
-    explicit PanelRoutes(PanelSession& session) : session_(session) {}
+    explicit PanelRoutes(PanelView& view) : view_(view) {}
 
     HttpResponse handle(const HttpRequest& request);
     // The one request whose body is read: a save.
@@ -28,7 +28,7 @@ public:
 private:
     HttpResponse save(const HttpRequest& request);
 
-    PanelSession& session_;
+    PanelView& view_;
 };
 
 // The page, built into panelsim from panel_page.html.

@@ -1,5 +1,5 @@
 // site_guard.cpp - refusing requests that name another host or come from another site's page.
-#include "site_guard.h"
+#include "view/site_guard.h"
 
 #include <cctype>
 

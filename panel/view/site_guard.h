@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "http_exchange.h"
+#include "view/http_exchange.h"
 
 class SiteGuard {
 public:

@@ -1,11 +1,11 @@
 // state_json.cpp - the viewer's state as JSON.
-#include "state_json.h"
+#include "view/state_json.h"
 
 #include <cstdio>
 
-#include "element_tree.h"
-#include "failures.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "core/failures.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "view_session.h"
+#include "view/module_view.h"
 
 std::string StateJson(const ViewState& state);
 // /frame.json: one update's element values, calls and fault.

@@ -1,12 +1,12 @@
 // variable_notes.cpp - reading a variables file.
-#include "variable_notes.h"
+#include "view/variable_notes.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "arguments.h"
-#include "file_reading.h"
-#include "panel_error.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "values/arguments.h"
 
 std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std::string& name) {
     std::vector<VariableNote> notes;

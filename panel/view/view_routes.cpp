@@ -1,11 +1,11 @@
 // view_routes.cpp - the viewer's answers.
-#include "view_routes.h"
+#include "view/view_routes.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "arguments.h"
-#include "state_json.h"
+#include "values/arguments.h"
+#include "view/state_json.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
         }
         if (path == "/state.json") {
             if (!query.empty()) throw BadRequest("state.json takes no parameters");
-            return Json(StateJson(session_.state()));
+            return Json(StateJson(view_.state()));
         }
         if (path == "/frame.json") {
             const std::string prefix = "update=";
@@ -69,15 +69,15 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
             } catch (const UsageError& error) {
                 throw BadRequest(error.what());
             }
-            const auto record = session_.frameRecord(update);
+            const auto record = view_.frameRecord(update);
             if (!record) return Text(404, "update " + number + " is not kept: only the latest frames' are");
             return Json(FrameRecordJson(*record));
         }
         if (path == "/frame.png") {
             const FrameSettings settings = ParseFrameQuery(query);
-            session_.check(settings);
+            view_.check(settings);
             if (head) return {200, "image/png", "", {}};
-            const DrawnFrame frame = session_.frame(settings);
+            const DrawnFrame frame = view_.frame(settings);
             HttpResponse png{200, "image/png", frame.png, {}};
             char timing[128];
             std::snprintf(timing, sizeof timing, "frame;dur=%.3f, wait;dur=%.3f, draw;dur=%.3f, png;dur=%.3f",

@@ -15,17 +15,17 @@
 // SiteGuard's to say, in front of these routes.
 #pragma once
 
-#include "http_exchange.h"
-#include "view_session.h"
+#include "view/http_exchange.h"
+#include "view/module_view.h"
 
 class ViewRoutes {
 public:
-    explicit ViewRoutes(ViewSession& session) : session_(session) {}
+    explicit ViewRoutes(ModuleView& view) : view_(view) {}
 
     HttpResponse handle(const HttpRequest& request);
 
 private:
-    ViewSession& session_;
+    ModuleView& view_;
 };
 
 // The page, built into panelsim from view_page.html.

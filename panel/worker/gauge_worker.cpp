@@ -1,10 +1,10 @@
-// gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by a
-// GaugeRun of this process's own when the options ask for no isolation.
-#include "gauge_worker.h"
+// gauge_worker.cpp - the GaugeWorker client: each request served by the worker process, or by an
+// InProcessGauge of this process's own when the options ask for no isolation.
+#include "worker/gauge_worker.h"
 
-#include "gauge_run.h"
-#include "worker_client.h"
-#include "worker_process.h"
+#include "worker/in_process_gauge.h"
+#include "worker/worker_child.h"
+#include "worker/worker_parent.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ GaugeWorker::GaugeWorker(const std::string& path) : GaugeWorker(path, Options{})
 
 GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path_(path), options_(options) {
     if (!options.isolated) {
-        local_ = std::make_unique<GaugeRun>(path);
+        local_ = std::make_unique<InProcessGauge>(path);
         return;
     }
     const std::string program = options.workerProgram.empty() ? DefaultWorkerProgram() : options.workerProgram;
     if (program.empty())
         throw PanelError(path + ": no program to run the gauge in: this program is not panelsim.exe; set "
                          "PANELSIM_EXE to panelsim.exe's path");
-    remote_ = std::make_unique<WorkerClient>(path, program, options.timeoutMs);
+    remote_ = std::make_unique<WorkerParent>(path, program, options.timeoutMs);
 }
 
 GaugeWorker::~GaugeWorker() = default;

@@ -1,14 +1,14 @@
 // module_listing.cpp - what a loaded module holds, read through the panel.
-#include "module_listing.h"
+#include "worker/module_listing.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "element_tree.h"
-#include "module_bitmaps.h"
-#include "panel_services.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "core/module_bitmaps.h"
+#include "framework/panel_services.h"
+#include "worker/trace_lines.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr double Degrees = 57.29577951308232;
 
 std::string Pt(Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 
-std::string Offset(const GaugeModule& module, const void* address) {
+std::string Offset(const LoadedModule& module, const void* address) {
     char text[24];
     std::snprintf(text, sizeof text, "+0x%lx",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address) - module.image().base));
@@ -40,7 +40,7 @@ std::string VersionOf(const std::vector<uint8_t>& resource) {
     return "version resource without fixed file information";
 }
 
-void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& panel, const TreeNode& node) {
+void PrintElement(std::ostream& out, const LoadedModule& module, const PanelSystem& panel, const TreeNode& node) {
     const ElementBase* e = node.element;
     const std::string indent(4 + 2 * node.depth, ' ');
     out << indent << DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position) << ", offset "
@@ -86,9 +86,9 @@ void PrintElement(std::ostream& out, const GaugeModule& module, const Panel& pan
 
 }  // namespace
 
-std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
-    GaugeModule& module = session.module();
-    Panel& panel = session.panel();
+std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
+    LoadedModule& module = life.module();
+    PanelSystem& panel = life.panel();
 
     out << "module " << module.path() << "\n";
     out << "  version " << VersionOf(module.versionResource()) << "\n";
@@ -103,12 +103,12 @@ std::string PrintModuleListing(GaugeSession& session, std::ostream& out) {
     // The first gauge, installed so the panel has read its bitmaps, tables and calls.
     std::string installFault;
     try {
-        session.install();
+        life.install();
     } catch (const PanelError& error) {
         installFault = error.what();
     }
     out << "elements of gauge 0:\n";
-    for (const TreeNode& node : WalkElementTree(session.root(), module.image())) PrintElement(out, module, panel, node);
+    for (const TreeNode& node : WalkElementTree(life.root(), module.image())) PrintElement(out, module, panel, node);
     out << "module-level variables prepared by onInstall:";
     bool any = false;
     for (const ServiceCall& call : panel.trace())

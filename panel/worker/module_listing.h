@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-#include "gauge_session.h"
+#include "core/gauge_life.h"
 
 #include <string>
 
-std::string PrintModuleListing(GaugeSession& session, std::ostream& out);
+std::string PrintModuleListing(GaugeLife& life, std::ostream& out);

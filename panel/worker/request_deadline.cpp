@@ -1,5 +1,5 @@
 // request_deadline.cpp - the one thread that keeps every request's time limit.
-#include "request_deadline.h"
+#include "worker/request_deadline.h"
 
 #include <condition_variable>
 #include <mutex>

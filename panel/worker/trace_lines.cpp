@@ -1,12 +1,12 @@
 // trace_lines.cpp - trace lines.
-#include "trace_lines.h"
+#include "worker/trace_lines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "failures.h"
+#include "core/failures.h"
 
 namespace {
 

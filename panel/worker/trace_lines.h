@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gauge_worker.h"
+#include "worker/gauge_answers.h"
 
 std::string TraceLine(const std::string& phase, const TracedCall& call);
 // The same line, with its \n, appended to `out` from a call's parts (`variable` null for none).

@@ -1,11 +1,11 @@
 // worker_wire.cpp - message fields and framing.
-#include "worker_wire.h"
+#include "worker/worker_wire.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "panel_error.h"
+#include "files/panel_error.h"
 
 namespace {
 

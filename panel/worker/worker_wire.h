@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_worker.h"
+#include "worker/gauge_answers.h"
 
 // What the parent asks.
 enum class WorkerRequest : uint8_t {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "loaded_module.h"
-#include "panel_services.h"
+#include "framework/panel_services.h"
+#include "module_on_panel.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ double Above(double v) { return std::nextafter(v, Inf); }
 double Below(double v) { return std::nextafter(v, -Inf); }
 
 struct Ostlin : testing::Test {
-    LoadedModule m{OSTLIN_PATH};
+    ModuleOnPanel m{OSTLIN_PATH};
     ImageSetElement* lamps = nullptr;
 
     void SetUp() override {

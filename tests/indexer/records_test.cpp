@@ -2,14 +2,14 @@
 // with its failure list, and the two module-level variables.
 #include <gtest/gtest.h>
 
-#include "element_tree.h"
-#include "loaded_module.h"
-#include "panel_services.h"
+#include "core/element_tree.h"
+#include "framework/panel_services.h"
+#include "module_on_panel.h"
 
 namespace {
 
 TEST(OstlinRecords, DescriptorAndGaugeRecord) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     EXPECT_EQ(m.module.linkage()->moduleId, 0x13u);
     EXPECT_EQ(m.module.linkage()->gauges[0], m.gauge);
     EXPECT_EQ(m.module.linkage()->gauges[1], nullptr);
@@ -21,7 +21,7 @@ TEST(OstlinRecords, DescriptorAndGaugeRecord) {
 }
 
 TEST(OstlinRecords, TreeIsTheBackgroundWithTheLampSetOverIt) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     const std::vector<TreeNode> tree = WalkElementTree(m.root(), m.module.image());
     ASSERT_EQ(tree.size(), 2u);
 
@@ -58,7 +58,7 @@ TEST(OstlinRecords, TreeIsTheBackgroundWithTheLampSetOverIt) {
 }
 
 TEST(OstlinRecords, PreparesEnableThenInhibitAndNoMouseAreas) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     m.gauge->onInstall(0);
     m.gauge->onRelease();
     std::vector<uint32_t> prepared;

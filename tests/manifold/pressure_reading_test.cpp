@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "loaded_module.h"
-#include "panel_services.h"
+#include "framework/panel_services.h"
+#include "module_on_panel.h"
 #include "x87.h"
 
 namespace {
@@ -32,7 +32,7 @@ double ReferenceReading(double source, double input, double gate) {
 }
 
 struct Verrack : testing::Test {
-    LoadedModule m{VERRACK_PATH};
+    ModuleOnPanel m{VERRACK_PATH};
     NeedleElement* needle = nullptr;
 
     void SetUp() override {

@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "element_tree.h"
-#include "loaded_module.h"
-#include "panel_services.h"
+#include "core/element_tree.h"
+#include "framework/panel_services.h"
+#include "module_on_panel.h"
 
 namespace {
 
 TEST(VerrackRecords, DescriptorAndGaugeRecord) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     const Linkage* linkage = m.module.linkage();
     EXPECT_EQ(linkage->moduleId, 0x13u);
     EXPECT_EQ(linkage->zero[0] | linkage->zero[1] | linkage->zero[2], 0u);
@@ -30,7 +30,7 @@ TEST(VerrackRecords, DescriptorAndGaugeRecord) {
 }
 
 TEST(VerrackRecords, TreeIsTheDialFaceWithTheNeedleOverIt) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     const std::vector<TreeNode> tree = WalkElementTree(m.root(), m.module.image());
     ASSERT_EQ(tree.size(), 2u);
 
@@ -70,7 +70,7 @@ TEST(VerrackRecords, TreeIsTheDialFaceWithTheNeedleOverIt) {
 }
 
 TEST(VerrackRecords, ScaleTableRunsClockwiseFrom10To75) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     const auto* needle = reinterpret_cast<const NeedleElement*>(m.root()->children[0]);
     struct { int x, y; double value; } expected[] = {
         {37, 190, 10}, {56, 82, 20}, {155, 31, 30}, {255, 81, 40},
@@ -89,7 +89,7 @@ TEST(VerrackRecords, ScaleTableRunsClockwiseFrom10To75) {
 // The module hands the list to the mouse-area services; a reader stops at the entry of kind 0,
 // which still carries its -1.
 TEST(VerrackRecords, MouseAreaListEndsWithAnEntryOfKindZero) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     m.gauge->onInstall(0);
     const auto& install = m.panel.trace();
     ASSERT_EQ(install.at(3).entry, InstallMouseAreas);
@@ -106,7 +106,7 @@ TEST(VerrackRecords, MouseAreaListEndsWithAnEntryOfKindZero) {
 }
 
 TEST(VerrackRecords, ModuleLevelVariablesAreStoredWithTheirIdsAlone) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     m.gauge->onInstall(0);
     std::vector<uint32_t> ids;
     for (const ServiceCall& call : m.panel.trace()) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "gauge_modules.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(AwayFromPreferredBase, ThePrefixReportsTheWindowsAsked) {
 TEST(AwayFromPreferredBase, ModulesLoadElsewhere) {
     if (!EnvIs("GAUGE_TESTS_RELOCATE", "1")) GTEST_SKIP() << "preferred ranges left free";
     for (const GaugeModuleFile& module : GaugeModules) {
-        LoadedModule m(module.path);
+        ModuleOnPanel m(module.path);
         EXPECT_NE(m.module.image().base, PreferredRangeOf(module.path).base) << module.name;
     }
 }

@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
+#include "framework/panel_services.h"
 #include "gauge_modules.h"
-#include "loaded_module.h"
-#include "panel_services.h"
+#include "module_on_panel.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr uint32_t Data = 0xA5C3E701;
 // Renders the trace symbolically: the root, the gauge record, the routine's argument, a variable by
 // its id, the mouse-area list, and the address InstallElements left in the root's loadedImage + 4.
 struct Symbolizer {
-    const LoadedModule& m;
+    const ModuleOnPanel& m;
     uint32_t mouseList = 0;
 
     std::string name(const ServiceCall& call, size_t i) {
@@ -93,12 +93,12 @@ void PrintTo(const LifecycleCase& c, std::ostream* os) { *os << c.calls.front();
 
 // Each service answers a number of its own, so that a routine's result tells whose it is.
 constexpr uint32_t ResultOf(uint32_t entry) { return 0x5E000000 + entry; }
-void ScriptResults(LoadedModule& m) {
+void ScriptResults(ModuleOnPanel& m) {
     for (uint32_t entry = 0; entry < PanelServiceCount; ++entry) m.panel.scriptResult(entry, ResultOf(entry));
 }
 // The result of the routine's last own call (not one made inside another service), or nullopt
 // when it made none.
-std::optional<uint32_t> LastOwnCallsResult(const LoadedModule& m) {
+std::optional<uint32_t> LastOwnCallsResult(const ModuleOnPanel& m) {
     std::optional<uint32_t> last;
     for (const ServiceCall& call : m.panel.trace())
         if (call.depth == 0) last = ResultOf(call.entry);
@@ -112,7 +112,7 @@ class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
 // of its own, and the routine must hand back that of its last own call.
 TEST_P(Lifecycle, MakesExactlyItsCallsAndReturnsTheLastResult) {
     const LifecycleCase& c = GetParam();
-    LoadedModule m(c.module);
+    ModuleOnPanel m(c.module);
     ScriptResults(m);
     Symbolizer symbols{m};
     if (c.routine != Install) {
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(AllModules, EachModule, testing::ValuesIn(GaugeModules)
 TEST_P(EachModule, EachRoutineReturnsItsLastCallsResult) {
     for (Routine routine : {Query, Install, Initialize, Update, Generate, Draw, Release}) {
         SCOPED_TRACE(RoutineNames[routine]);
-        LoadedModule m(GetParam().path);
+        ModuleOnPanel m(GetParam().path);
         ScriptResults(m);
         if (routine != Install) {
             Call(m.gauge, Install);
@@ -162,7 +162,7 @@ TEST_P(EachModule, EachRoutineReturnsItsLastCallsResult) {
 
 TEST_P(EachModule, PassesInstallAndGenerateDataUnchanged) {
     for (uint32_t data : {0u, 0xFFFFFFFFu, 0x80000000u}) {
-        LoadedModule m(GetParam().path);
+        ModuleOnPanel m(GetParam().path);
         m.gauge->onInstall(data);
         m.gauge->onGenerate(data);
         m.panel.rethrowFault();
@@ -180,7 +180,7 @@ uint32_t SwappedCalls = 0;
 uint32_t __stdcall SwappedDraw(ElementBase*) { return ++SwappedCalls + 0x77; }
 
 TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
-    LoadedModule m(GetParam().path);
+    ModuleOnPanel m(GetParam().path);
     m.gauge->onInstall(0);
     m.gauge->onDraw();
     void* second[PanelServiceCount];
@@ -202,7 +202,7 @@ TEST_P(EachModule, CallsTheServiceTableThatImportTableHoldsAtTheTime) {
 
 // onQuery reaches the root through the gauge record's `elements` as it stands at the call.
 TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
-    LoadedModule m(GetParam().path);
+    ModuleOnPanel m(GetParam().path);
     ElementBase* const* built = m.gauge->elements;
     ElementBase* other[1] = {reinterpret_cast<ElementBase*>(0x1234)};
     m.gauge->elements = other;
@@ -219,7 +219,7 @@ TEST_P(EachModule, QueryTakesTheRootFromTheGaugeRecordAtTheTime) {
 // variable the gauge may read (any number below 1024) takes a value of its own, and changes at
 // each update.
 TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
-    LoadedModule m(GetParam().path);
+    ModuleOnPanel m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
 
     m.gauge->onQuery();
@@ -257,7 +257,7 @@ TEST_P(EachModule, WritesNoByteOfItsRecordsOverAWholeLife) {
 // The loader's entry point reports success for every reason and changes nothing; so do the
 // start and stop routines, however often and in whatever order they are called.
 TEST_P(EachModule, EntryStartAndStopRoutinesChangeNothing) {
-    LoadedModule m(GetParam().path);
+    ModuleOnPanel m(GetParam().path);
     const std::vector<unsigned char> before = m.snapshot();
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
         EXPECT_EQ(m.entryPoint()(m.module.handle(), reason, nullptr), 1) << "reason " << reason;

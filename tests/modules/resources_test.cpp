@@ -8,11 +8,11 @@
 #include <iterator>
 
 #include "gauge_modules.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 
 namespace {
 
-std::string PanelBytes(const LoadedModule& m, int id) {
+std::string PanelBytes(const ModuleOnPanel& m, int id) {
     const auto found = m.module.bitmaps().find(id);
     return found == m.module.bitmaps().end() ? std::string()
                                               : std::string(found->second.begin(), found->second.end());
@@ -47,7 +47,7 @@ TEST(ModuleBitmaps, AreTheDrawnBitmapsUnderTheirIds) {
         {OSTLIN_PATH, 8207, "ostlin/lamps_5.bmp"},
     };
     for (const BitmapCase& c : cases) {
-        LoadedModule m(c.module);
+        ModuleOnPanel m(c.module);
         const std::string drawn = DrawnBitmap(c.drawn);
         ASSERT_FALSE(drawn.empty()) << c.drawn;
         EXPECT_TRUE(PanelBytes(m, c.id) == drawn) << "bitmap " << c.id << " differs from " << c.drawn;
@@ -55,7 +55,7 @@ TEST(ModuleBitmaps, AreTheDrawnBitmapsUnderTheirIds) {
 }
 
 TEST(ModuleBitmaps, OstlinHasNoBitmapInTheImageSetsGaps) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     auto module = static_cast<HMODULE>(m.module.handle());
     for (int id = 8190; id <= 8210; ++id) {
         const bool inSet = id >= 8192 && id <= 8207 && (id - 8192) % 3 == 0;
@@ -67,7 +67,7 @@ TEST(ModuleBitmaps, OstlinHasNoBitmapInTheImageSetsGaps) {
 
 TEST(ModuleBitmaps, ThePanelReadsTheSameBytesAsWindows) {
     for (const GaugeModuleFile& module : GaugeModules) {
-        LoadedModule m(module.path);
+        ModuleOnPanel m(module.path);
         ASSERT_FALSE(m.module.bitmaps().empty()) << module.name;
         for (const auto& [id, bytes] : m.module.bitmaps())
             EXPECT_TRUE(PanelBytes(m, id) == ResourceBytes(static_cast<HMODULE>(m.module.handle()), id))

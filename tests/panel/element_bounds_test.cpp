@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "module_bitmaps.h"
-#include "panel.h"
-#include "panel_error.h"
+#include "core/module_bitmaps.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ const BoundCase Cases[] = {
 TEST(ElementBounds, ASaneTreeInstallsAndDraws) {
     ResetTree();
     Bitmaps bitmaps;
-    Panel panel;
+    PanelSystem panel;
     panel.attachModule(ThisProgramImage(), &bitmaps.resources);
     panel.installElements(&Root.head);
     panel.drawElements(&Root.head);
@@ -103,7 +103,7 @@ TEST(ElementBounds, InstallRefusesAFieldOutOfBoundsNamingElementAndField) {
         ResetTree();
         c.damage();
         Bitmaps bitmaps;
-        Panel panel;
+        PanelSystem panel;
         panel.attachModule(ThisProgramImage(), &bitmaps.resources);
         try {
             panel.installElements(&Root.head);
@@ -119,7 +119,7 @@ TEST(ElementBounds, DrawRefusesAFieldTheModuleChangedAfterInstall) {
     const BoundCase& changed = Cases[3];  // the needle's pivot moved to the most negative point
     ResetTree();
     Bitmaps bitmaps;
-    Panel panel;
+    PanelSystem panel;
     panel.attachModule(ThisProgramImage(), &bitmaps.resources);
     panel.installElements(&Root.head);
     changed.damage();

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "file_reading.h"
-#include "panel_error.h"
-#include "paths.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
 
 namespace {
 

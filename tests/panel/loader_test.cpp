@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "gauge_module.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 #include "gauge_modules.h"
-#include "loaded_module.h"
-#include "panel.h"
-#include "panel_error.h"
+#include "module_on_panel.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class LoaderRefuses : public testing::TestWithParam<LoadErrorCase> {};
 TEST_P(LoaderRefuses, NamingTheFileAndTheProblem) {
     const LoadErrorCase& c = GetParam();
     try {
-        GaugeModule module(c.path);
+        LoadedModule module(c.path);
         FAIL() << "loaded " << c.path;
     } catch (const PanelError& error) {
         const std::string message = error.what();
@@ -90,7 +90,7 @@ TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
     };
     for (const Case& c : cases) {
         try {
-            GaugeModule module(c.path);
+            LoadedModule module(c.path);
             EXPECT_EQ(module.gauges().size(), 1u) << c.label;
         } catch (const PanelError& error) {
             ADD_FAILURE() << c.label << ": " << error.what();
@@ -101,7 +101,7 @@ TEST(Loader, LoadsAModuleWhoseFindingsAreHarmless) {
 TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
     for (const GaugeModuleFile& module : GaugeModules) {
         SCOPED_TRACE(module.name);
-        LoadedModule m(module.path);
+        ModuleOnPanel m(module.path);
         EXPECT_EQ(m.module.serviceEntry()->tableId, PanelServiceTableId);
         EXPECT_EQ(m.module.serviceEntry()->tableAddress, m.panel.serviceTable());
         EXPECT_EQ(m.module.serviceEntry(), &m.module.importTable()->entries[0]);
@@ -111,7 +111,7 @@ TEST(Loader, FillsTheServiceEntryAndListsTheGauge) {
 
 // An entry no module should call ends the process with a message naming the entry.
 TEST(ServiceTableDeathTest, UnprovidedEntryFailsLoudlyNamingItsNumber) {
-    Panel panel;
+    PanelSystem panel;
     auto entry30 = reinterpret_cast<uint32_t(__stdcall*)()>(static_cast<void**>(panel.serviceTable())[30]);
     EXPECT_EXIT(entry30(), testing::ExitedWithCode(70), "entry 30, which this panel does not provide");
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "png_output.h"
+#include "core/png_output.h"
 
 namespace {
 

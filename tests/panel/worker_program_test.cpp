@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gauge_worker.h"
+#include "worker/gauge_worker.h"
 
 namespace {
 

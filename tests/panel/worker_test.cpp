@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gauge_worker.h"
-#include "request_deadline.h"
-#include "trace_lines.h"
+#include "worker/gauge_worker.h"
+#include "worker/request_deadline.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

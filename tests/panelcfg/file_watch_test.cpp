@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "file_watch.h"
+#include "files/file_watch.h"
 #include "panel_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "panel_compositor.h"
 #include "panel_fixture.h"
 #include "panel_run.h"
+#include "panelcfg/panel_compositor.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "file_reading.h"
-#include "gauge_line_edits.h"
+#include "files/file_reading.h"
 #include "panel_fixture.h"
+#include "panelcfg/gauge_line_edits.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "nearest_name.h"
-#include "panel_config.h"
+#include "panelcfg/nearest_name.h"
+#include "panelcfg/panel_config.h"
 
 namespace {
 

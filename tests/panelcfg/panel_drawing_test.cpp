@@ -2,9 +2,9 @@
 // read from the pixels of the drawn panel; each finding on its line; the exit codes.
 #include <gtest/gtest.h>
 
-#include "gauge_worker.h"
-#include "panel_compositor.h"
 #include "panel_run.h"
+#include "panelcfg/panel_compositor.h"
+#include "worker/gauge_worker.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "gauge_finder.h"
-#include "module_records.h"
-#include "panel_error.h"
+#include "files/panel_error.h"
 #include "panel_fixture.h"
-#include "window_bitmap.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/module_records.h"
+#include "panelcfg/window_bitmap.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "core/frame.h"
 
 namespace panel_fixture {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "panel_layout.h"
 #include "panel_run.h"
-#include "panel_source.h"
+#include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_source.h"
 
 namespace {
 

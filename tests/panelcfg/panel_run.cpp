@@ -7,7 +7,7 @@
 #include <climits>
 #include <sstream>
 
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 
 #define STBI_ONLY_PNG
 #define STB_IMAGE_STATIC

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "panel_compositor.h"
+#include "core/frame.h"
 #include "panel_fixture.h"
+#include "panelcfg/panel_compositor.h"
 
 namespace panel_run {
 

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 
 namespace {
 

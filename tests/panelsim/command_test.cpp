@@ -9,14 +9,14 @@
 #include <map>
 #include <sstream>
 
-#include "bitmap_font.h"
 #include "child_process.h"
-#include "contact_sheet.h"
 #include "files_beside.h"
-#include "panelsim.h"
-#include "progress.h"
-#include "run_control.h"
-#include "sweep_labels.h"
+#include "panelsim/bitmap_font.h"
+#include "panelsim/contact_sheet.h"
+#include "panelsim/panelsim.h"
+#include "panelsim/progress.h"
+#include "panelsim/run_control.h"
+#include "panelsim/sweep_labels.h"
 
 namespace {
 

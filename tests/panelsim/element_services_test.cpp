@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "element_state.h"
-#include "failures.h"
-#include "module_bitmaps.h"
-#include "panel.h"
-#include "panel_error.h"
+#include "core/element_state.h"
+#include "core/failures.h"
+#include "core/module_bitmaps.h"
+#include "core/panel_system.h"
+#include "files/panel_error.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         panel.updateElements(&Root.head);
         return panel.stateOf(&Lamp.head)->value;
     }
-    Panel panel;
+    PanelSystem panel;
 };
 
 TEST_F(SmallTree, FreezeKeepsTheLastValueAndSkipsTheRoutine) {

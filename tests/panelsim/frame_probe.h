@@ -5,14 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "loaded_module.h"
+#include "module_on_panel.h"
 
 struct Pixel {
     int x, y;
 };
 
 // Installs, updates once with `vars` set, draws; the frame is m.panel.frame().
-inline void DriveOneFrame(LoadedModule& m, std::initializer_list<std::pair<uint32_t, double>> vars) {
+inline void DriveOneFrame(ModuleOnPanel& m, std::initializer_list<std::pair<uint32_t, double>> vars) {
     for (const auto& [id, value] : vars) m.panel.variables().set(id, value);
     m.gauge->onInstall(0);
     m.gauge->onInitialize();

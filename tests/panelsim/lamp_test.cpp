@@ -46,7 +46,7 @@ class OstlinLamps : public testing::TestWithParam<LampCase> {};
 
 TEST_P(OstlinLamps, LightExactlyTheStatesLamps) {
     const LampCase& c = GetParam();
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     DriveOneFrame(m, {{331, c.enable}, {60, c.inhibit}, {349, c.aoa}});
     ASSERT_EQ(m.panel.frame().width, 42);
     ASSERT_EQ(m.panel.frame().height, 84);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Failure 1 is bound to action 2 on the lamps: they go dark, and the frame is the bare
 // background, whatever the state; with the failure cleared they light again.
 TEST(OstlinFailure, DarkensTheLampsUntilCleared) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     m.panel.failures().activate(1);
     DriveOneFrame(m, {{331, 1}, {349, 24000}});
     const RgbImage& background = m.panel.stateOf(m.root())->images.front();
@@ -79,7 +79,7 @@ TEST(OstlinFailure, DarkensTheLampsUntilCleared) {
 }
 
 TEST(OstlinFailure, OtherCodesLeaveTheLampsAlone) {
-    LoadedModule m(OSTLIN_PATH);
+    ModuleOnPanel m(OSTLIN_PATH);
     m.panel.failures().activate(2);
     DriveOneFrame(m, {{331, 1}, {349, 10000}});
     EXPECT_EQ(LitLamps(m.panel.frame()), "g");

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "core/needle_renderer.h"
 #include "frame_probe.h"
-#include "needle_renderer.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Tip {
 
 // The needle pixel farthest from the pivot: where the frame differs from the bare dial.
 Tip NeedleTip(double pressure) {
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     DriveOneFrame(m, {{152, pressure}});
     const RgbImage& dial = m.panel.stateOf(m.root())->images.front();
     EXPECT_EQ(m.panel.frame().width, dial.width);
@@ -65,7 +65,7 @@ TEST(VerrackNeedle, ReadingBetweenEntriesIsInterpolatedInAngle) {
 
 TEST(VerrackNeedle, IsDrawnAntiAliased) {
     // Along the turned shaft some pixels are blends: neither the dial's nor the needle's colours.
-    LoadedModule m(VERRACK_PATH);
+    ModuleOnPanel m(VERRACK_PATH);
     DriveOneFrame(m, {{152, 45000}});
     const RgbImage& dial = m.panel.stateOf(m.root())->images.front();
     const RgbImage& needle = m.panel.stateOf(reinterpret_cast<const ElementBase*>(m.root()->children[0]))->images.front();

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "arguments.h"
-#include "svg_plot.h"
+#include "panelsim/svg_plot.h"
+#include "values/arguments.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "check/module_check.h"
+#include "framework/gauge_records.h"
 #include "gauge_modules.h"
-#include "gauge_records.h"
-#include "module_check.h"
 
 namespace {
 

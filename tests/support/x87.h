@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gauge_records.h"
+#include "framework/gauge_records.h"
 
 // Windows starts a 32-bit process with 53-bit precision, round to nearest, all exceptions masked;
 // some hosts switch to 64-bit precision.

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "frame_query.h"
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
+#include "view/frame_query.h"
 #include "view_process.h"
 
 namespace {

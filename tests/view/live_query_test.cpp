@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "json_value.h"
-#include "panel_session.h"
+#include "view/json_value.h"
+#include "view/panel_view.h"
 
 namespace {
 

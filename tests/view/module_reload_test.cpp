@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "module_copy.h"
-#include "panel_error.h"
+#include "files/panel_error.h"
 #include "panel_fixture.h"
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
+#include "view/module_copy.h"
 #include "view_process.h"
 
 namespace {

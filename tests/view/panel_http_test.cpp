@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "panel_fixture.h"
-#include "panelsim.h"
+#include "panelsim/panelsim.h"
 #include "view_process.h"
 
 namespace {

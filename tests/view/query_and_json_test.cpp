@@ -2,12 +2,18 @@
 // text that a browser's JSON.parse reads back as the same string, and a variables file.
 #include <gtest/gtest.h>
 
+// winsock2.h before windows.h, as the HTTP tests batched with this file need it.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <boost/json.hpp>
 #include <cmath>
 
-#include "frame_query.h"
-#include "panel_error.h"
-#include "state_json.h"
-#include "variable_notes.h"
+#include "files/panel_error.h"
+#include "view/frame_query.h"
+#include "view/state_json.h"
+#include "view/variable_notes.h"
+#include "view/windows_1252.h"
 
 namespace {
 
@@ -98,6 +104,33 @@ TEST(StateJson, ValuesThatJsonNumbersCannotHoldAreText) {
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"fault\":null"), std::string::npos) << json;
+}
+
+// Every byte as Windows' own converter reads code page 1252, the undefined five included.
+TEST(Windows1252, EveryHighByteAsWindowsReadsIt) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const char in = static_cast<char>(byte);
+        wchar_t wide = 0;
+        ASSERT_EQ(MultiByteToWideChar(1252, 0, &in, 1, &wide, 1), 1) << byte;
+        char utf8[4];
+        const int length = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+        ASSERT_GT(length, 0) << byte;
+        EXPECT_EQ(Windows1252ToUtf8(std::string(1, in)), std::string(utf8, length)) << std::hex << byte;
+    }
+    EXPECT_EQ(Windows1252ToUtf8("\x80"), "\xe2\x82\xac");  // the euro sign
+    for (const char* undefined : {"\x81", "\x8d", "\x8f", "\x90", "\x9d"})
+        EXPECT_EQ(Windows1252ToUtf8(undefined), std::string("\xc2") + undefined) << std::hex << (static_cast<unsigned char>(undefined[0]) + 0u);
+}
+
+TEST(Windows1252, TextConvertsWholeAndParsesAsJson) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+    const std::string text = Windows1252ToUtf8(all);
+    EXPECT_EQ(Windows1252ToUtf8("C:\\FS98\\Cessna Caf\xe9 \x96 1\x80"), "C:\\FS98\\Cessna Caf\xc3\xa9 \xe2\x80\x93 1\xe2\x82\xac");
+    // Boost.JSON refuses a string that is not UTF-8: the whole code page survives a round trip.
+    const boost::json::value parsed = boost::json::parse(boost::json::serialize(boost::json::string(text)));
+    EXPECT_EQ(std::string(parsed.as_string()), text);
+    EXPECT_THROW(boost::json::parse("\"\x96\""), boost::system::system_error);
 }
 
 TEST(VariableNotes, ReadsNamesUnitsSpansAndKinds) {

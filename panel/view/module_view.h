@@ -1,4 +1,4 @@
-// view_session.h - the one gauge a viewer serves, driven from requests that may come from many
+// module_view.h - the one gauge a viewer serves, driven from requests that may come from many
 // connections at once.
 //
 // The module's routines run one at a time, each frame from the settings of its own request; its
@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "file_watch.h"
-#include "frame_query.h"
-#include "gauge_worker.h"
-#include "module_copy.h"
-#include "value_script.h"
-#include "variable_notes.h"
-#include "view_options.h"
+#include "files/file_watch.h"
+#include "values/value_script.h"
+#include "view/frame_query.h"
+#include "view/module_copy.h"
+#include "view/module_view_options.h"
+#include "view/variable_notes.h"
+#include "worker/gauge_worker.h"
 
 // What /state.json reports: the gauge and what its latest update left.
 struct ViewState {
@@ -76,13 +76,13 @@ public:
     std::optional<uint64_t> update;           // the update it ended, when one ran
 };
 
-class ViewSession {
+class ModuleView {
 public:
     // Loads the module, sets the starting values and failures, installs the gauge and runs a
     // first update and draw (a fault there is kept in the state, not thrown). Throws PanelError (or UsageError for a range of a variable the
     // gauge does not read) as the other commands do. Warnings go to `warnings` as they come.
-    ViewSession(const ViewOptions& options, std::ostream& warnings);
-    ~ViewSession();
+    ModuleView(const ModuleViewOptions& options, std::ostream& warnings);
+    ~ModuleView();
 
     // Throws BadRequest for settings this gauge cannot take: a variable it does not read.
     // Loads the module again first when its file changed.
@@ -102,7 +102,7 @@ private:
     void keep(FrameRecord record);
     void reportWarnings(std::vector<std::string> warnings);
 
-    const ViewOptions options_;
+    const ModuleViewOptions options_;
     std::ostream& warningsOut_;
     ValueScript script_;
     mutable std::mutex mutex_;

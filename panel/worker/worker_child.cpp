@@ -1,5 +1,5 @@
-// worker_process.cpp - the worker's request loop, and its last words when the module kills it.
-#include "worker_process.h"
+// worker_child.cpp - the worker's request loop, and its last words when the module kills it.
+#include "worker/worker_child.h"
 
 #include <windows.h>
 
@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "gauge_run.h"
-#include "panel.h"
-#include "paths.h"
-#include "routine_in_flight.h"
-#include "worker_wire.h"
+#include "core/panel_system.h"
+#include "core/routine_in_flight.h"
+#include "files/paths.h"
+#include "worker/in_process_gauge.h"
+#include "worker/worker_wire.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
     const char* name = slash ? slash + 1 : path;
     const auto offset = static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(holder));
     const bool moduleRoutine = std::strcmp(RoutineInFlight(), "loading") != 0;
-    const bool panelAtWork = Panel::active() && Panel::active()->serving();
+    const bool panelAtWork = PanelSystem::active() && PanelSystem::active()->serving();
     char where[MAX_PATH + 96];
     if (holder && lstrcmpiA(name, moduleName) == 0)
         std::snprintf(where, sizeof where, "in the code of %s at +0x%lx", name, offset);
@@ -121,12 +121,12 @@ void RememberModuleName(const std::string& path) {
 }
 
 // One request served: its reply's fields go into `reply`. False when told to quit.
-bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& reply) {
+bool Serve(WireReader& request, std::unique_ptr<InProcessGauge>& run, WireWriter& reply) {
     const auto what = static_cast<WorkerRequest>(request.tag());
     if (what == WorkerRequest::Open) {
         const std::string path = request.text();
         RememberModuleName(path);
-        run = std::make_unique<GaugeRun>(path);
+        run = std::make_unique<InProcessGauge>(path);
         return true;
     }
     if (what == WorkerRequest::Quit) {
@@ -176,9 +176,9 @@ bool Serve(WireReader& request, std::unique_ptr<GaugeRun>& run, WireWriter& repl
 
 }  // namespace
 
-bool IsGaugeWorkerCommand(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--worker") == 0; }
+bool IsWorkerChildCommand(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--worker") == 0; }
 
-int RunGaugeWorker(int argc, char** argv) {
+int RunWorkerChild(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "panelsim: --worker is started by panelsim itself, not by hand\n");
         return 2;
@@ -194,7 +194,7 @@ int RunGaugeWorker(int argc, char** argv) {
     // The first word: running, so the parent's time limit for the module's code starts now.
     if (!WriteMessage(replies, WireWriter(static_cast<uint8_t>(WorkerReply::Done)).bytes())) return 2;
 
-    std::unique_ptr<GaugeRun> run;
+    std::unique_ptr<InProcessGauge> run;
     std::vector<uint8_t> message;
     for (bool serving = true; serving;) {
         if (!ReadMessage(requests, message)) break;  // the parent has gone: nothing left to serve

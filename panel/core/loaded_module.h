@@ -1,4 +1,4 @@
-// gauge_module.h - loads a gauge module as the simulator does, ready to be started on a panel.
+// loaded_module.h - loads a gauge module as the simulator does, ready to be started on a panel.
 //
 // Loading: read the file's bytes with the module checker and refuse it when they are unsafe to
 // hand to Windows' loader (headers, sections, relocations, exports, resources, bitmaps),
@@ -9,22 +9,22 @@
 //
 // Starting (start): write a service table's address into that entry and call the module's start
 // routine; the destructor then calls its stop routine, and unloads. A module knows no panel:
-// AttachModule (gauge_session.h) hands one to the other.
+// AttachModule (gauge_life.h) hands one to the other.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "gauge_records.h"
-#include "module_bitmaps.h"
-#include "module_image.h"
+#include "core/module_bitmaps.h"
+#include "core/module_image.h"
+#include "framework/gauge_records.h"
 
-class GaugeModule {
+class LoadedModule {
 public:
-    explicit GaugeModule(const std::string& path);
-    ~GaugeModule();
-    GaugeModule(const GaugeModule&) = delete;
-    GaugeModule& operator=(const GaugeModule&) = delete;
+    explicit LoadedModule(const std::string& path);
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
 
     const std::string& path() const { return path_; }
     void* handle() const { return handle_; }

@@ -1,4 +1,5 @@
-// worker_process.h - the worker's side: panelsim.exe started by a GaugeWorker as
+// worker_child.h - the child side, the worker process itself: panelsim.exe started by a
+// GaugeWorker as
 //   panelsim.exe --worker REQUESTS REPLIES ROUTINE
 // (three inherited handles, in decimal: the pipe it reads requests from, the pipe it answers
 // on, and a shared block where it keeps the name of the module routine it is running, and the
@@ -12,9 +13,9 @@
 #pragma once
 
 // True when panelsim.exe was started as a worker.
-bool IsGaugeWorkerCommand(int argc, char** argv);
+bool IsWorkerChildCommand(int argc, char** argv);
 // Serves requests; returns the process's exit code.
-int RunGaugeWorker(int argc, char** argv);
+int RunWorkerChild(int argc, char** argv);
 
 // The name in the shared block: a routine's name, at most this long.
 constexpr unsigned RoutineBlockSize = 64;

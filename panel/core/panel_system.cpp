@@ -1,5 +1,5 @@
-// panel.cpp - the PanelServiceTable's routines and the element services behind them.
-#include "panel.h"
+// panel_system.cpp - the PanelServiceTable's routines and the element services behind them.
+#include "core/panel_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <utility>
 
-#include "element_tree.h"
-#include "frame_composer.h"
-#include "module_bitmaps.h"
-#include "panel_error.h"
-#include "panel_services.h"
+#include "core/element_tree.h"
+#include "core/frame_composer.h"
+#include "core/module_bitmaps.h"
+#include "files/panel_error.h"
+#include "framework/panel_services.h"
 
-Panel* Panel::active_ = nullptr;
+PanelSystem* PanelSystem::active_ = nullptr;
 
 namespace {
 
@@ -26,7 +26,7 @@ uint32_t Word(T value) {
 // Records the call, does its work (any fault kept for the caller), and returns the scripted result.
 template <typename Work>
 uint32_t Serve(PanelService entry, std::vector<uint32_t> args, Work work) {
-    Panel& panel = *Panel::active();
+    PanelSystem& panel = *PanelSystem::active();
     const uint32_t index = panel.record(entry, std::move(args));
     panel.enterService();
     try {
@@ -41,43 +41,43 @@ uint32_t Serve(PanelService entry, std::vector<uint32_t> args, Work work) {
 }
 
 uint32_t GAUGE_CALL QueryElementsService(ElementBase* root) {
-    return Serve(QueryElements, {Word(root)}, [](Panel&) {});
+    return Serve(QueryElements, {Word(root)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL InstallElementsService(ElementBase* root, uint32_t installData) {
-    return Serve(InstallElements, {Word(root), installData}, [=](Panel& p) { p.installElements(root); });
+    return Serve(InstallElements, {Word(root), installData}, [=](PanelSystem& p) { p.installElements(root); });
 }
 uint32_t GAUGE_CALL InitializeElementsService(ElementBase* root) {
-    return Serve(InitializeElements, {Word(root)}, [](Panel&) {});
+    return Serve(InitializeElements, {Word(root)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL UpdateElementsService(ElementBase* root) {
-    return Serve(UpdateElements, {Word(root)}, [=](Panel& p) { p.updateElements(root); });
+    return Serve(UpdateElements, {Word(root)}, [=](PanelSystem& p) { p.updateElements(root); });
 }
 uint32_t GAUGE_CALL GenerateElementsService(ElementBase* root, uint32_t generateData) {
-    return Serve(GenerateElements, {Word(root), generateData}, [](Panel&) {});
+    return Serve(GenerateElements, {Word(root), generateData}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL DrawElementsService(ElementBase* root) {
-    return Serve(DrawElements, {Word(root)}, [=](Panel& p) { p.drawElements(root); });
+    return Serve(DrawElements, {Word(root)}, [=](PanelSystem& p) { p.drawElements(root); });
 }
 uint32_t GAUGE_CALL ReleaseElementsService(ElementBase* root) {
-    return Serve(ReleaseElements, {Word(root)}, [](Panel&) {});
+    return Serve(ReleaseElements, {Word(root)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL InstallMouseAreasService(MouseArea* areas, GaugeRecord* gauge, void* word) {
-    return Serve(InstallMouseAreas, {Word(areas), Word(gauge), Word(word)}, [](Panel&) {});
+    return Serve(InstallMouseAreas, {Word(areas), Word(gauge), Word(word)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL RegisterMouseAreasService(MouseArea* areas, GaugeRecord* gauge) {
-    return Serve(RegisterMouseAreas, {Word(areas), Word(gauge)}, [](Panel&) {});
+    return Serve(RegisterMouseAreas, {Word(areas), Word(gauge)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL UnregisterMouseAreasService(MouseArea* areas, GaugeRecord* gauge) {
-    return Serve(UnregisterMouseAreas, {Word(areas), Word(gauge)}, [](Panel&) {});
+    return Serve(UnregisterMouseAreas, {Word(areas), Word(gauge)}, [](PanelSystem&) {});
 }
 uint32_t GAUGE_CALL PrepareVariableService(HostVariable* variable) {
-    return Serve(PrepareVariable, {Word(variable)}, [=](Panel& p) {
+    return Serve(PrepareVariable, {Word(variable)}, [=](PanelSystem& p) {
         if (!p.moduleImage().holds(variable))
             throw PanelError("PrepareVariable was given a variable record outside the module");
     });
 }
 uint32_t GAUGE_CALL RefreshVariableService(HostVariable* variable) {
-    return Serve(RefreshVariable, {Word(variable)}, [=](Panel& p) { p.refreshVariable(variable); });
+    return Serve(RefreshVariable, {Word(variable)}, [=](PanelSystem& p) { p.refreshVariable(variable); });
 }
 
 [[noreturn]] void PrintUnprovidedAndExit(uint32_t entry) {
@@ -136,31 +136,31 @@ const char* PanelServiceName(uint32_t entry) {
     return nullptr;
 }
 
-Panel::Panel() {
+PanelSystem::PanelSystem() {
     if (active_) throw PanelError("only one panel can be live at a time");
     FillUnprovided(table_, std::make_integer_sequence<uint32_t, PanelServiceCount>());
     for (const ServiceEntry& s : ProvidedServices) table_[s.entry] = s.routine;
     active_ = this;
 }
 
-Panel::~Panel() { active_ = nullptr; }
+PanelSystem::~PanelSystem() { active_ = nullptr; }
 
-uint32_t Panel::resultOf(uint32_t entry) const {
+uint32_t PanelSystem::resultOf(uint32_t entry) const {
     auto it = results_.find(entry);
     return it == results_.end() ? 1 : it->second;
 }
 
-uint32_t Panel::record(uint32_t entry, std::vector<uint32_t> args) {
+uint32_t PanelSystem::record(uint32_t entry, std::vector<uint32_t> args) {
     trace_.push_back({entry, PanelServiceName(entry), std::move(args), resultOf(entry), depth_});
     return static_cast<uint32_t>(trace_.size() - 1);
 }
 
-const ElementState* Panel::stateOf(const ElementBase* element) const {
+const ElementState* PanelSystem::stateOf(const ElementBase* element) const {
     auto it = states_.find(element);
     return it == states_.end() ? nullptr : &it->second;
 }
 
-void Panel::rethrowFault() {
+void PanelSystem::rethrowFault() {
     if (!fault_) return;
     std::exception_ptr fault = std::exchange(fault_, nullptr);
     std::rethrow_exception(fault);
@@ -257,7 +257,7 @@ std::string DescribeElement(const ElementBase* element) {
            std::to_string(element->resourceId) + ")";
 }
 
-void Panel::installElements(ElementBase* root) {
+void PanelSystem::installElements(ElementBase* root) {
     static const BitmapResources none;
     const BitmapResources& bitmaps = bitmaps_ ? *bitmaps_ : none;
     for (const TreeNode& node : WalkElementTree(root, image_)) {
@@ -277,7 +277,7 @@ void Panel::installElements(ElementBase* root) {
     }
 }
 
-uint32_t Panel::failureActionOf(const ElementBase* element, ElementState& state) {
+uint32_t PanelSystem::failureActionOf(const ElementBase* element, ElementState& state) {
     state.failures = FailureListOf(element, image_);
     const FailureEntry* entry = failures_.firstActive(state.failures);
     state.failureAction = entry ? entry->action : NoFailureAction;
@@ -290,7 +290,7 @@ uint32_t Panel::failureActionOf(const ElementBase* element, ElementState& state)
     return state.failureAction;
 }
 
-void Panel::drawElements(ElementBase* root) {
+void PanelSystem::drawElements(ElementBase* root) {
     const std::vector<TreeNode> nodes = WalkElementTree(root, image_);
     for (const TreeNode& node : nodes) {
         auto found = states_.find(node.element);
@@ -302,7 +302,7 @@ void Panel::drawElements(ElementBase* root) {
     if (composing_) frame_ = ComposeFrame(nodes, states_, sampling_);
 }
 
-void Panel::updateElements(ElementBase* root) {
+void PanelSystem::updateElements(ElementBase* root) {
     for (const TreeNode& node : WalkElementTree(root, image_)) {
         HostVariable* source;
         ValueCallback callback;
@@ -332,7 +332,7 @@ void Panel::updateElements(ElementBase* root) {
     }
 }
 
-void Panel::refreshVariable(HostVariable* variable) {
+void PanelSystem::refreshVariable(HostVariable* variable) {
     if (!image_.holds(variable)) throw PanelError("RefreshVariable was given a variable record outside the module");
     if (!image_.writable(&variable->value, sizeof variable->value))
         throw PanelError("RefreshVariable was given a variable record in memory the panel cannot write its value into");

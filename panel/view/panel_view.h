@@ -1,4 +1,4 @@
-// panel_session.h - an aircraft's panel.cfg served live: its windows drawn as `panelsim panel`
+// panel_view.h - an aircraft's panel.cfg served live: its windows drawn as `panelsim panel`
 // draws them, its gauges moved and saved back into the file, its files watched.
 //
 // The file is read with the same reader, finder and layout as `panelsim panel`, and a window is
@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "file_watch.h"
-#include "frame_query.h"
-#include "gauge_line_edits.h"
-#include "variable_notes.h"
-#include "panel_layout.h"
-#include "panel_source.h"
+#include "files/file_watch.h"
+#include "panelcfg/gauge_line_edits.h"
+#include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_source.h"
+#include "view/frame_query.h"
+#include "view/variable_notes.h"
 
 struct PanelViewOptions {
     std::string cfgPath;                              // as given
@@ -69,12 +69,12 @@ struct PanelSaved {
     uint64_t revision = 0;
 };
 
-class PanelSession {
+class PanelView {
 public:
     // Reads the panel and starts the chosen window's gauges. Throws PanelError as `panelsim
     // panel` does, or UsageError for a window the file does not have. Warnings go to `warnings`.
-    PanelSession(const PanelViewOptions& options, std::ostream& warnings);
-    ~PanelSession();
+    PanelView(const PanelViewOptions& options, std::ostream& warnings);
+    ~PanelView();
 
     // The window as `panelsim panel --window ... --set ... --fail ... --scale N -o -` writes
     // it. Throws BadRequest, or GaugeFault when there is no picture (the bitmap cannot be read).
@@ -87,7 +87,7 @@ public:
 
     std::string panelName() const;  // panel.cfg's file name
 
-    struct LiveGauge;
+    struct LiveModule;
 
 private:
     struct Laid;
@@ -97,7 +97,7 @@ private:
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
-    LiveGauge& gaugeFor(const std::string& path);
+    LiveModule& gaugeFor(const std::string& path);
     PanelFindings runFindings(const GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
     void watchFiles();
@@ -106,7 +106,7 @@ private:
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
     PanelSource source_;
-    std::map<std::string, std::unique_ptr<LiveGauge>> gauges_;   // by module path
+    std::map<std::string, std::unique_ptr<LiveModule>> gauges_;   // by module path
     std::map<std::string, std::shared_ptr<Laid>> layouts_;       // by window and moves, this revision
     std::map<uint32_t, double> values_;   // every variable set so far
     std::set<uint32_t> failures_;

@@ -1,4 +1,4 @@
-// worker_client.h - the parent's side of a worker process: starts it, sends it requests, and
+// worker_parent.h - the parent's side of a worker process: starts it, sends it requests, and
 // turns whatever becomes of it into one PanelError naming the module file and the routine.
 //
 // A request that comes back as an error is a PanelError, and the worker serves on. A worker that
@@ -9,15 +9,15 @@
 
 #include <string>
 
-#include "worker_wire.h"
+#include "worker/worker_wire.h"
 
-class WorkerClient {
+class WorkerParent {
 public:
     // Starts `program` as a worker and has it open `path`.
-    WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs);
-    ~WorkerClient();  // asks the worker to quit (releasing its gauge); kills it if it does not
-    WorkerClient(const WorkerClient&) = delete;
-    WorkerClient& operator=(const WorkerClient&) = delete;
+    WorkerParent(const std::string& path, const std::string& program, unsigned timeoutMs);
+    ~WorkerParent();  // asks the worker to quit (releasing its gauge); kills it if it does not
+    WorkerParent(const WorkerParent&) = delete;
+    WorkerParent& operator=(const WorkerParent&) = delete;
 
     // Sends `request`; returns the reply's fields. Throws PanelError or WorkerLost.
     WireReader call(const WireWriter& request);
@@ -25,7 +25,7 @@ public:
     // Where the worker hands over a frame's pixels, and how many bytes fit there.
     const uint8_t* sharedPixels() const;
     size_t sharedRoom() const;
-    // The worker's room for a reply's lines (SharedTextRoom bytes, worker_process.h), or null.
+    // The worker's room for a reply's lines (SharedTextRoom bytes, worker_child.h), or null.
     const char* sharedText() const;
 
 private:

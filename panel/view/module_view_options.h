@@ -1,5 +1,5 @@
-// view_options.h - what `panelsim view` was asked to serve: the module, the settings it starts
-// from, the sliders' ranges, a script, and where to listen.
+// module_view_options.h - what `panelsim view` was asked to serve of a module: the module, the
+// settings it starts from, the sliders' ranges, a script, and where to listen.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct SliderRange {
     double high = 0.0;
 };
 
-struct ViewOptions {
+struct ModuleViewOptions {
     std::string module;                                  // the module's path, as given
     std::vector<std::pair<uint32_t, double>> sets;       // starting values, in order given
     std::vector<uint32_t> failures;                      // failures active from the start

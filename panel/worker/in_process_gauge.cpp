@@ -1,28 +1,28 @@
-// gauge_run.cpp - a GaugeSession's state as plain data.
-#include "gauge_run.h"
+// in_process_gauge.cpp - a GaugeLife's state as plain data.
+#include "worker/in_process_gauge.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "element_tree.h"
-#include "module_listing.h"
-#include "panel_error.h"
-#include "panel_services.h"
-#include "trace_lines.h"
+#include "core/element_tree.h"
+#include "files/panel_error.h"
+#include "framework/panel_services.h"
+#include "worker/module_listing.h"
+#include "worker/trace_lines.h"
 
-void GaugeRun::fail(uint32_t code, bool active) {
-    if (active) session_.panel().failures().activate(code);
-    else session_.panel().failures().deactivate(code);
+void InProcessGauge::fail(uint32_t code, bool active) {
+    if (active) life_.panel().failures().activate(code);
+    else life_.panel().failures().deactivate(code);
 }
 
-RgbImage GaugeRun::draw() {
-    session_.draw();
-    return session_.panel().frame();
+RgbImage InProcessGauge::draw() {
+    life_.draw();
+    return life_.panel().frame();
 }
 
-GaugeOutline GaugeRun::outline() {
+GaugeOutline InProcessGauge::outline() {
     GaugeOutline outline;
-    GaugeSession& s = session_;
+    GaugeLife& s = life_;
     const ModuleImage& image = s.module().image();
     if (image.contains(s.gauge()->name, 1)) {
         const char* name = s.gauge()->name;
@@ -57,23 +57,23 @@ GaugeOutline GaugeRun::outline() {
     return outline;
 }
 
-std::vector<ElementReading> GaugeRun::readings() {
+std::vector<ElementReading> InProcessGauge::readings() {
     std::vector<ElementReading> readings;
-    for (const auto& [element, state] : session_.panel().elementStates())
+    for (const auto& [element, state] : life_.panel().elementStates())
         if (state.hasValue)
             readings.push_back({nameOf(element), element->kind, state.value, state.failureAction});
     return readings;
 }
 
-const std::string& GaugeRun::nameOf(const ElementBase* element) {
+const std::string& InProcessGauge::nameOf(const ElementBase* element) {
     auto [at, added] = names_.emplace(element, std::string());
     if (added) at->second = DescribeElement(element);
     return at->second;
 }
 
-void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
-    const auto& trace = session_.panel().trace();
-    const ModuleImage& image = session_.module().image();
+void InProcessGauge::appendTrace(std::string& lines, const std::string& phase) {
+    const auto& trace = life_.panel().trace();
+    const ModuleImage& image = life_.module().image();
     for (; traced_ < trace.size(); ++traced_) {
         const ServiceCall& call = trace[traced_];
         const uint32_t* variable = nullptr;
@@ -86,9 +86,9 @@ void GaugeRun::appendTrace(std::string& lines, const std::string& phase) {
     }
 }
 
-std::vector<TracedCall> GaugeRun::takeTrace() {
-    const auto& trace = session_.panel().trace();
-    const ModuleImage& image = session_.module().image();
+std::vector<TracedCall> InProcessGauge::takeTrace() {
+    const auto& trace = life_.panel().trace();
+    const ModuleImage& image = life_.module().image();
     std::vector<TracedCall> calls;
     for (; traced_ < trace.size(); ++traced_) {
         const ServiceCall& call = trace[traced_];
@@ -102,27 +102,27 @@ std::vector<TracedCall> GaugeRun::takeTrace() {
     return calls;
 }
 
-std::vector<std::string> GaugeRun::takeWarnings() {
-    const auto& all = session_.panel().warnings();
+std::vector<std::string> InProcessGauge::takeWarnings() {
+    const auto& all = life_.panel().warnings();
     std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(warned_, all.size())), all.end());
     warned_ = all.size();
     return fresh;
 }
 
-ModuleListing GaugeRun::describe() {
+ModuleListing InProcessGauge::describe() {
     std::ostringstream out;
     try {
-        std::string fault = PrintModuleListing(session_, out);
+        std::string fault = PrintModuleListing(life_, out);
         return {out.str(), std::move(fault)};
     } catch (const PanelError& error) {
         // A record the listing could not follow (the install's faults are already named).
-        const std::string& path = session_.module().path();
+        const std::string& path = life_.module().path();
         if (std::string(error.what()).rfind(path + ": ", 0) == 0) throw;
         throw PanelError(path + ": " + error.what());
     }
 }
 
-FrameResult GaugeRun::frame(const FrameChanges& changes) {
+FrameResult InProcessGauge::frame(const FrameChanges& changes) {
     FrameResult result;
     try {
         for (const auto& [variable, value] : changes.sets) set(variable, value);
@@ -142,9 +142,9 @@ FrameResult GaugeRun::frame(const FrameChanges& changes) {
     return result;
 }
 
-void GaugeRun::forgetTakenTrace() {
-    Panel& panel = session_.panel();
-    const ModuleImage& image = session_.module().image();
+void InProcessGauge::forgetTakenTrace() {
+    PanelSystem& panel = life_.panel();
+    const ModuleImage& image = life_.module().image();
     if (traced_ < panel.trace().size()) return;
     for (const ServiceCall& call : panel.trace())
         if (call.entry == PrepareVariable && !call.args.empty() &&
@@ -156,12 +156,12 @@ void GaugeRun::forgetTakenTrace() {
     traced_ = 0;
 }
 
-void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
+void InProcessGauge::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
     result.lines.clear();  // its room kept: a fresh megabyte each batch costs page faults
     result.done = 0;
     result.error.clear();
     std::string& lines = result.lines;
-    Panel& panel = session_.panel();
+    PanelSystem& panel = life_.panel();
     panel.setComposing(false);
     auto set = batch.sets.begin();
     try {
@@ -173,7 +173,7 @@ void GaugeRun::traceUpdates(const TraceBatch& batch, TraceBatchResult& result) {
             appendTrace(lines, phase);
             for (const auto& [element, state] : panel.elementStates())
                 if (state.hasValue) AppendReadingLine(lines, phase, nameOf(element), state.value, state.failureAction);
-            session_.draw();
+            life_.draw();
             appendTrace(lines, phase);
             // Each update's calls dropped once written: a million updates' worth would fill
             // memory, and a heap kept small stays fast.

@@ -1,5 +1,5 @@
-// panel_session.cpp - a panel's windows drawn live, its moves saved, its files watched.
-#include "panel_session.h"
+// panel_view.cpp - a panel's windows drawn live, its moves saved, its files watched.
+#include "view/panel_view.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,18 +8,18 @@
 #include <functional>
 #include <thread>
 
-#include "arguments.h"
-#include "file_reading.h"
-#include "gauge_finder.h"
-#include "gauge_worker.h"
-#include "json_value.h"
-#include "paths.h"
-#include "module_copy.h"
-#include "panel_drawing.h"
-#include "png_output.h"
-#include "trace_lines.h"
-#include "state_json.h"
-#include "view_session.h"
+#include "core/png_output.h"
+#include "files/file_reading.h"
+#include "files/paths.h"
+#include "panelcfg/gauge_finder.h"
+#include "panelcfg/panel_drawing.h"
+#include "values/arguments.h"
+#include "view/json_value.h"
+#include "view/module_copy.h"
+#include "view/module_view.h"
+#include "view/state_json.h"
+#include "worker/gauge_worker.h"
+#include "worker/trace_lines.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     return request;
 }
 
-// Named, not anonymous: a member of PanelSession::LiveGauge, which other files may see.
-namespace panel_session_detail {
+// Named, not anonymous: a member of PanelView::LiveModule, which other files may see.
+namespace panel_view_detail {
 
 // A thread kept for one placed module: a frame hands every module its round trip at once, and
 // starting a thread for each, each frame, costs under Wine about as much as a lamp's frame.
@@ -163,12 +163,12 @@ private:
     std::thread thread_;
 };
 
-}  // namespace panel_session_detail
+}  // namespace panel_view_detail
 
-using panel_session_detail::GaugeThread;
+using panel_view_detail::GaugeThread;
 
 // A placed module and the worker that runs it for the whole session.
-struct PanelSession::LiveGauge {
+struct PanelView::LiveModule {
     std::unique_ptr<ModuleCopy> copy;       // what the worker loads, so the file can be rebuilt
     std::unique_ptr<GaugeWorker> worker;
     std::string error;                      // why it cannot be started, until its file changes
@@ -181,13 +181,13 @@ struct PanelSession::LiveGauge {
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
-struct PanelSession::Laid {
+struct PanelView::Laid {
     PanelWindow window;                     // its lines, the moves applied
     WindowLayout layout;
     std::string bytes;                      // the file the window is read from, as on disk
 };
 
-PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnings)
+PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings) {
     if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
     for (const auto& [id, value] : options.sets) values_[id] = value;
@@ -207,13 +207,13 @@ PanelSession::PanelSession(const PanelViewOptions& options, std::ostream& warnin
     runGauges(*laid, false);  // the workers started, their warnings told
 }
 
-PanelSession::~PanelSession() = default;
+PanelView::~PanelView() = default;
 
-std::string PanelSession::panelName() const { return BaseName(options_.cfgPath); }
+std::string PanelView::panelName() const { return BaseName(options_.cfgPath); }
 
 // Watched from before the read, so that a change made meanwhile is seen at the next request; a
 // file that cannot be read leaves the others watched.
-void PanelSession::readPanel() {
+void PanelView::readPanel() {
     watch_.watch({options_.cfgPath});
     if (!source_.windowsPath.empty() && source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
     for (const std::string& path : watchedLaidOut_) watch_.add(path);
@@ -224,7 +224,7 @@ void PanelSession::readPanel() {
 }
 
 // Whatever changed on disk since the previous request is read again.
-void PanelSession::pollFiles() {
+void PanelView::pollFiles() {
     const std::vector<std::string> changed = watch_.changed();
     if (changed.empty()) return;
     std::string names;
@@ -248,7 +248,7 @@ void PanelSession::pollFiles() {
     }
 }
 
-const PanelWindow& PanelSession::chooseWindow(const std::string& choice) const {
+const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
@@ -256,7 +256,7 @@ const PanelWindow& PanelSession::chooseWindow(const std::string& choice) const {
     throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
 }
 
-std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& request) {
+std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
     const PanelWindow& window = chooseWindow(request.window);
     std::string key = std::to_string(window.number);
     for (const GaugeMove& move : request.moves)
@@ -306,10 +306,10 @@ std::shared_ptr<PanelSession::Laid> PanelSession::layOut(const PanelRequest& req
     return laid;
 }
 
-PanelSession::LiveGauge& PanelSession::gaugeFor(const std::string& path) {
-    std::unique_ptr<LiveGauge>& slot = gauges_[path];
-    if (!slot) slot = std::make_unique<LiveGauge>();
-    LiveGauge& gauge = *slot;
+PanelView::LiveModule& PanelView::gaugeFor(const std::string& path) {
+    std::unique_ptr<LiveModule>& slot = gauges_[path];
+    if (!slot) slot = std::make_unique<LiveModule>();
+    LiveModule& gauge = *slot;
     if (gauge.worker || !gauge.error.empty()) return gauge;
     try {
         gauge.copy = std::make_unique<ModuleCopy>(path);
@@ -332,11 +332,11 @@ PanelSession::LiveGauge& PanelSession::gaugeFor(const std::string& path) {
     return gauge;
 }
 
-void PanelSession::applySettings(const FrameSettings& settings, const Laid& laid) {
+void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     std::set<uint32_t> read;
     for (const GaugeLayout& gauge : laid.layout.gauges) {
         if (!gauge.drawable) continue;
-        const LiveGauge& live = gaugeFor(gauge.path);
+        const LiveModule& live = gaugeFor(gauge.path);
         read.insert(live.outline.variables.begin(), live.outline.variables.end());
     }
     for (const auto& [id, value] : settings.sets)
@@ -352,8 +352,8 @@ void PanelSession::applySettings(const FrameSettings& settings, const Laid& laid
 
 // Every drawable gauge's module, each in its own worker, all at once. The frames are in the
 // order of the layout's gauges, none for a gauge drawn as a box.
-std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool draw) {
-    std::vector<LiveGauge*> live;  // one per module, in order of first placement
+std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw) {
+    std::vector<LiveModule*> live;  // one per module, in order of first placement
     std::vector<std::string> paths;
     for (const GaugeLayout& gauge : laid.layout.gauges)
         if (gauge.drawable && std::find(paths.begin(), paths.end(), gauge.path) == paths.end()) {
@@ -365,7 +365,7 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
         std::vector<GaugeThread*> started;
         std::vector<std::string> lost(live.size());
         for (size_t i = 0; i < live.size(); ++i) {
-            LiveGauge& gauge = *live[i];
+            LiveModule& gauge = *live[i];
             if (!gauge.worker) continue;
             FrameChanges changes;
             for (const auto& [id, value] : values_) {
@@ -409,7 +409,7 @@ std::vector<std::optional<RgbImage>> PanelSession::runGauges(Laid& laid, bool dr
     return frames;
 }
 
-PanelFrame PanelSession::frame(const PanelRequest& request) {
+PanelFrame PanelView::frame(const PanelRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<RgbImage> image;
     {
@@ -433,7 +433,7 @@ PanelFrame PanelSession::frame(const PanelRequest& request) {
 
 // What the variables file says of `variable`: the one given, else variables.txt beside the
 // module (read once; one that cannot be read names nothing).
-const VariableNote* PanelSession::noteFor(uint32_t variable, const std::string& modulePath) {
+const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
     const std::string file = !options_.variables.empty() ? options_.variables : JoinPath(FolderOf(modulePath), "variables.txt");
     auto known = notes_.find(file);
     if (known == notes_.end()) {
@@ -453,17 +453,17 @@ const VariableNote* PanelSession::noteFor(uint32_t variable, const std::string& 
 }
 
 // What running the gauge's module found: its warnings so far, and why it cannot be run.
-PanelFindings PanelSession::runFindings(const GaugeLayout& gauge) {
+PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
     PanelFindings findings;
     if (!gauge.drawable) return findings;
-    const LiveGauge& live = gaugeFor(gauge.path);
+    const LiveModule& live = gaugeFor(gauge.path);
     for (const std::string& warning : live.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
     if (const std::string why = live.error.empty() ? live.frameError : live.error; !why.empty())
         findings.push_back({gauge.line.line, gauge.line.key, CannotRunWarning(why), false});
     return findings;
 }
 
-std::string PanelSession::stateJson(const PanelRequest& request) {
+std::string PanelView::stateJson(const PanelRequest& request) {
     std::lock_guard lock(mutex_);
     pollFiles();
     std::shared_ptr<Laid> laid = layOut(request);
@@ -502,7 +502,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
         const PanelFindings run = runFindings(gauge);
         findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
-            const LiveGauge& live = gaugeFor(gauge.path);
+            const LiveModule& live = gaugeFor(gauge.path);
             for (uint32_t id : live.outline.variables) {
                 readers[id].push_back(LowerText(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);
@@ -548,7 +548,7 @@ std::string PanelSession::stateJson(const PanelRequest& request) {
     return json + "}";
 }
 
-PanelSaved PanelSession::save(int window, const std::vector<GaugeMove>& moves) {
+PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::lock_guard lock(mutex_);
     if (moves.empty()) throw BadRequest("no move to save");
     std::vector<GaugeMove> edits = moves;
@@ -568,7 +568,7 @@ PanelSaved PanelSession::save(int window, const std::vector<GaugeMove>& moves) {
     return saved;
 }
 
-void PanelSession::release() {
+void PanelView::release() {
     std::lock_guard lock(mutex_);
     if (released_) return;
     released_ = true;

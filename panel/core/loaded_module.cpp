@@ -1,5 +1,5 @@
-// gauge_module.cpp - the module loader.
-#include "gauge_module.h"
+// loaded_module.cpp - the module loader.
+#include "core/loaded_module.h"
 
 #include <windows.h>
 
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file_reading.h"
-#include "module_check.h"
-#include "panel_error.h"
-#include "paths.h"
-#include "routine_in_flight.h"
+#include "check/module_check.h"
+#include "core/routine_in_flight.h"
+#include "files/file_reading.h"
+#include "files/panel_error.h"
+#include "files/paths.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ ModuleImage ImageOf(HMODULE module) {
 
 }  // namespace
 
-GaugeModule::GaugeModule(const std::string& path) : path_(path) {
+LoadedModule::LoadedModule(const std::string& path) : path_(path) {
     // The file's bytes are checked before Windows' loader, which trusts them, ever sees them.
     const std::string bytes = ReadWholeFile(path);
     ModuleCheckResult check = CheckModuleBytes(BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -147,7 +147,7 @@ GaugeModule::GaugeModule(const std::string& path) : path_(path) {
         fail("`ImportTable` lies in memory the panel cannot write its service table's address into");
 }
 
-GaugeModule::~GaugeModule() {
+LoadedModule::~LoadedModule() {
     if (!handle_) return;
     if (started_) {
         EnterRoutine("moduleStop");
@@ -156,7 +156,7 @@ GaugeModule::~GaugeModule() {
     unload();
 }
 
-void GaugeModule::start(void* serviceTable) {
+void LoadedModule::start(void* serviceTable) {
     if (started_) return;
     serviceEntry_->tableAddress = serviceTable;
     started_ = true;
@@ -164,7 +164,7 @@ void GaugeModule::start(void* serviceTable) {
     linkage_->moduleStart();
 }
 
-void GaugeModule::unload() {
+void LoadedModule::unload() {
     if (entry_) {
         EnterRoutine("DllMain");
         entry_(handle_, DLL_PROCESS_DETACH, nullptr);

@@ -1,12 +1,12 @@
-// gauge_session.cpp - the gauge's life, routine by routine.
-#include "gauge_session.h"
+// gauge_life.cpp - the gauge's life, routine by routine.
+#include "core/gauge_life.h"
 
-#include "panel_error.h"
-#include "routine_in_flight.h"
+#include "core/routine_in_flight.h"
+#include "files/panel_error.h"
 
 namespace {
 
-GaugeRecord* FirstGauge(const GaugeModule& module) {
+GaugeRecord* FirstGauge(const LoadedModule& module) {
     GaugeRecord* gauge = module.gauges().front();
     const ModuleImage& image = module.image();
     if (!image.holds(gauge->elements) || !image.holds(gauge->elements[0]))
@@ -21,16 +21,16 @@ GaugeRecord* FirstGauge(const GaugeModule& module) {
 
 }  // namespace
 
-void AttachModule(GaugeModule& module, Panel& panel) {
+void AttachModule(LoadedModule& module, PanelSystem& panel) {
     panel.attachModule(module.image(), &module.bitmaps());
     module.start(panel.serviceTable());
 }
 
-GaugeSession::GaugeSession(const std::string& path) : module_(path), gauge_(FirstGauge(module_)) {
+GaugeLife::GaugeLife(const std::string& path) : module_(path), gauge_(FirstGauge(module_)) {
     AttachModule(module_, panel_);
 }
 
-GaugeSession::~GaugeSession() {
+GaugeLife::~GaugeLife() {
     if (!installed_) return;
     try {
         release();
@@ -38,7 +38,7 @@ GaugeSession::~GaugeSession() {
     }
 }
 
-void GaugeSession::collect(const char* routine) {
+void GaugeLife::collect(const char* routine) {
     try {
         panel_.rethrowFault();
     } catch (const PanelError& error) {
@@ -46,7 +46,7 @@ void GaugeSession::collect(const char* routine) {
     }
 }
 
-void GaugeSession::install() {
+void GaugeLife::install() {
     installed_ = true;
     EnterRoutine("onInstall");
     gauge_->onInstall(0);
@@ -56,19 +56,19 @@ void GaugeSession::install() {
     collect("onInitialize");
 }
 
-void GaugeSession::update() {
+void GaugeLife::update() {
     EnterRoutine("onUpdate");
     gauge_->onUpdate();
     collect("onUpdate");
 }
 
-void GaugeSession::draw() {
+void GaugeLife::draw() {
     EnterRoutine("onDraw");
     gauge_->onDraw();
     collect("onDraw");
 }
 
-void GaugeSession::release() {
+void GaugeLife::release() {
     installed_ = false;
     EnterRoutine("onRelease");
     gauge_->onRelease();

@@ -1,4 +1,4 @@
-// panel.h - the stand-in for the simulator's panel system: its PanelServiceTable, the variable
+// panel_system.h - the stand-in for the simulator's panel system: its PanelServiceTable, the variable
 // store behind PrepareVariable and RefreshVariable, the element services, and a trace of every
 // service call.
 //
@@ -9,7 +9,7 @@
 // elements whose failure lists name them (see failures.h).
 //
 // The services are plain __stdcall routines in a table, as a module expects; they reach the one
-// live Panel through a process-wide pointer (the panel system is single-threaded by contract).
+// live PanelSystem through a process-wide pointer (the panel system is single-threaded by contract).
 // A service never throws into the module, whose frames carry no unwind information: a fault that
 // a service finds (a broken element tree, say) is kept, and the caller of the lifecycle routine
 // collects it with rethrowFault() once the module has returned.
@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "element_state.h"
-#include "failures.h"
-#include "frame.h"
-#include "gauge_records.h"
-#include "module_bitmaps.h"
-#include "module_image.h"
-#include "needle_renderer.h"
-#include "variable_store.h"
+#include "core/element_state.h"
+#include "core/failures.h"
+#include "core/frame.h"
+#include "core/module_bitmaps.h"
+#include "core/module_image.h"
+#include "core/needle_renderer.h"
+#include "core/variable_store.h"
+#include "framework/gauge_records.h"
 
 constexpr uint32_t PanelServiceCount = 64;
 
@@ -46,12 +46,12 @@ struct ServiceCall {
                      // service, as a value routine's calls during UpdateElements
 };
 
-class Panel {
+class PanelSystem {
 public:
-    Panel();
-    ~Panel();
-    Panel(const Panel&) = delete;
-    Panel& operator=(const Panel&) = delete;
+    PanelSystem();
+    ~PanelSystem();
+    PanelSystem(const PanelSystem&) = delete;
+    PanelSystem& operator=(const PanelSystem&) = delete;
 
     // The address to write into a module's ImportTable.
     void* serviceTable() { return table_; }
@@ -95,7 +95,7 @@ public:
     void rethrowFault();
 
     // Entry point of the services: the one live panel.
-    static Panel* active() { return active_; }
+    static PanelSystem* active() { return active_; }
 
     // Service work, called by the table's routines.
     uint32_t record(uint32_t entry, std::vector<uint32_t> args);
@@ -111,7 +111,7 @@ public:
     void keepFault(std::exception_ptr fault) { if (!fault_) fault_ = fault; }
 
 private:
-    static Panel* active_;
+    static PanelSystem* active_;
     void* table_[PanelServiceCount];
     ModuleImage image_;
     const BitmapResources* bitmaps_ = nullptr;

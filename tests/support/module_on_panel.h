@@ -1,4 +1,4 @@
-// loaded_module.h - a built module loaded by the panel, for tests: the panel, the module, its one
+// module_on_panel.h - a built module loaded by the panel, for tests: the panel, the module, its one
 // gauge and root, and helpers to read the trace.
 #pragma once
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "gauge_module.h"
-#include "gauge_session.h"
-#include "panel.h"
+#include "core/gauge_life.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
 
-struct LoadedModule {
-    explicit LoadedModule(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
+struct ModuleOnPanel {
+    explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
 
     ElementBase* root() const { return gauge->elements[0]; }
     template <typename Record>
@@ -37,8 +37,8 @@ struct LoadedModule {
         return reinterpret_cast<EntryPoint>(const_cast<unsigned char*>(base) + nt->OptionalHeader.AddressOfEntryPoint);
     }
 
-    Panel panel;
-    GaugeModule module;
+    PanelSystem panel;
+    LoadedModule module;
     GaugeRecord* gauge;
 };
 

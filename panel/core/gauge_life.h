@@ -1,4 +1,4 @@
-// gauge_session.h - one module loaded into a fresh panel and driven through its gauge's life as
+// gauge_life.h - one module loaded into a fresh panel and driven through its gauge's life as
 // the simulator drives it: install, initialize, then updates and draws, release at the end.
 // A fault that a service found is raised after the routine returns, as a PanelError that names
 // the module file.
@@ -6,20 +6,20 @@
 
 #include <string>
 
-#include "gauge_module.h"
-#include "panel.h"
+#include "core/loaded_module.h"
+#include "core/panel_system.h"
 
 // Hands the module's records and bitmaps to the panel and starts the module with the panel's
 // service table: what the simulator does for each module it loads.
-void AttachModule(GaugeModule& module, Panel& panel);
+void AttachModule(LoadedModule& module, PanelSystem& panel);
 
-class GaugeSession {
+class GaugeLife {
 public:
-    explicit GaugeSession(const std::string& path);
-    ~GaugeSession();  // releases the gauge if it was installed
+    explicit GaugeLife(const std::string& path);
+    ~GaugeLife();  // releases the gauge if it was installed
 
-    Panel& panel() { return panel_; }
-    GaugeModule& module() { return module_; }
+    PanelSystem& panel() { return panel_; }
+    LoadedModule& module() { return module_; }
     GaugeRecord* gauge() const { return gauge_; }
     ElementBase* root() const { return gauge_->elements[0]; }
 
@@ -31,8 +31,8 @@ public:
 private:
     void collect(const char* routine);
 
-    Panel panel_;
-    GaugeModule module_;
+    PanelSystem panel_;
+    LoadedModule module_;
     GaugeRecord* gauge_;
     bool installed_ = false;
 };

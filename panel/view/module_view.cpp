@@ -1,5 +1,5 @@
-// view_session.cpp - one gauge served to many requests, one frame at a time.
-#include "view_session.h"
+// module_view.cpp - one gauge served to many requests, one frame at a time.
+#include "view/module_view.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,10 +8,10 @@
 
 #include <windows.h>
 
-#include "arguments.h"
-#include "paths.h"
-#include "png_output.h"
-#include "trace_lines.h"
+#include "core/png_output.h"
+#include "files/paths.h"
+#include "values/arguments.h"
+#include "worker/trace_lines.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Widen(SliderRange& range, double value) {
 
 // One slider per variable the gauge reads: as --range gives it, else as the variables file does
 // or the default, widened.
-std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ViewOptions& options,
+std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ModuleViewOptions& options,
                                       const ValueScript& script, const std::string& module,
                                       const std::map<uint32_t, VariableNote>& notes) {
     for (const SliderRange& given : options.ranges)
@@ -73,7 +73,7 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
 }
 
 // The variables file named, else variables.txt beside the module when it is there.
-std::string VariablesFile(const ViewOptions& options) {
+std::string VariablesFile(const ModuleViewOptions& options) {
     if (!options.variables.empty()) return options.variables;
     const std::string beside = JoinPath(FolderOf(options.module), "variables.txt");
     const DWORD attributes = GetFileAttributesA(beside.c_str());
@@ -86,7 +86,7 @@ bool Reads(const GaugeOutline& outline, uint32_t id) {
 
 }  // namespace
 
-ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
+ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings) {
     if (!options.script.empty()) script_ = ValueScript::Load(options.script);
     for (const auto& [id, value] : options.sets) values_[id] = value;
@@ -125,9 +125,9 @@ ViewSession::ViewSession(const ViewOptions& options, std::ostream& warnings)
     }
 }
 
-ViewSession::~ViewSession() = default;
+ModuleView::~ModuleView() = default;
 
-void ViewSession::startWorker() {
+void ModuleView::startWorker() {
     worker_.reset();  // one panel per process while the module runs in this one
     if (!copy_) throw PanelError(state_.reloadError);
     try {
@@ -145,9 +145,9 @@ void ViewSession::startWorker() {
     reportWarnings(std::move(warnings));
 }
 
-std::string ViewSession::named(const std::string& message) const { return copy_ ? copy_->asOriginal(message) : message; }
+std::string ModuleView::named(const std::string& message) const { return copy_ ? copy_->asOriginal(message) : message; }
 
-void ViewSession::reloadIfChanged() {
+void ModuleView::reloadIfChanged() {
     if (released_ || watch_.changed().empty()) return;
     ++state_.revision;
     if (worker_) {
@@ -166,7 +166,7 @@ void ViewSession::reloadIfChanged() {
         std::vector<SliderRange> ranges;  // a --range of a variable the new build no longer reads is dropped
         for (const SliderRange& range : options_.ranges)
             if (Reads(state_.outline, range.variable)) ranges.push_back(range);
-        ViewOptions options = options_;
+        ModuleViewOptions options = options_;
         options.ranges = ranges;
         state_.notes.clear();
         for (const VariableNote& note : notes_)
@@ -183,14 +183,14 @@ void ViewSession::reloadIfChanged() {
     }
 }
 
-void ViewSession::reportWarnings(std::vector<std::string> warnings) {
+void ModuleView::reportWarnings(std::vector<std::string> warnings) {
     for (std::string& warning : warnings) {
         warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
         state_.warnings.push_back(std::move(warning));
     }
 }
 
-void ViewSession::check(const FrameSettings& settings) {
+void ModuleView::check(const FrameSettings& settings) {
     std::lock_guard lock(mutex_);
     reloadIfChanged();
     for (const auto& [id, value] : settings.sets)
@@ -199,7 +199,7 @@ void ViewSession::check(const FrameSettings& settings) {
                              NumberList(state_.outline.variables));
 }
 
-DrawnFrame ViewSession::frame(const FrameSettings& settings) {
+DrawnFrame ModuleView::frame(const FrameSettings& settings) {
     check(settings);
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&] {
@@ -218,7 +218,7 @@ DrawnFrame ViewSession::frame(const FrameSettings& settings) {
     return drawn;
 }
 
-RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
+RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
     reloadIfChanged();
     if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
@@ -292,7 +292,7 @@ RgbImage ViewSession::drawLocked(const FrameSettings& settings, FrameRecord& kep
     }
 }
 
-void ViewSession::keep(FrameRecord record) {
+void ModuleView::keep(FrameRecord record) {
     state_.readings = record.readings;
     state_.trace = record.trace;
     state_.fault = record.fault;
@@ -300,14 +300,14 @@ void ViewSession::keep(FrameRecord record) {
     if (records_.size() > KeptRecords) records_.pop_front();
 }
 
-std::optional<FrameRecord> ViewSession::frameRecord(uint64_t update) const {
+std::optional<FrameRecord> ModuleView::frameRecord(uint64_t update) const {
     std::lock_guard lock(mutex_);
     for (const FrameRecord& record : records_)
         if (record.update == update) return record;
     return std::nullopt;
 }
 
-ViewState ViewSession::state() {
+ViewState ModuleView::state() {
     std::lock_guard lock(mutex_);
     reloadIfChanged();
     ViewState state = state_;
@@ -319,7 +319,7 @@ ViewState ViewSession::state() {
     return state;
 }
 
-void ViewSession::release() {
+void ModuleView::release() {
     std::lock_guard lock(mutex_);
     if (released_) return;
     released_ = true;

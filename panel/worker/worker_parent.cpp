@@ -1,5 +1,5 @@
-// worker_client.cpp - starting, asking and burying a worker process.
-#include "worker_client.h"
+// worker_parent.cpp - starting, asking and burying a worker process.
+#include "worker/worker_parent.h"
 
 #include <windows.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "panel_error.h"
-#include "request_deadline.h"
-#include "worker_process.h"
+#include "files/panel_error.h"
+#include "worker/request_deadline.h"
+#include "worker/worker_child.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ std::string DefaultWorkerProgram() {
     return std::string(buffer, own < sizeof buffer ? own : 0);
 }
 
-WorkerClient::WorkerClient(const std::string& path, const std::string& program, unsigned timeoutMs)
+WorkerParent::WorkerParent(const std::string& path, const std::string& program, unsigned timeoutMs)
     : path_(path), timeoutMs_(timeoutMs) {
     HANDLE childRequests = nullptr, childReplies = nullptr, requests = nullptr, replies = nullptr;
     HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, SharedBlockSize, nullptr);
@@ -145,7 +145,7 @@ WorkerClient::WorkerClient(const std::string& path, const std::string& program, 
     }
 }
 
-WorkerClient::~WorkerClient() {
+WorkerParent::~WorkerParent() {
     if (lostReport_.empty()) {
         try {
             call(WireWriter(static_cast<uint8_t>(WorkerRequest::Quit)));
@@ -156,7 +156,7 @@ WorkerClient::~WorkerClient() {
     end(timeoutMs_);
 }
 
-void WorkerClient::end(unsigned waitMs) {
+void WorkerParent::end(unsigned waitMs) {
     if (requests_) CloseHandle(requests_);
     if (replies_) CloseHandle(replies_);
     requests_ = replies_ = nullptr;
@@ -176,7 +176,7 @@ void WorkerClient::end(unsigned waitMs) {
 
 // The time limit is the module's: it starts with the first request, once the worker says it
 // runs, however long a loaded machine takes to start a process. No module code runs before.
-void WorkerClient::awaitStart() {
+void WorkerParent::awaitStart() {
     std::vector<uint8_t> started;
     if (ReadMessage(replies_, started)) return;
     DWORD code = 0;
@@ -187,20 +187,20 @@ void WorkerClient::awaitStart() {
     lost(std::string("loading: the worker process ended (exit code ") + hex + ") before it started serving", true);
 }
 
-void WorkerClient::timeUp() {
+void WorkerParent::timeUp() {
     InterlockedExchange(&timedOut_, 1);
     TerminateProcess(process_, 1);
 }
 
-const uint8_t* WorkerClient::sharedPixels() const {
+const uint8_t* WorkerParent::sharedPixels() const {
     return routineBlock_ ? reinterpret_cast<const uint8_t*>(routineBlock_) + PixelBlockOffset : nullptr;
 }
 
-size_t WorkerClient::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
+size_t WorkerParent::sharedRoom() const { return routineBlock_ ? PixelBlockSize : 0; }
 
-const char* WorkerClient::sharedText() const { return routineBlock_ ? routineBlock_ + SharedTextOffset : nullptr; }
+const char* WorkerParent::sharedText() const { return routineBlock_ ? routineBlock_ + SharedTextOffset : nullptr; }
 
-std::string WorkerClient::routineInFlight() const {
+std::string WorkerParent::routineInFlight() const {
     if (!routineBlock_) return "loading";
     char name[RoutineBlockSize];
     std::memcpy(name, routineBlock_, RoutineBlockSize);
@@ -208,14 +208,14 @@ std::string WorkerClient::routineInFlight() const {
     return name[0] ? name : "loading";
 }
 
-void WorkerClient::lost(const std::string& report, bool endedBefore) {
+void WorkerParent::lost(const std::string& report, bool endedBefore) {
     lostReport_ = path_ + ": " + report;
     // The worker is gone, or going: collect its exit, so that nothing of it outlives the report.
     if (process_ && WaitForSingleObject(process_, timeoutMs_) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
     throw WorkerLost(lostReport_, endedBefore);
 }
 
-WireReader WorkerClient::call(const WireWriter& request) {
+WireReader WorkerParent::call(const WireWriter& request) {
     if (!lostReport_.empty()) throw WorkerLost(lostReport_);
     const auto what = static_cast<WorkerRequest>(request.bytes()[0]);
 

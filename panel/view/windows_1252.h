@@ -1,0 +1,14 @@
+// windows_1252.h - text of an aircraft's files, as the page is given it.
+//
+// panel.cfg and the files beside it come from an era of code pages: their bytes from 0x80 up are
+// read as Windows-1252, as Windows of the period read them, so that a title or path reaches the
+// page as the pilot typed it and every answer is valid UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `bytes` read as Windows-1252, written as UTF-8. Every byte has a character: the five that the
+// code page leaves undefined (0x81 0x8D 0x8F 0x90 0x9D) stand for U+0081 and so on, as Windows'
+// own converter has them, so that no byte is lost and the text converts back unchanged.
+std::string Windows1252ToUtf8(std::string_view bytes);
