@@ -4,9 +4,9 @@
 // each kind of problem is found at most once and its words are one line of printable text; a
 // datagram that is not a line applies nothing; every pair applied names a variable a gauge reads;
 // and the pairs applied, written back as a line, read as the same pairs with nothing wrong.
-#include "feed_datagram.h"
+#include "values/feed_datagram.h"
 #include "fuzz_support.h"
-#include "trace_lines.h"
+#include "worker/trace_lines.h"
 
 namespace {
 

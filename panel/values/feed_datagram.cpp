@@ -1,9 +1,9 @@
 // feed_datagram.cpp - reading a feed's datagrams, and counting what was wrong with them.
-#include "feed_datagram.h"
+#include "values/feed_datagram.h"
 
 #include <cstdio>
 
-#include "arguments.h"
+#include "values/arguments.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "feed_datagram.h"
+#include "values/feed_datagram.h"
 
 namespace {
 
