@@ -51,7 +51,7 @@ FeedAddress ReadFeedAddress(const std::string& text) {
             throw UsageError("--feed: '" + address.host + "' is not an IPv4 address" + want);
     }
     address.port = static_cast<uint16_t>(
-        ParseWhole(colon == std::string::npos ? rest : rest.substr(colon + 1), 1, 65535, "--feed " + text + ": the port"));
+        ParseWhole(colon == std::string::npos ? rest : rest.substr(colon + 1), 0, 65535, "--feed " + text + ": the port"));
     return address;
 }
 
@@ -89,6 +89,7 @@ void LiveValues::startFeed(const FeedAddress& address, const std::string& record
     int length = sizeof bound;
     getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
     port_ = ntohs(bound.sin_port);
+    address_ = "udp:" + address.host + ":" + std::to_string(port_);  // port 0: the one given
     if (!recordPath.empty()) {
         recordFile_ = CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
