@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/frame.h"
 #include "core/needle_renderer.h"
 #include "framework/gauge_records.h"
+#include "pictures/rgb_image.h"
 
 // What InstallElements leaves in an image element's loadedImage: a record of the panel's own.
 struct LoadedImageRecord {

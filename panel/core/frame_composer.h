@@ -10,8 +10,8 @@
 
 #include "core/element_state.h"
 #include "core/element_tree.h"
-#include "core/frame.h"
 #include "core/needle_renderer.h"
+#include "pictures/rgb_image.h"
 
 // Elements without a state (never installed) are left out. `nodes` as WalkElementTree gives them.
 RgbImage ComposeFrame(const std::vector<TreeNode>& nodes, const std::map<const ElementBase*, ElementState>& states,

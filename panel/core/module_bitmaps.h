@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 // Each bitmap resource's bytes (a BITMAPINFOHEADER, its palette and its rows), by id.
 using BitmapResources = std::map<int32_t, std::vector<uint8_t>>;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame.h"
 #include "framework/gauge_records.h"
+#include "pictures/rgb_image.h"
 
 class NeedleScale {
 public:

@@ -28,12 +28,12 @@
 
 #include "core/element_state.h"
 #include "core/failures.h"
-#include "core/frame.h"
 #include "core/module_bitmaps.h"
 #include "core/module_image.h"
 #include "core/needle_renderer.h"
 #include "core/variable_store.h"
 #include "framework/gauge_records.h"
+#include "pictures/rgb_image.h"
 
 constexpr uint32_t PanelServiceCount = 64;
 

@@ -1,4 +1,4 @@
-// panel_compositor.cpp - scaling with black as the clear colour, boxes and their labels.
+// panel_compositor.cpp - gauge frames placed, boxes and their labels.
 #include "panelcfg/panel_compositor.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int MaxSamples = 8;      // per axis, per target pixel
 constexpr int LabelMargin = 3;     // pixels between the outline and the text
 constexpr int LabelLineHeight = 10;
 
@@ -73,49 +72,11 @@ std::vector<std::string> Wrap(const std::string& label, int width) {
     return lines;
 }
 
-// Target pixel (tx, ty) of `frame` scaled to width x height, or black when it stays clear.
-// `nx` x `ny` samples, spread evenly over the source pixels it covers.
-Rgb ScaledPixel(const RgbImage& frame, int width, int height, int nx, int ny, int tx, int ty) {
-    int r = 0, g = 0, b = 0, shown = 0;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int sx = static_cast<int>((tx + (i + 0.5) / nx) * frame.width / width);
-            const int sy = static_cast<int>((ty + (j + 0.5) / ny) * frame.height / height);
-            const Rgb c = frame.get(std::min(sx, frame.width - 1), std::min(sy, frame.height - 1));
-            if (c == Rgb{0, 0, 0}) continue;
-            r += c.r, g += c.g, b += c.b, ++shown;
-        }
-    if (shown == 0 || shown * 2 < nx * ny) return {0, 0, 0};
-    // A mean of colours that are not black can still round to black; keep the pixel shown.
-    const Rgb mean{static_cast<uint8_t>((r + shown / 2) / shown), static_cast<uint8_t>((g + shown / 2) / shown),
-                   static_cast<uint8_t>((b + shown / 2) / shown)};
-    return mean == Rgb{0, 0, 0} ? Rgb{1, 1, 1} : mean;
-}
-
-int Samples(int source, int target) { return std::clamp((source + target - 1) / target, 1, MaxSamples); }
 
 }  // namespace
 
-RgbImage ScaleFrame(const RgbImage& frame, int width, int height) {
-    if (frame.width == width && frame.height == height) return frame;
-    RgbImage scaled(width, height);
-    if (frame.empty()) return scaled;
-    const int nx = Samples(frame.width, width), ny = Samples(frame.height, height);
-    for (int ty = 0; ty < height; ++ty)
-        for (int tx = 0; tx < width; ++tx) scaled.set(tx, ty, ScaledPixel(frame, width, height, nx, ny, tx, ty));
-    return scaled;
-}
-
-// Only the part of `rect` inside the window is computed, so a gauge scaled far past the window
-// costs no more than the window.
 void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect) {
-    if (frame.empty() || rect.width <= 0 || rect.height <= 0) return;
-    const int nx = Samples(frame.width, rect.width), ny = Samples(frame.height, rect.height);
-    for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, window.height); ++y)
-        for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, window.width); ++x) {
-            const Rgb c = ScaledPixel(frame, rect.width, rect.height, nx, ny, x - rect.x, y - rect.y);
-            if (c != Rgb{0, 0, 0}) window.set(x, y, c);
-        }
+    DrawScaled(window, frame, rect.x, rect.y, rect.width, rect.height);
 }
 
 void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& label) {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
+#include "pictures/scaling.h"
 
 struct GaugeRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -16,11 +17,7 @@ struct GaugeRect {
     bool outside(int w, int h) const { return x >= w || y >= h || x + width <= 0 || y + height <= 0; }
 };
 
-// `frame` resized to width x height. Black stays transparent: each target pixel averages the
-// source pixels it covers that are not black, and is black when most of them are.
-RgbImage ScaleFrame(const RgbImage& frame, int width, int height);
-
-// `frame` scaled to `rect` and drawn over `window`, black transparent, clipped.
+// `frame` scaled to `rect` and drawn over `window`, black transparent, clipped (DrawScaled).
 void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect);
 
 // An outlined box over `rect`, `label` written inside it from the top left, wrapped to its width.

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_layout.h"
+#include "pictures/rgb_image.h"
 
 struct PanelOptions {
     std::string cfgPath;

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
 #include "panelcfg/module_records.h"
 #include "panelcfg/panel_compositor.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_findings.h"
 #include "panelcfg/panel_source.h"
+#include "pictures/rgb_image.h"
 
 struct GaugeLayout {
     GaugeLine line;           // as written: key, line number, file, gauge name, X, Y, W, H in units

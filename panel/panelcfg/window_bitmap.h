@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 // Throws PanelError ("PATH: problem") when the file is missing, no BMP, of another depth,
 // compressed, cut short or otherwise damaged. `bitsPerPixel`, when given, gets 8 or 24.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 7;

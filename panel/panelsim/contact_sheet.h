@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 class ContactSheet {
 public:

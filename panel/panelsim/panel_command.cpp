@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/png_output.h"
 #include "panelcfg/panel_drawing.h"
 #include "panelsim/command_outputs.h"
 #include "panelsim/commands.h"
+#include "pictures/png_output.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // show_command.cpp - `panelsim show`: one frame of a gauge as a PNG.
-#include "core/png_output.h"
 #include "panelsim/command_outputs.h"
 #include "panelsim/commands.h"
+#include "pictures/png_output.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "core/png_output.h"
 #include "files/paths.h"
 #include "panelsim/command_outputs.h"
 #include "panelsim/commands.h"
@@ -13,6 +12,7 @@
 #include "panelsim/run_control.h"
 #include "panelsim/svg_plot.h"
 #include "panelsim/sweep_labels.h"
+#include "pictures/png_output.h"
 #include "values/value_script.h"
 
 namespace {

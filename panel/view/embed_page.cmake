@@ -1,6 +1,30 @@
-# cmake -DINPUT=page.html -DOUTPUT=page.cpp -DSYMBOL=Name -P embed_page.cmake
-# Writes a C++ file holding INPUT's bytes as `const char Name[]` and `Name` + "Size".
-file(READ ${INPUT} bytes HEX)
+# cmake -DINPUT=page.html -DOUTPUT=page.cpp -DSYMBOL=Name [-DSCRIPTS=a.js,b.js] -P embed_page.cmake
+# Writes a C++ file holding INPUT's bytes as `const char Name[]` and `Name` + "Size", each
+# <script src="a.js"></script> of the page replaced by an inline script holding a.js (a file
+# beside INPUT): the page is served whole, its parts kept in files of their own.
+file(READ ${INPUT} page)
+get_filename_component(folder ${INPUT} DIRECTORY)
+string(REPLACE "," ";" scripts "${SCRIPTS}")
+foreach(script IN LISTS scripts)
+    set(marker "<script src=\"${script}\"></script>")
+    string(FIND "${page}" "${marker}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${INPUT} has no ${marker}")
+    endif()
+    file(READ ${folder}/${script} code)
+    string(FIND "${code}" "</script" closing)
+    if(NOT closing EQUAL -1)
+        message(FATAL_ERROR "${script} holds </script, which would end its inline script")
+    endif()
+    string(REPLACE "${marker}" "<script>\n${code}</script>" page "${page}")
+endforeach()
+string(REGEX MATCH "<script src=\"[^\"]*\"" left "${page}")
+if(left)
+    message(FATAL_ERROR "${INPUT}: ${left} is not among the scripts embed_page was given")
+endif()
+file(WRITE ${OUTPUT}.page "${page}")
+file(READ ${OUTPUT}.page bytes HEX)
+file(REMOVE ${OUTPUT}.page)
 string(LENGTH "${bytes}" digits)
 math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")

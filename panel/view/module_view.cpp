@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include "core/png_output.h"
 #include "files/paths.h"
+#include "pictures/png_output.h"
 #include "values/arguments.h"
 #include "worker/trace_lines.h"
 
@@ -87,10 +87,10 @@ bool Reads(const GaugeOutline& outline, uint32_t id) {
 }  // namespace
 
 ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
-    : options_(options), warningsOut_(warnings) {
+    : options_(options), warningsOut_(warnings), module_(options.module, warnings) {
     if (!options.script.empty()) script_ = ValueScript::Load(options.script);
-    for (const auto& [id, value] : options.sets) values_[id] = value;
-    failures_.insert(options.failures.begin(), options.failures.end());
+    for (const auto& [id, value] : options.sets) settings_.values[id] = value;
+    settings_.failures.insert(options.failures.begin(), options.failures.end());
     state_.module = BaseName(options.module);
     state_.path = options.module;
     state_.script = script_.steps();
@@ -100,9 +100,9 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
 
     std::lock_guard lock(mutex_);
     watch_.watch({options.module});
-    copy_ = std::make_unique<ModuleCopy>(options.module);
-    startWorker();
-    state_.outline = worker_->outline();
+    module_.start(settings_);
+    reportWarnings(module_.takeWarnings());
+    state_.outline = module_.outline();
     for (const VariableNote& note : notes)
         if (Reads(state_.outline, note.id)) state_.notes[note.id] = note;
     state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
@@ -127,42 +127,13 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
 
 ModuleView::~ModuleView() = default;
 
-void ModuleView::startWorker() {
-    worker_.reset();  // one panel per process while the module runs in this one
-    if (!copy_) throw PanelError(state_.reloadError);
-    try {
-        worker_ = std::make_unique<GaugeWorker>(copy_->path());
-        for (const auto& [id, value] : values_) worker_->set(id, value);
-        for (uint32_t code : failures_) worker_->fail(code, true);
-        worker_->install();
-        worker_->takeTrace();
-    } catch (const PanelError& error) {
-        worker_.reset();
-        throw PanelError(named(error.what()));
-    }
-    std::vector<std::string> warnings = worker_->takeWarnings();
-    for (std::string& warning : warnings) warning = named(warning);
-    reportWarnings(std::move(warnings));
-}
-
-std::string ModuleView::named(const std::string& message) const { return copy_ ? copy_->asOriginal(message) : message; }
-
 void ModuleView::reloadIfChanged() {
     if (released_ || watch_.changed().empty()) return;
     ++state_.revision;
-    if (worker_) {
-        try {
-            worker_->release();
-        } catch (const PanelError&) {
-            // The build being replaced faulting on its way out spoils nothing of the new one.
-        }
-    }
-    worker_.reset();
-    copy_.reset();
     try {
-        copy_ = std::make_unique<ModuleCopy>(options_.module);
-        startWorker();
-        state_.outline = worker_->outline();
+        module_.reload(settings_);
+        reportWarnings(module_.takeWarnings());
+        state_.outline = module_.outline();
         std::vector<SliderRange> ranges;  // a --range of a variable the new build no longer reads is dropped
         for (const SliderRange& range : options_.ranges)
             if (Reads(state_.outline, range.variable)) ranges.push_back(range);
@@ -175,8 +146,7 @@ void ModuleView::reloadIfChanged() {
         state_.reloadError.clear();
         warningsOut_ << "panelsim view: " << options_.module << " changed; loaded again\n" << std::flush;
     } catch (const PanelError& error) {
-        worker_.reset();
-        copy_.reset();
+        module_.stop();
         state_.reloadError = error.what();
         warningsOut_ << "panelsim view: " << options_.module << " changed and cannot be loaded: " << error.what()
                      << "\n" << std::flush;
@@ -222,40 +192,15 @@ RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
     reloadIfChanged();
     if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
-    // Only what changes goes to the worker, and all of a frame in one request: each request is a
-    // round trip to its process.
-    FrameChanges changes;
-    for (const auto& [id, value] : settings.sets) {
-        const auto held = values_.find(id);
-        if (held == values_.end() || std::memcmp(&held->second, &value, sizeof value) != 0)
-            changes.sets.emplace_back(id, value);
-        values_[id] = value;
-    }
-    const std::set<uint32_t> previousFailures = failures_;
-    if (settings.failures) failures_ = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
-    for (uint32_t code : previousFailures)
-        if (!failures_.count(code)) changes.failures.emplace_back(code, false);
-    for (uint32_t code : failures_)
-        if (!previousFailures.count(code)) changes.failures.emplace_back(code, true);
+    for (const auto& [id, value] : settings.sets) settings_.values[id] = value;
+    if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
     const uint64_t update = state_.updates++;
     const std::string phase = "update " + std::to_string(update);
     FrameRecord record{update, {}, {}, {}};
     try {
-        if (!worker_) startWorker();
-        FrameResult result;
-        try {
-            result = worker_->frame(changes);
-        } catch (const WorkerLost& lost) {
-            // Ended from outside between frames: the module did nothing wrong, and a new worker,
-            // given the settings in force, draws this frame.
-            if (!lost.endedBeforeRequest) throw;
-            warningsOut_ << "panelsim view: the worker process running " << state_.module
-                         << " had ended (not through the module's code); a new one serves on\n" << std::flush;
-            startWorker();
-            result = worker_->frame(changes);
-        }
-        result.error = named(result.error);
-        for (std::string& warning : result.warnings) warning = named(warning);
+        // Only what changed goes to the worker, all of the frame in one request.
+        FrameResult result = module_.frame(settings_);
+        reportWarnings(module_.takeWarnings());  // of a worker started for this frame
         // The calls and values as `trace` prints an update: the update's calls, the element
         // values after it, the draw's calls.
         const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
@@ -273,16 +218,9 @@ RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept
         keep(std::move(record));
         return std::move(result.image);
     } catch (const WorkerLost& lost) {
-        // The process that ran the module is gone: a new one, given the settings in force,
-        // serves the next request. Should that fail too, the next request tries again.
-        try {
-            startWorker();
-            warningsOut_ << "panelsim view: the worker process running " << state_.module
-                         << " ended; a new one serves the next frames\n" << std::flush;
-        } catch (const PanelError&) {
-            worker_.reset();
-        }
-        record.fault = AsShowWouldSay(named(lost.what())).what();
+        // Already named; a new worker serves the next request when one could be started.
+        reportWarnings(module_.takeWarnings());
+        record.fault = AsShowWouldSay(lost.what()).what();
         keep(record);
         throw GaugeFault(record.fault, update);
     } catch (const PanelError& error) {
@@ -312,10 +250,10 @@ ViewState ModuleView::state() {
     reloadIfChanged();
     ViewState state = state_;
     for (uint32_t id : state.outline.variables) {
-        auto it = values_.find(id);
-        state.values[id] = it == values_.end() ? 0.0 : it->second;
+        auto it = settings_.values.find(id);
+        state.values[id] = it == settings_.values.end() ? 0.0 : it->second;
     }
-    state.activeFailures.assign(failures_.begin(), failures_.end());
+    state.activeFailures.assign(settings_.failures.begin(), settings_.failures.end());
     return state;
 }
 
@@ -323,7 +261,5 @@ void ModuleView::release() {
     std::lock_guard lock(mutex_);
     if (released_) return;
     released_ = true;
-    if (worker_) worker_->release();
-    worker_.reset();
-    copy_.reset();
+    module_.release();
 }

@@ -7,9 +7,9 @@
 // the worker process a new worker is made, given them again and installed, and the viewer goes
 // on serving.
 //
-// The worker runs a copy of the module (see module_copy.h), and the file itself is watched by
-// its size and time: when it is replaced or rewritten (by make, say), the next request loads the
-// new file in a new worker, given the settings in force. A rebuild that cannot be loaded is
+// The module is a LiveModule (live_module.h), and its file is watched by its size and time: when
+// it is replaced or rewritten (by make, say), the next request loads the new file in a new
+// worker, given the settings in force. A rebuild that cannot be loaded is
 // refused with its reason until the file changes again; the page keeps its last good frame.
 #pragma once
 
@@ -27,7 +27,7 @@
 #include "files/file_watch.h"
 #include "values/value_script.h"
 #include "view/frame_query.h"
-#include "view/module_copy.h"
+#include "view/live_module.h"
 #include "view/module_view_options.h"
 #include "view/variable_notes.h"
 #include "worker/gauge_worker.h"
@@ -94,9 +94,7 @@ public:
     void release();  // onRelease, once; later frames are refused
 
 private:
-    void startWorker();      // a new worker given the settings in force, installed
     void reloadIfChanged();  // a new copy and worker when the module's file changed
-    std::string named(const std::string& message) const;  // naming the module, not its copy
     // One update and draw; the image, unencoded. Throws GaugeFault.
     RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
     void keep(FrameRecord record);
@@ -106,13 +104,11 @@ private:
     std::ostream& warningsOut_;
     ValueScript script_;
     mutable std::mutex mutex_;
-    std::unique_ptr<ModuleCopy> copy_;        // what the worker loads; outlives it
-    std::unique_ptr<GaugeWorker> worker_;
+    LiveModule module_;
     FileWatch watch_;
     std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
     bool released_ = false;
-    std::map<uint32_t, double> values_;       // every variable ever set, for a new worker
-    std::set<uint32_t> failures_;
+    ModuleSettings settings_;                 // every variable ever set, the failures in force
     ViewState state_;
     std::deque<FrameRecord> records_;         // the latest frames', oldest first
 };

@@ -3,8 +3,12 @@
 //
 // The file is read with the same reader, finder and layout as `panelsim panel`, and a window is
 // composed by the same code, so a frame asked for without moves is that command's picture byte
-// for byte. Each placed module runs in a GaugeWorker of its own, kept for the session: a frame
-// runs every module's update and draw at once, each module still one routine at a time.
+// for byte. Each placed module is a LiveModule (live_module.h) kept for the session, with a
+// thread of its own (module_thread.h): a frame runs every module's update and draw at once, each
+// module still one routine at a time.
+//
+// Its parts, by job: panel_query.cpp reads a request, panel_state.cpp writes /state.json,
+// panel_view.cpp reads the files, lays windows out, runs the modules and saves.
 //
 // panel.cfg (and a panel it borrows through alias=), the windows' bitmaps, the placed modules and
 // the folders gauges are looked for in are watched by their size and time. A change is read
@@ -24,10 +28,11 @@
 #include <vector>
 
 #include "files/file_watch.h"
-#include "panelcfg/gauge_line_edits.h"
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
-#include "view/frame_query.h"
+#include "view/live_module.h"
+#include "view/module_thread.h"
+#include "view/panel_query.h"
 #include "view/variable_notes.h"
 
 struct PanelViewOptions {
@@ -41,20 +46,6 @@ struct PanelViewOptions {
     uint16_t port = 0;
     std::string host = "127.0.0.1";
 };
-
-// What one request asks of the panel: the query of the single-gauge viewer (VAR=VALUE, fail=,
-// scale=), plus
-//     window=N        the window, by number, ident, section or title, as --window takes it
-//     gaugeNN=X,Y     an unsaved move of that gauge line, in the window's units;
-//     gaugeNN=X,Y,W,H a move and resize: the window as it will be once saved
-struct PanelRequest {
-    std::string window;
-    FrameSettings settings;
-    std::vector<GaugeMove> moves;
-};
-
-// Reads a request's query; throws BadRequest.
-PanelRequest ParsePanelQuery(const std::string& query);
 
 struct PanelFrame {
     std::string png;
@@ -87,17 +78,17 @@ public:
 
     std::string panelName() const;  // panel.cfg's file name
 
-    struct LiveModule;
+    struct PlacedModule;
+    struct Laid;
 
 private:
-    struct Laid;
     void pollFiles();
     void readPanel();
     const PanelWindow& chooseWindow(const std::string& choice) const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
-    LiveModule& gaugeFor(const std::string& path);
+    PlacedModule& moduleFor(const std::string& path);
     PanelFindings runFindings(const GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
     void watchFiles();
@@ -106,10 +97,9 @@ private:
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
     PanelSource source_;
-    std::map<std::string, std::unique_ptr<LiveModule>> gauges_;   // by module path
+    std::map<std::string, std::unique_ptr<PlacedModule>> modules_;  // by module path
     std::map<std::string, std::shared_ptr<Laid>> layouts_;       // by window and moves, this revision
-    std::map<uint32_t, double> values_;   // every variable set so far
-    std::set<uint32_t> failures_;
+    ModuleSettings settings_;             // every variable set so far, the failures in force
     FileWatch watch_;
     std::set<std::string> watchedLaidOut_;  // bitmaps, modules and folders of the windows laid out
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
@@ -117,4 +107,21 @@ private:
     std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file
     bool backedUp_ = false;
     bool released_ = false;
+};
+
+// A placed module, kept for the session with the thread its frames are asked on.
+struct PanelView::PlacedModule {
+    PlacedModule(const std::string& path, std::ostream& log) : module(path, log) {}
+    LiveModule module;
+    std::string error;                      // why it cannot be started, until its file changes
+    std::string frameError;                 // why its latest frame was not drawn
+    std::vector<std::string> warnings;      // every warning so far, each once
+    ModuleThread thread;
+};
+
+// A window laid out for one set of moves: what every frame and state of it shares.
+struct PanelView::Laid {
+    PanelWindow window;                     // its lines, the moves applied
+    WindowLayout layout;
+    std::string bytes;                      // the file the window is read from, as on disk
 };

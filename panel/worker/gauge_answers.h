@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame.h"
 #include "files/panel_error.h"
+#include "pictures/rgb_image.h"
 
 // One service call, as `trace` prints it.
 struct TracedCall {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/png_output.h"
+#include "pictures/png_output.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 namespace panel_fixture {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
 #include "panel_fixture.h"
 #include "panelcfg/panel_compositor.h"
+#include "pictures/rgb_image.h"
 
 namespace panel_run {
 

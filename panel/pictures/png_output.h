@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/frame.h"
+#include "pictures/rgb_image.h"
 
 // The PNG bytes of `image`, each pixel enlarged to a `scale` x `scale` block.
 std::string EncodePng(const RgbImage& image, int scale = 1);

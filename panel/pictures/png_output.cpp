@@ -13,7 +13,7 @@
 //      thread and ended on a byte boundary (an empty stored block), so the pieces join into one
 //      deflate stream; their Adler-32 sums (zlib's) are combined. The pieces do not depend on the
 //      number of threads, so the bytes written are the same on every machine.
-#include "core/png_output.h"
+#include "pictures/png_output.h"
 
 #include <zlib.h>
 

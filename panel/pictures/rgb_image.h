@@ -1,4 +1,4 @@
-// frame.h - a 24-bit RGB picture, rows top to bottom: a composed frame, or a bitmap of a module
+// rgb_image.h - a 24-bit RGB picture, rows top to bottom: a composed frame, or a bitmap of a module
 // as the panel holds it after loading. Black (0, 0, 0) is the transparent colour of every element
 // drawn over another.
 #pragma once

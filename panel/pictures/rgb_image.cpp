@@ -1,5 +1,5 @@
-// frame.cpp - the RGB picture and its two copies.
-#include "core/frame.h"
+// rgb_image.cpp - the RGB picture and its two copies.
+#include "pictures/rgb_image.h"
 
 #include <algorithm>
 #include <cstring>

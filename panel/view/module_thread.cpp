@@ -1,0 +1,42 @@
+// module_thread.cpp - one job at a time on a thread of its own.
+#include "view/module_thread.h"
+
+#include <utility>
+
+ModuleThread::ModuleThread() : thread_([this] { serve(); }) {}
+
+ModuleThread::~ModuleThread() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ModuleThread::start(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+    }
+    wake_.notify_all();
+}
+
+void ModuleThread::wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !job_; });
+}
+
+void ModuleThread::serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return quit_ || job_; });
+        if (quit_) return;
+        const std::function<void()> job = job_;
+        lock.unlock();
+        job();
+        lock.lock();
+        job_ = nullptr;
+        done_.notify_all();
+    }
+}

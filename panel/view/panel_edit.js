@@ -1,0 +1,242 @@
+// panel_edit.js - the live panel's editing: gauges moved and resized by mouse and keyboard, the
+// gauge lines as Save will write them, the findings, the status lines and the save itself.
+//
+// A move is kept in the file's units with the line as the page read it, so a save can tell an
+// edit made elsewhere from its own.
+"use strict";
+const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
+let selected = null;           // the selected gauge's key
+
+// Halves away from zero, as the server rounds.
+const round = (n) => Math.sign(n) * Math.round(Math.abs(n));
+const windowMoves = () => { if (!moves.has(windowNumber)) moves.set(windowNumber, new Map()); return moves.get(windowNumber); };
+
+function status(text, bad) {
+  $("status").textContent = text;
+  $("status").className = bad ? "bad" : "";
+}
+
+// What the latest save did: kept until the next, whatever the files do meanwhile.
+function saved(text, bad) {
+  $("saved").textContent = text;
+  $("saved").className = bad ? "bad" : "";
+}
+
+// The moves as the query gives them: gaugeNN=X,Y or, resized, gaugeNN=X,Y,W,H.
+function moveQuery() {
+  return [...windowMoves()].map(([key, m]) => key + "=" + [m.x, m.y].concat(m.resized ? [m.w, m.h] : []).join(","));
+}
+
+// The gauge's rectangle in window pixels: the server's, or where an unsaved move puts it.
+windowView.rectOf = (g) => {
+  const m = windowMoves().get(g.key.toLowerCase());
+  if (!m) return g.rect;
+  const ppu = 1 / state.window.unitsPerPixel;
+  const size = m.resized ? { width: Math.max(1, Math.round(m.w * ppu)), height: Math.max(1, Math.round(m.h * ppu)) } : g.rect;
+  return { x: Math.round(m.x * ppu), y: Math.round(m.y * ppu), width: size.width, height: size.height };
+};
+
+windowView.created = (el, key) => {
+  el.tabIndex = 0;
+  el.setAttribute("role", "button");
+  const tag = Object.assign(document.createElement("span"), { className: "tag" });
+  const handle = Object.assign(document.createElement("div"), { className: "handle", title: "resize (Shift: freely)" });
+  el.append(tag, handle);
+  el.addEventListener("pointerdown", (event) => startDrag(event, key, event.target === handle));
+  el.addEventListener("focus", () => select(key));
+};
+
+windowView.placed = (el, g) => {
+  const key = g.key.toLowerCase();
+  el.classList.toggle("moved", windowMoves().has(key));
+  el.classList.toggle("selected", key === selected);
+  el.querySelector(".tag").textContent = g.key + " " + g.file;
+  el.setAttribute("aria-label", g.key + ", " + g.file + ", at " + numbersOf(g).join(", "));
+};
+
+windowView.dropped = (keys) => { if (selected && !keys.has(selected)) selected = null; };
+
+// The numbers the gauge's line will hold: X, Y and, when it has them or was resized, W and H.
+function numbersOf(g) {
+  const m = windowMoves().get(g.key.toLowerCase());
+  if (!m) return [g.x, g.y].concat(g.w !== null ? [g.w] : [], g.h !== null ? [g.h] : []);
+  if (m.resized) return [m.x, m.y, m.w, m.h];
+  return [m.x, m.y].concat(g.w !== null ? [g.w] : [], g.h !== null ? [g.h] : []);
+}
+
+// The line as Save will write it, from the server's templates of that line.
+function lineAsSaved(g) {
+  const m = windowMoves().get(g.key.toLowerCase());
+  if (!m) return g.text;
+  const template = m.resized ? g.sizedTemplate : g.movedTemplate;
+  return template.replace("\u0001x", m.x).replace("\u0001y", m.y).replace("\u0001w", m.w).replace("\u0001h", m.h);
+}
+
+function showLines() {
+  const list = $("lines");
+  list.replaceChildren();
+  for (const g of state.gauges) {
+    const key = g.key.toLowerCase();
+    const li = document.createElement("li");
+    li.dataset.line = key;
+    li.textContent = String(g.line).padStart(3) + "  " + lineAsSaved(g);
+    li.classList.toggle("moved", windowMoves().has(key));
+    li.classList.toggle("selected", key === selected);
+    li.addEventListener("click", () => focusGauge(key));
+    list.append(li);
+  }
+}
+
+function showFindings() {
+  const list = $("findings");
+  list.replaceChildren();
+  if (!state.findings.length) { list.append(Object.assign(document.createElement("li"), { textContent: "none" })); return; }
+  for (const f of state.findings) {
+    const li = document.createElement("li");
+    const button = Object.assign(document.createElement("button"), { type: "button", className: f.error ? "error" : "warning" });
+    button.textContent = "line " + f.line + ": " + f.key + ": " + (f.error ? "" : "warning: ") + f.text;
+    button.dataset.finding = String(f.line);
+    const key = f.key.toLowerCase();
+    if (gaugeOf(key)) button.addEventListener("click", () => focusGauge(key));
+    li.append(button);
+    list.append(li);
+  }
+}
+
+function select(key) {
+  selected = key;
+  for (const el of stage.querySelectorAll("[data-gauge]")) el.classList.toggle("selected", el.dataset.gauge === key);
+  for (const li of $("lines").children) li.classList.toggle("selected", li.dataset.line === key);
+}
+
+function focusGauge(key) {
+  const el = stage.querySelector('[data-gauge="' + key + '"]');
+  if (!el) return;
+  select(key);
+  el.focus({ preventScroll: true });
+  el.scrollIntoView({ block: "nearest", inline: "nearest" });
+}
+
+// The move of gauge `key`, made when it is first moved, from the numbers its line holds.
+function moveOf(key) {
+  const wm = windowMoves();
+  if (!wm.has(key)) {
+    const g = gaugeOf(key);
+    const upp = state.window.unitsPerPixel;
+    wm.set(key, { x: g.x, y: g.y, w: g.w ?? round(g.rect.width * upp), h: g.h ?? round(g.rect.height * upp),
+                  resized: false, readText: g.text });
+  }
+  return wm.get(key);
+}
+
+// A move made on screen: shown at once, then drawn and checked by the server.
+function moved(key) {
+  placeGauges();
+  showLines();
+  changed();
+}
+
+function startDrag(event, key, resizing) {
+  if (event.button !== 0) return;
+  event.preventDefault();
+  focusGauge(key);
+  const el = event.currentTarget;
+  el.setPointerCapture(event.pointerId);
+  const g = gaugeOf(key);
+  const upp = state.window.unitsPerPixel;
+  const was = windowMoves().get(key) ? { ...windowMoves().get(key) } : null;
+  const m0 = { ...moveOf(key) };
+  if (!was) windowMoves().delete(key);  // nothing moved until the pointer does
+  const aspect = m0.h / m0.w;
+  const x0 = event.clientX, y0 = event.clientY;
+  const onMove = (e) => {
+    const du = (e.clientX - x0) / zoom * upp, dv = (e.clientY - y0) / zoom * upp;
+    if (du === 0 && dv === 0) return;
+    const m = moveOf(key);
+    if (resizing) {
+      m.resized = true;
+      m.w = Math.max(1, round(m0.w + du));
+      m.h = e.shiftKey ? Math.max(1, round(m0.h + dv)) : Math.max(1, round(m.w * aspect));
+    } else {
+      m.x = round(m0.x + du);
+      m.y = round(m0.y + dv);
+    }
+    settleMove(key, g);
+    moved(key);
+  };
+  const onUp = () => { el.removeEventListener("pointermove", onMove); el.removeEventListener("pointerup", onUp); el.removeEventListener("pointercancel", onUp); };
+  el.addEventListener("pointermove", onMove);
+  el.addEventListener("pointerup", onUp);
+  el.addEventListener("pointercancel", onUp);
+}
+
+// A move back to the line's own numbers is no move.
+function settleMove(key, g) {
+  const m = windowMoves().get(key);
+  const sameSize = !m.resized || (m.w === g.w && m.h === g.h);
+  if (m.x === g.x && m.y === g.y && sameSize) windowMoves().delete(key);
+}
+
+function nudge(dx, dy) {
+  if (!selected) return;
+  const m = moveOf(selected);
+  m.x += dx;
+  m.y += dy;
+  settleMove(selected, gaugeOf(selected));
+  if (windowMoves().has(selected)) moved(selected); else { placeGauges(); showLines(); changed(); }
+}
+
+document.addEventListener("keydown", (event) => {
+  if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s") { event.preventDefault(); save(); return; }
+  const onGauge = document.activeElement && document.activeElement.dataset && document.activeElement.dataset.gauge;
+  if (!onGauge) return;
+  const step = event.shiftKey ? 10 : 1;
+  const arrows = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+  if (arrows[event.key]) { event.preventDefault(); (event.altKey ? resizeBy : nudge)(...arrows[event.key]); }
+  else if (event.key === "Escape") { event.preventDefault(); revert(); }
+});
+
+// Alt and the arrow keys: wider or narrower, taller or shorter, by a unit (ten with Shift).
+function resizeBy(dw, dh) {
+  if (!selected) return;
+  const m = moveOf(selected);
+  m.resized = true;
+  m.w = Math.max(1, m.w + dw);
+  m.h = Math.max(1, m.h + dh);
+  settleMove(selected, gaugeOf(selected));
+  if (windowMoves().has(selected)) moved(selected); else { placeGauges(); showLines(); changed(); }
+}
+
+function revert() {
+  if (!selected || !windowMoves().has(selected)) return;
+  windowMoves().delete(selected);
+  placeGauges();
+  showLines();
+  changed();
+}
+
+async function save() {
+  const list = [...windowMoves()].map(([key, m]) => Object.assign({ key, readText: m.readText, x: m.x, y: m.y }, m.resized ? { w: m.w, h: m.h } : {}));
+  if (!list.length) { saved("Nothing to save: no gauge was moved."); return; }
+  $("save").disabled = true;
+  document.body.dataset.saving = "true";
+  try {
+    const response = await fetch("/save", { method: "POST", headers: { "Content-Type": "application/json" },
+                                            body: JSON.stringify({ window: windowNumber, moves: list }) });
+    const answer = await response.json().catch(() => ({ error: response.statusText }));
+    if (!response.ok) { saved("Not saved: " + answer.error, true); return; }
+    windowMoves().clear();
+    saved("Saved " + answer.lines.length + " line" + (answer.lines.length === 1 ? "" : "s") + " to " + answer.path +
+           (answer.backup ? " (the previous file kept as " + answer.backup + ")" : ""));
+    revision = answer.revision;
+    changed();
+  } catch (error) {
+    saved("Not saved: the viewer does not answer: " + error.message, true);
+  } finally {
+    $("save").disabled = false;
+    document.body.dataset.saving = "false";
+  }
+}
+
+$("save").addEventListener("click", save);
+$("revert").addEventListener("click", revert);

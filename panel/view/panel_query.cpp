@@ -1,0 +1,73 @@
+// panel_query.cpp - the live panel's query read: the window, the moves, the frame's settings.
+#include "view/panel_query.h"
+
+#include <cctype>
+
+#include "values/arguments.h"
+
+namespace {
+
+bool IsGaugeKey(const std::string& lower) {
+    return lower.size() > 5 && lower.compare(0, 5, "gauge") == 0 &&
+           lower.find_first_not_of("0123456789", 5) == std::string::npos;
+}
+
+// "X,Y" or "X,Y,W,H", whole numbers.
+GaugeMove ReadMove(const std::string& key, const std::string& value) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t comma = value.find(',', start);
+        fields.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (fields.size() != 2 && fields.size() != 4)
+        throw BadRequest(key + "=" + value + ": want X,Y or X,Y,W,H in the window's units");
+    std::vector<double> numbers;
+    for (const std::string& field : fields) {
+        const bool negative = !field.empty() && field[0] == '-';
+        try {
+            const long n = ReadWhole(negative ? field.substr(1) : field, 0, 1000000);
+            numbers.push_back(negative ? -n : n);
+        } catch (const ValueProblem& problem) {
+            throw BadRequest(key + "=" + value + ": '" + field + "': " + problem.what());
+        }
+    }
+    GaugeMove move;
+    move.key = key;
+    move.x = numbers[0];
+    move.y = numbers[1];
+    if (numbers.size() == 4) move.width = numbers[2], move.height = numbers[3];
+    return move;
+}
+
+}  // namespace
+
+std::string LowerText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+PanelRequest ParsePanelQuery(const std::string& query) {
+    PanelRequest request;
+    std::string rest;  // what the single-gauge viewer's query reads
+    bool windowGiven = false;
+    for (const std::string& pair : QueryParameters(query)) {
+        const size_t equals = pair.find('=');
+        const std::string name = LowerText(DecodeQueryComponent(pair.substr(0, equals)));
+        if (name == "window" && equals != std::string::npos) {
+            if (windowGiven) throw BadRequest("window is given twice");
+            windowGiven = true;
+            request.window = DecodeQueryComponent(pair.substr(equals + 1));
+            if (request.window.empty()) throw BadRequest("window= names no window");
+        } else if (IsGaugeKey(name) && equals != std::string::npos) {
+            for (const GaugeMove& move : request.moves)
+                if (move.key == name) throw BadRequest(name + " is given twice");
+            request.moves.push_back(ReadMove(name, DecodeQueryComponent(pair.substr(equals + 1))));
+        } else {
+            rest += (rest.empty() ? "" : "&") + pair;
+        }
+    }
+    request.settings = ParseFrameQuery(rest);
+    return request;
+}
