@@ -185,9 +185,8 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
 }
 
 PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
-    if (!words.ranges.empty() || Given(words.scriptOption))
-        throw UsageError(std::string(words.ranges.empty() ? "--script" : "--range") + " is for a module; " +
-                         words.module + " is a panel.cfg");
+    if (!words.ranges.empty()) throw UsageError("--range is for a module; " + words.module + " is a panel.cfg");
+    if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     PanelViewOptions options;
     options.cfgPath = words.module;
     options.window = words.window;
@@ -250,11 +249,23 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     PanelView view(options, context.err);
     const std::set<uint32_t> read = PanelVariables(view);
     const auto live = StartLive(liveWords, [read](uint32_t id) { return read.count(id) > 0; }, context.err);
+    if (Given(words.scriptOption)) {
+        // The panel's page plays it, and the pages that follow that page (the cockpit) with it.
+        const ValueScript script = LoadScript(words.scriptOption, words.script);
+        std::set<uint32_t> warned;
+        for (const ScriptStep& step : script.steps())
+            for (const auto& [id, value] : step.values)
+                if (!read.count(id) && warned.insert(id).second)
+                    Warn(context, script.name() + ":" + std::to_string(step.line) + " sets variable " + std::to_string(id) +
+                                      ", which no gauge of " + view.panelName() + " reads");
+        live->setScript(script.steps(), script.name());
+    }
     StopIfInterrupted();
     const SiteGuard guard(options.host, server.port());
     PanelRoutes routes(view);
     ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
-                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); })),
+                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); },
+                                                    std::string(CockpitPageHtml, CockpitPageHtmlSize))),
                       PanelRoutes::TakesBody, context.out, context.err, view.panelName(), [&] { view.release(); });
     return 0;
 }

@@ -225,14 +225,65 @@ std::string LiveValues::json() const {
     return json::serialize(out);
 }
 
-HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner) {
-    return [&live, inner = std::move(inner)](const HttpRequest& request) -> HttpResponse {
+void LiveValues::setScript(std::vector<ScriptStep> steps, std::string name) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(steps);
+    scriptName_ = std::move(name);
+}
+
+std::string LiveValues::scriptJson() const {
+    namespace json = boost::json;
+    std::lock_guard lock(mutex_);
+    json::array steps;
+    for (const ScriptStep& step : script_) {
+        json::object out;
+        out["update"] = step.update;
+        if (step.seconds) out["t"] = *step.seconds;
+        json::array values;
+        for (const auto& [id, value] : step.values) values.push_back(json::object{{"id", id}, {"value", FormatValue(value)}});
+        out["values"] = std::move(values);
+        steps.push_back(std::move(out));
+    }
+    return json::serialize(json::object{{"name", scriptName_.empty() ? json::value(nullptr) : json::value(scriptName_)},
+                                        {"steps", std::move(steps)}});
+}
+
+namespace {
+
+// The cockpit runs its own inline script and style and loads only from the viewer itself.
+const char* const CockpitPolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data: blob:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+HttpResponse Refused(int status, const std::string& why) {
+    return {status, "application/json", boost::json::serialize(boost::json::object{{"error", why}}), {}};
+}
+
+}  // namespace
+
+HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::string& cockpitPage) {
+    return [&live, inner = std::move(inner), cockpitPage](const HttpRequest& request) -> HttpResponse {
         const size_t question = request.target.find('?');
-        if (request.target.substr(0, question) != "/live.json") return inner(request);
+        const std::string path = request.target.substr(0, question);
+        const bool cockpit = path == "/cockpit" && !cockpitPage.empty();
+        if (path != "/live.json" && path != "/script.json" && !cockpit) return inner(request);
         if (request.method != "GET" && request.method != "HEAD") {
-            HttpResponse refused{405, "text/plain; charset=utf-8", request.method + " is not served here; /live.json answers GET, HEAD\n", {}};
+            HttpResponse refused{405, "text/plain; charset=utf-8", request.method + " is not served here; " + path + " answers GET, HEAD\n", {}};
             refused.headers.emplace_back("Allow", "GET, HEAD");
             return refused;
+        }
+        const std::string query = question == std::string::npos ? "" : request.target.substr(question + 1);
+        if (cockpit) {
+            for (const std::string& parameter : QueryParameters(query))
+                if (parameter.rfind("window=", 0) != 0)
+                    return {400, "text/plain; charset=utf-8", "the cockpit takes window=N alone, not " + Escaped(parameter) + "\n", {}};
+            HttpResponse page{200, "text/html; charset=utf-8", cockpitPage, {}};
+            page.headers.emplace_back("Content-Security-Policy", CockpitPolicy);
+            return page;
+        }
+        if (path == "/script.json") {
+            if (!query.empty()) return Refused(400, "/script.json takes no parameters");
+            return {200, "application/json", live.scriptJson(), {}};
         }
         try {
             std::vector<std::pair<uint32_t, double>> values;
@@ -246,7 +297,7 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner) {
                 }
             if (request.method == "GET" && !values.empty()) live.announce(values);
         } catch (const BadRequest& error) {
-            return {400, "application/json", boost::json::serialize(boost::json::object{{"error", error.what()}}), {}};
+            return Refused(400, error.what());
         }
         HttpResponse answer{200, "application/json", live.json(), {}};
         answer.headers.emplace_back("Cache-Control", "no-store");

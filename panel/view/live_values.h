@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "values/feed_datagram.h"
+#include "values/value_script.h"
 #include "view/http_exchange.h"
 
 // Where a feed comes in: "udp:PORT" on loopback, "udp:ADDR:PORT" on the address given.
@@ -63,6 +64,10 @@ public:
     std::string json() const;
     uint64_t sequence() const;
 
+    // A script for the pages to play (--script of a panel), served as /script.json.
+    void setScript(std::vector<ScriptStep> steps, std::string name);
+    std::string scriptJson() const;  // {"name":FILE|null,"steps":[{"update":U,"t":S?,"values":[{"id":N,"value":TEXT}]}]}
+
     // One datagram as the feed's thread takes it; for tests and the thread itself.
     void take(std::string_view datagram);
 
@@ -91,8 +96,17 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<ScriptStep> script_;
+    std::string scriptName_;
 };
 
-// `inner` with /live.json answered in front of it: GET /live.json gives json(), and
-// /live.json?VAR=VALUE&... announces those values first (a bad one: 400 with its reason).
-HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner);
+// `inner` with the live values' routes answered in front of it:
+//   GET /live.json              json()
+//   GET /live.json?VAR=VALUE&...  those values announced first (a bad one: 400 with its reason)
+//   GET /script.json            scriptJson()
+//   GET /cockpit?window=N       `cockpitPage`, when given: a window alone, following the values
+HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::string& cockpitPage = "");
+
+// The cockpit page, built into panelsim from cockpit.html.
+extern const char CockpitPageHtml[];
+extern const unsigned long CockpitPageHtmlSize;

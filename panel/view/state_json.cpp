@@ -92,7 +92,7 @@ std::string StateJson(const ViewState& state) {
     json += ",\"revision\":" + std::to_string(state.revision);
     json += ",\"reloadError\":" + (state.reloadError.empty() ? std::string("null") : JsonString(state.reloadError));
     json += ",\"script\":" + JsonArray(state.script, [&](const ScriptStep& step) {
-        return "{\"update\":" + number(step.update) + ",\"values\":" +
+        return "{\"update\":" + number(step.update) + (step.seconds ? ",\"t\":" + FormatValue(*step.seconds) : "") + ",\"values\":" +
                JsonArray(step.values, [](const std::pair<uint32_t, double>& set) {
                    return "{\"id\":" + std::to_string(set.first) + ",\"value\":" + Value(set.second) + "}";
                }) + "}";
