@@ -249,6 +249,7 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     PanelView view(options, context.err);
     const std::set<uint32_t> read = PanelVariables(view);
     const auto live = StartLive(liveWords, [read](uint32_t id) { return read.count(id) > 0; }, context.err);
+    live->allowWaiting(server.threads() / 4);
     if (Given(words.scriptOption)) {
         // The panel's page plays it, and the pages that follow that page (the cockpit) with it.
         const ValueScript script = LoadScript(words.scriptOption, words.script);
@@ -284,6 +285,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
     const std::vector<uint32_t> read = view.state().outline.variables;
     const auto live = StartLive(
         liveWords, [read](uint32_t id) { return std::find(read.begin(), read.end(), id) != read.end(); }, err);
+    live->allowWaiting(server.threads() / 4);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(view);

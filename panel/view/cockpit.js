@@ -26,7 +26,7 @@ function fit() {
 addEventListener("resize", fit);
 
 // Leaving: a key, or the corner button.
-function leave() { location.href = "/?window=" + (state ? state.window.number : asked); }
+function leave() { location.href = "/"; }
 addEventListener("keydown", (event) => { event.preventDefault(); leave(); });
 $("leave").addEventListener("click", leave);
 

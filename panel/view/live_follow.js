@@ -2,8 +2,9 @@
 // outside (a flight simulator's datagrams), or those a leading page announces (its sliders, the
 // script it plays). Shared by the pages; each gives `liveFollow` what to do with new values.
 //
-// /live.json is asked for once a display frame, one request at a time, so a page shows the
-// newest values a frame after they came, whatever it missed between.
+// /live.json?since=N is asked for once a display frame, one request at a time: the viewer answers
+// as soon as values newer than N come (or after a second, or at once when it cannot wait), so a
+// page shows the newest values as they come, whatever it missed between.
 "use strict";
 const liveFollow = {
   sequence: -1,              // of the values taken in last
@@ -41,7 +42,7 @@ function liveStart() {
     if (!liveFollow.busy && !document.hidden) {
       liveFollow.busy = true;
       try {
-        liveTakeAnswer(await liveAsk(""));
+        liveTakeAnswer(await liveAsk(liveFollow.sequence >= 0 ? "since=" + liveFollow.sequence : ""));
       } catch (error) {
         liveFollow.running = false;
         liveFollow.busy = false;

@@ -8,6 +8,7 @@
 #include <boost/json.hpp>
 
 #include <cstdio>
+#include <optional>
 
 #include "files/output_file.h"
 #include "files/panel_error.h"
@@ -61,7 +62,11 @@ LiveValues::LiveValues(std::function<bool(uint32_t)> reads, std::ostream& warnin
     : reads_(std::move(reads)), warningsOut_(warnings) {}
 
 LiveValues::~LiveValues() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    newer_.notify_all();
     if (thread_.joinable()) thread_.join();
     if (socket_ != ~uintptr_t(0)) closesocket(static_cast<SOCKET>(socket_));
     if (recordFile_) CloseHandle(recordFile_);
@@ -143,6 +148,7 @@ void LiveValues::take(std::string_view datagram) {
     for (const auto& [id, value] : reading.values) values_[id] = value;
     ++sequence_;
     source_ = "feed";
+    newer_.notify_all();
     record(reading.values, std::chrono::duration<double>(now - started_).count());
 }
 
@@ -184,6 +190,20 @@ void LiveValues::announce(const std::vector<std::pair<uint32_t, double>>& values
     if (!changed) return;
     ++sequence_;
     source_ = "page";
+    newer_.notify_all();
+}
+
+void LiveValues::allowWaiting(unsigned waiters) {
+    std::lock_guard lock(mutex_);
+    mayWait_ = waiters;
+}
+
+void LiveValues::waitAfter(uint64_t sequence, std::chrono::milliseconds longest) {
+    std::unique_lock lock(mutex_);
+    if (sequence_ != sequence || waiting_ >= mayWait_ || stopping_) return;
+    ++waiting_;
+    newer_.wait_for(lock, longest, [&] { return sequence_ != sequence || stopping_; });
+    --waiting_;
 }
 
 uint64_t LiveValues::sequence() const {
@@ -285,10 +305,19 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
             if (!query.empty()) return Refused(400, "/script.json takes no parameters");
             return {200, "application/json", live.scriptJson(), {}};
         }
+        std::optional<uint64_t> since;
         try {
             std::vector<std::pair<uint32_t, double>> values;
             if (question != std::string::npos)
                 for (const std::string& parameter : QueryParameters(request.target.substr(question + 1))) {
+                    if (parameter.rfind("since=", 0) == 0) {
+                        try {
+                            since = static_cast<uint64_t>(ReadWhole(parameter.substr(6), 0, 2000000000));
+                        } catch (const ValueProblem& problem) {
+                            throw BadRequest("since: " + std::string(problem.what()));
+                        }
+                        continue;
+                    }
                     try {
                         values.push_back(ReadAssignment(DecodeQueryComponent(parameter)));
                     } catch (const ValueProblem& problem) {
@@ -299,6 +328,8 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
         } catch (const BadRequest& error) {
             return Refused(400, error.what());
         }
+        // Long enough to say a silent feed is silent, short enough to end with the viewer.
+        if (since && request.method == "GET") live.waitAfter(*since, std::chrono::milliseconds(1000));
         HttpResponse answer{200, "application/json", live.json(), {}};
         answer.headers.emplace_back("Cache-Control", "no-store");
         return answer;

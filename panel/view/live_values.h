@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,10 @@ public:
     //               "record":PATH|null,"recorded":N,"warnings":[...]}}
     std::string json() const;
     uint64_t sequence() const;
+    // Waits up to `longest` for values newer than `sequence`, unless `waiters` others already
+    // wait: each holds one of the server's threads. Returns at once when they are there.
+    void waitAfter(uint64_t sequence, std::chrono::milliseconds longest);
+    void allowWaiting(unsigned waiters);
 
     // A script for the pages to play (--script of a panel), served as /script.json.
     void setScript(std::vector<ScriptStep> steps, std::string name);
@@ -78,6 +83,8 @@ private:
     const std::function<bool(uint32_t)> reads_;
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
+    std::condition_variable newer_;
+    unsigned waiting_ = 0, mayWait_ = 0;
     std::map<uint32_t, double> values_;
     uint64_t sequence_ = 0;
     const char* source_ = nullptr;
@@ -102,6 +109,8 @@ private:
 
 // `inner` with the live values' routes answered in front of it:
 //   GET /live.json              json()
+//   GET /live.json?since=N      json() once the values are newer than sequence N, or after a
+//                               second (at once when too many wait already; see waitAfter)
 //   GET /live.json?VAR=VALUE&...  those values announced first (a bad one: 400 with its reason)
 //   GET /script.json            scriptJson()
 //   GET /cockpit?window=N       `cockpitPage`, when given: a window alone, following the values
