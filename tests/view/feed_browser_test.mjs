@@ -22,13 +22,17 @@ const gauges = join(scratch, "Gauges");
 const panelDir = join(scratch, "Aircraft", "Twin", "Panel");
 mkdirSync(gauges, { recursive: true });
 mkdirSync(panelDir, { recursive: true });
+// The sample aircraft's window: its bitmap and its four gauges, two of them copies of a module.
 copyFileSync(verrack, join(gauges, "Verrack.gau"));
+copyFileSync(verrack, join(gauges, "Verrack2.gau"));
 copyFileSync(ostlin, join(gauges, "Ostlin.gau"));
+copyFileSync(ostlin, join(gauges, "Ostlin2.gau"));
 copyFileSync(bitmap, join(panelDir, "panel.bmp"));
 copyFileSync(variables, join(gauges, "variables.txt"));
 const cfgArg = "Aircraft/Twin/Panel/panel.cfg";
 writeFileSync(join(scratch, cfgArg), ["[Window Titles]", "Window00=Main Panel", "", "[Window00]", "file=panel.bmp",
-  "size_mm=800", "gauge00=Verrack, 30, 66", "gauge01=Ostlin, 620, 90", ""].join("\r\n"));
+  "size_mm=800", "gauge00=Verrack, 30, 66, 311", "gauge01=Verrack2, 372, 120, 200", "gauge02=Ostlin, 612, 80",
+  "gauge03=Ostlin2, 700, 70, 63, 126", ""].join("\r\n"));
 const startViewer = (args) => startPanelsimView(panelsim, args, scratch);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
@@ -282,10 +286,10 @@ async function replay(browser, record) {
     const lastOfItsTime = (k) => k === steps.length - 1 || steps[k + 1].t !== steps[k].t;
     const sample = [0, Math.floor(steps.length / 3), Math.floor(steps.length / 2), steps.length - 3]
       .map((k) => { while (!lastOfItsTime(k)) k += 1; return k; });
-    let stepped = 0, samePixels = 0, checked = 0, last = 0;
+    let stepped = 0, samePixels = 0, checked = 0, lastShown = 0;
     const shows = async (k) => {
       checked += 1;
-      last = k;
+      lastShown = k;
       if (await waitFor(cockpit, (w) => document.querySelector('[data-role="window"]').dataset.values === w, 10000, valuesText(states[k])))
         stepped += 1;
       if ((await differingPixels(cockpit, panelPng(setArgs(states[k])))) === 0) samePixels += 1;
@@ -305,7 +309,7 @@ async function replay(browser, record) {
     check(traced.length === steps.length, `trace --script runs one update a line of ${script} (${traced.length} of ${steps.length})`);
     check(stepped === checked && samePixels === checked,
           `${script}: gone to by the slider and stepped on the page, each update's state reaches the cockpit as trace --script has it, drawn as panel draws it (${stepped}, ${samePixels} of ${checked})`);
-    check((await page.$eval("#script-position", (e) => e.textContent)) === `update ${last} of 0 to ${steps.length - 1}`,
+    check((await page.$eval("#script-position", (e) => e.textContent)) === `update ${lastShown} of 0 to ${steps.length - 1}`,
           "the page says which update it is at: " + (await page.$eval("#script-position", (e) => e.textContent)));
     // Played from the start in real time: it ends at the script's last state, in about its time.
     await page.click("#rewind");
