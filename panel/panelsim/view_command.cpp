@@ -12,6 +12,7 @@
 
 #include <boost/json.hpp>
 
+#include "files/text.h"
 #include "panelsim/commands.h"
 #include "panelsim/run_control.h"
 #include "view/http_server.h"
@@ -29,8 +30,8 @@ const char* const ViewHelp =
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                     [--fail CODE]... [--variables FILE] [--port N] [--host ADDR]\n"
-    "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
+    "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
+    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -45,6 +46,8 @@ const char* const ViewHelp =
     "\n"
     "  --window N|IDENT     (panel.cfg) the window shown first (default: the first)\n"
     "  --gauges DIR         (panel.cfg) look for gauge files here first (repeatable)\n"
+    "  --outside VIEW       (panel.cfg) what shows through the window bitmap's see-through black:\n"
+    "                       checker (the default), sky, or black (the bitmap as it is)\n"
     "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
     "  --fail CODE          failure CODE starts active\n"
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
@@ -81,11 +84,12 @@ const char* const ViewHelp =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, variables, port = "0", host = "127.0.0.1", window, feed, record;
+    std::string module, script, variables, port = "0", host = "127.0.0.1", window, outside, feed, record;
     std::vector<std::string> ranges, gaugeDirs;
     GaugeWords gauge;
     const Option* scriptOption = nullptr;
     const Option* windowOption = nullptr;
+    const Option* outsideOption = nullptr;
     const Option* feedOption = nullptr;
     const Option* recordOption = nullptr;
 };
@@ -141,9 +145,7 @@ std::set<uint32_t> PanelVariables(PanelView& view) {
 // A panel.cfg is told from a module by its name, as the simulator names it.
 bool IsPanelCfg(const std::string& path) {
     if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cfg";
+    return Lower(path.substr(path.size() - 4)) == ".cfg";
 }
 
 SliderRange ParseRange(const std::string& text) {
@@ -161,8 +163,8 @@ SliderRange ParseRange(const std::string& text) {
 }
 
 ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
-    if (Given(words.windowOption) || !words.gaugeDirs.empty())
-        throw UsageError(std::string(Given(words.windowOption) ? "--window" : "--gauges") +
+    if (Given(words.windowOption) || !words.gaugeDirs.empty() || Given(words.outsideOption))
+        throw UsageError(std::string(Given(words.windowOption) ? "--window" : !words.gaugeDirs.empty() ? "--gauges" : "--outside") +
                          " is for a panel.cfg; " + words.module + " is a module");
     ModuleViewOptions options;
     options.module = words.module;
@@ -197,6 +199,7 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
+    if (Given(words.outsideOption)) options.outside = ReadOutsideView(words.outside);
     options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
@@ -307,6 +310,7 @@ void DeclareViewCommand(CommandLine& line) {
     words->recordOption = Value(view, "--record", words->record, "FILE, the feed written as a timed script");
     words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
     Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
+    words->outsideOption = Value(view, "--outside", words->outside, "checker, sky or black: the panel's see-through black");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }
