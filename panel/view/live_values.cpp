@@ -1,6 +1,5 @@
 // live_values.cpp - the feed's thread, its record, and what pages are told.
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 
 #include "view/live_values.h"
@@ -12,9 +11,11 @@
 
 #include "files/output_file.h"
 #include "files/panel_error.h"
+#include "files/text.h"
 #include "values/arguments.h"
 #include "values/value_script.h"
 #include "view/frame_query.h"
+#include "view/view_errors.h"
 #include "worker/trace_lines.h"
 
 namespace {
@@ -29,6 +30,23 @@ std::string SocketWords(int error) {
     case WSAEACCES: return "this user may not listen there";
     default: return "socket error " + std::to_string(error);
     }
+}
+
+// A dotted IPv4 address, four numbers of 0 to 255, as network-order bytes; nullopt for anything
+// else (inet_pton is not in every Windows panelsim runs on).
+std::optional<in_addr> Ipv4(const std::string& text) {
+    in_addr address{};
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&address);
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t end = part < 3 ? text.find('.', at) : text.size();
+        if (end == std::string::npos || end == at || end - at > 3 || !AllDigits(text.substr(at, end - at))) return std::nullopt;
+        const int number = std::stoi(text.substr(at, end - at));
+        if (number > 255) return std::nullopt;
+        bytes[part] = static_cast<unsigned char>(number);
+        at = end + 1;
+    }
+    return address;
 }
 
 std::string Pairs(const std::vector<std::pair<uint32_t, double>>& values) {
@@ -47,8 +65,7 @@ FeedAddress ReadFeedAddress(const std::string& text) {
     FeedAddress address;
     if (colon != std::string::npos) {
         address.host = rest.substr(0, colon);
-        in_addr parsed{};
-        if (address.host.empty() || inet_pton(AF_INET, address.host.c_str(), &parsed) != 1)
+        if (!Ipv4(address.host))
             throw UsageError("--feed: '" + address.host + "' is not an IPv4 address" + want);
     }
     address.port = static_cast<uint16_t>(
@@ -87,7 +104,7 @@ void LiveValues::startFeed(const FeedAddress& address, const std::string& record
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(address.port);
-    inet_pton(AF_INET, address.host.c_str(), &where.sin_addr);
+    where.sin_addr = *Ipv4(address.host);
     if (bind(s, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0)
         throw PanelError("--feed " + address_ + ": " + SocketWords(WSAGetLastError()));
     sockaddr_in bound{};
@@ -296,7 +313,7 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
         if (cockpit) {
             for (const std::string& parameter : QueryParameters(query))
                 if (parameter.rfind("window=", 0) != 0)
-                    return {400, "text/plain; charset=utf-8", "the cockpit takes window=N alone, not " + Escaped(parameter) + "\n", {}};
+                    return {400, "text/plain; charset=utf-8", "the cockpit takes window=N alone, not " + OneLine(parameter) + "\n", {}};
             HttpResponse page{200, "text/html; charset=utf-8", cockpitPage, {}};
             page.headers.emplace_back("Content-Security-Policy", CockpitPolicy);
             return page;
@@ -321,7 +338,7 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
                     try {
                         values.push_back(ReadAssignment(DecodeQueryComponent(parameter)));
                     } catch (const ValueProblem& problem) {
-                        throw BadRequest(Escaped(DecodeQueryComponent(parameter)) + ": " + problem.what());
+                        throw BadRequest(OneLine(DecodeQueryComponent(parameter)) + ": " + problem.what());
                     }
                 }
             if (request.method == "GET" && !values.empty()) live.announce(values);

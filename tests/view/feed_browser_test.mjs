@@ -154,7 +154,11 @@ async function feedSession(browser) {
   check(await waitFor(page, (v) => document.querySelector('[data-var="152"] input.value').value === v, 10000, held.get("152")),
         "the live panel's controls show the feed's values");
   check((await differingPixels(cockpit, panelPng(setArgs(held)))) === 0, "the cockpit's window is what panelsim panel draws for the feed's state");
-  check(await waitFor(page, () => document.getElementById("feed").dataset.feed === "live", 5000), "the page says the feed is live");
+  // Live means a datagram within the last second: the last one is sent again while the page is
+  // watched, as a simulator sends on, however long the checks above took.
+  const again = setInterval(() => feed.send(datagramOf(steps[39].pairs)), 200);
+  check(await waitFor(page, () => document.getElementById("feed").dataset.feed === "live", 10000), "the page says the feed is live");
+  clearInterval(again);
 
   // Bad input: counted, warned once a kind on the page and on stderr, the feed going on.
   for (let i = 0; i < 2; ++i)
