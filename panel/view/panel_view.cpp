@@ -6,6 +6,7 @@
 
 #include "files/file_reading.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/png_output.h"
@@ -95,7 +96,7 @@ const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
         names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
-    throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
+    throw BadRequest(OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
 }
 
 std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
@@ -215,7 +216,14 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                 }
             });
         }
-        for (ModuleThread* thread : started) thread->wait();
+        // Every job ended before what one threw goes on: the jobs hold this frame's locals.
+        std::exception_ptr failed;
+        for (ModuleThread* thread : started) try {
+                thread->wait();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        if (failed) std::rethrow_exception(failed);
         for (size_t i = 0; i < placed.size(); ++i) placed[i]->frameError = lost[i];
     }
     std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
@@ -229,6 +237,17 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
 }
 
 PanelFrame PanelView::frame(const PanelRequest& request) {
+    uint64_t pixels = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const PanelWindow& window = chooseWindow(request.window);
+        std::shared_ptr<Laid> laid = layOut(request);
+        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
+        pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *
+                 request.settings.scale;
+    }
+    // Held until the frame is encoded: its pixels are the memory it takes.
+    const FrameBudget::Share share = budget_.take(pixels);
     const auto start = std::chrono::steady_clock::now();
     std::optional<RgbImage> image;
     {
