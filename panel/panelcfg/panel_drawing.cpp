@@ -70,15 +70,18 @@ std::string CannotRunWarning(const std::string& problem) {
     return "panelsim cannot run it, so it is drawn as a box: " + problem;
 }
 
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout) { return layout.bitmap; }
+
 std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames) {
-    if (!layout.bitmap) return std::nullopt;
-    RgbImage image = *layout.bitmap;
+    std::optional<RgbImage> background = WindowBackground(layout);
+    if (!background) return std::nullopt;
+    RgbImage& image = *background;
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = layout.gauges[i];
         if (i < frames.size() && frames[i]) PlaceFrame(image, *frames[i], gauge.rect);
         else DrawGaugeBox(image, gauge.rect, gauge.label);
     }
-    return image;
+    return background;
 }
 
 DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& source, const PanelWindow& window,

@@ -40,8 +40,12 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
 // simulator may well run it.
 std::string CannotRunWarning(const std::string& problem);
 
-// The window's bitmap with each gauge's frame scaled to its rectangle, black clear, and a box
-// for each gauge without one. None when the bitmap could not be read.
+// The window's bitmap as it is drawn under the gauges, the first step of ComposeWindow; the live
+// panel's page draws the gauges over it itself. None when the bitmap could not be read.
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout);
+
+// The window's background with each gauge's frame scaled to its rectangle, black clear, and a
+// box for each gauge without one. None when the bitmap could not be read.
 std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);
 
 struct DrawnWindow {

@@ -117,6 +117,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
                ",\"w\":" + optional(asRead->width) + ",\"h\":" + optional(asRead->height) +
                ",\"rect\":{\"x\":" + std::to_string(gauge.rect.x) + ",\"y\":" + std::to_string(gauge.rect.y) +
                ",\"width\":" + std::to_string(gauge.rect.width) + ",\"height\":" + std::to_string(gauge.rect.height) +
+               "},\"units\":{\"width\":" + JsonNumber(gauge.unitsWide) + ",\"height\":" + JsonNumber(gauge.unitsHigh) +
                "},\"drawable\":" + (gauge.drawable ? "true" : "false") + ",\"text\":" + JsonBytes(text) +
                ",\"movedTemplate\":" + (movedTemplate ? JsonBytes(*movedTemplate) : "null") +
                ",\"sizedTemplate\":" + (sizedTemplate ? JsonBytes(*sizedTemplate) : "null") +

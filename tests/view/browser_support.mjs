@@ -90,3 +90,30 @@ export async function runInBrowser(name, scratch, sessions) {
   console.log(failures ? `${name}: ${failures} checks failed` : `${name}: passed`);
   process.exit(failures ? 1 : 0);
 }
+
+// The count of pixels where a screenshot of the live panel's [data-role="window"] differs from
+// `png`, -1 when the sizes differ. The window is taken as a person sees it, with nothing drawn
+// over it: as /?outlines=0 shows it.
+export async function windowDiffers(page, png) {
+  const bare = await page.evaluate(() => { const was = document.body.classList.contains("bare"); document.body.classList.add("bare"); return was; });
+  const shot = await (await page.$('[data-role="window"]')).screenshot();
+  if (!bare) await page.evaluate(() => document.body.classList.remove("bare"));
+  return page.evaluate(async (shown, wanted) => {
+    const pixels = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data };
+    };
+    const a = await pixels(shown), b = await pixels(wanted);
+    if (a.width !== b.width || a.height !== b.height) return -1;
+    let differ = 0;
+    for (let i = 0; i < a.data.length; i += 4)
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differ += 1;
+    return differ;
+  }, Buffer.from(shot).toString("base64"), png.toString("base64"));
+}
