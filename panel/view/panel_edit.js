@@ -8,6 +8,7 @@
 "use strict";
 const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
 let selected = null;           // the selected gauge's key
+let dragging = false;          // a drag under way: no request until it ends
 
 // Halves away from zero, as the server rounds.
 const round = (n) => Math.sign(n) * Math.round(Math.abs(n));
@@ -158,6 +159,7 @@ function startDrag(event, key, resizing) {
   if (!was) windowMoves().delete(key);  // nothing moved until the pointer does
   const aspect = m0.h / m0.w;
   const x0 = event.clientX, y0 = event.clientY;
+  dragging = true;
   const onMove = (e) => {
     const du = (e.clientX - x0) / zoom * upp, dv = (e.clientY - y0) / zoom * upp;
     if (du === 0 && dv === 0) return;
@@ -179,6 +181,7 @@ function startDrag(event, key, resizing) {
     el.removeEventListener("pointermove", onMove);
     el.removeEventListener("pointerup", onUp);
     el.removeEventListener("pointercancel", onUp);
+    dragging = false;
     if (dragged) refreshState();
   };
   el.addEventListener("pointermove", onMove);

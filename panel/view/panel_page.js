@@ -74,8 +74,9 @@ function apply(next) {
 
 windowView.refused = (text) => status(text, true);
 
-// The server reads its files again when they change; the page asks it every half second.
-setInterval(() => { if (!document.hidden) refreshState(); }, 500);
+// The server reads its files again when they change; the page asks it every half second, but
+// not during a drag, which asks nothing of the server.
+setInterval(() => { if (!document.hidden && !dragging) refreshState(); }, 500);
 
 (async function start() {
   await refreshState();

@@ -318,7 +318,127 @@ async function rebuiltModule(browser) {
   await page.close();
 }
 
+// A window as large as a real aircraft's main panel, 1280 x 960, with 30 gauges: 29 copies of
+// Verrack (each reads 152) and one Ostlin (the one gauge reading 349), on a bitmap of bands of
+// colour with a band of pure black.
+function writeRealPanel() {
+  const folder = join(scratch, "Real");
+  const panel = join(folder, "Aircraft", "Big", "Panel");
+  mkdirSync(join(folder, "Gauges"), { recursive: true });
+  mkdirSync(panel, { recursive: true });
+  const [width, height] = [1280, 960];
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const bmp = Buffer.alloc(54 + row * height);
+  bmp.write("BM", 0);
+  bmp.writeUInt32LE(bmp.length, 2);
+  bmp.writeUInt32LE(54, 10);
+  bmp.writeUInt32LE(40, 14);
+  bmp.writeInt32LE(width, 18);
+  bmp.writeInt32LE(height, 22);
+  bmp.writeUInt16LE(1, 26);
+  bmp.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const at = 54 + (height - 1 - y) * row + x * 3;  // rows bottom up, B G R
+      const black = y >= 300 && y < 320;
+      bmp[at] = black ? 0 : 40 + (x % 64);
+      bmp[at + 1] = black ? 0 : 50 + (y % 48);
+      bmp[at + 2] = black ? 0 : 60;
+    }
+  writeFileSync(join(panel, "panel.bmp"), bmp);
+  const lines = ["[Window Titles]", "Window00=Main Panel", "", "[Window00]", "file=panel.bmp", "size_mm=1280"];
+  for (let i = 0; i < 30; ++i) {
+    const name = i === 29 ? "Ostlin" : "V" + String(i).padStart(2, "0");
+    copyFileSync(i === 29 ? ostlin : verrack, join(folder, "Gauges", name + ".gau"));
+    const [x, y] = [10 + (i % 6) * 210, 10 + Math.floor(i / 6) * 190];
+    lines.push(`gauge${String(i).padStart(2, "0")}=${name}, ${x}, ${y}` + (i === 29 ? "" : ", 170"));
+  }
+  writeFileSync(join(panel, "panel.cfg"), lines.join("\r\n") + "\r\n");
+  return { folder, cfg: "Aircraft/Big/Panel/panel.cfg" };
+}
+
+// The 30-gauge window: composed as panel draws it, a drag that asks the server nothing and moves
+// the layer in the frame after the pointer's, and the time from a change to the screen.
+async function realPanel(browser) {
+  const { folder, cfg: bigCfg } = writeRealPanel();
+  const bigValues = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
+  const bigPanel = (args) => {
+    const out = join(folder, "panel.png");
+    try {
+      execFileSync(panelsim, ["panel", bigCfg, ...args, "-o", out], { cwd: folder, stdio: ["ignore", "ignore", "ignore"] });
+    } catch {
+      // Exit 1 for a finding in error; the picture is written all the same.
+    }
+    return readFileSync(out);
+  };
+  const viewer = await startPanelsimView(panelsim, [bigCfg, ...bigValues], folder);
+  const page = await browser.newPage();
+  const asked = [];
+  page.on("request", (request) => asked.push(request.url()));
+  await page.setViewport({ width: 1800, height: 1100 });
+  await page.goto(viewer.url);
+  await settled(page);
+  check((await page.$$('[data-role="window"] canvas[data-layer]')).length === 30, "the 1280 x 960 window has a layer for each of its 30 gauges");
+  check((await windowDiffers(page, bigPanel(bigValues))) === 0, "the 30-gauge window on screen is what panelsim panel draws");
+
+  // A drag: no request from the press to the release, the layer following the pointer.
+  await page.evaluate(() => {
+    window.dragTimes = [];
+    document.addEventListener("pointermove", (event) => {
+      const at = event.timeStamp;
+      requestAnimationFrame(() => window.dragTimes.push(performance.now() - at));
+    }, true);
+  });
+  const box = await boxOf(page, "gauge07");
+  await page.mouse.move(box.x + 50, box.y + 50);
+  await page.mouse.down();
+  const before = asked.length;
+  for (let i = 1; i <= 120; ++i) {
+    await page.mouse.move(box.x + 50 + i, box.y + 50 + (i >> 1));
+    if (i % 4 === 0) await new Promise((r) => setTimeout(r, 16));
+  }
+  const during = asked.slice(before);
+  await page.mouse.up();
+  check(during.length === 0, `a drag over 120 pointer steps asks the server nothing (${during.length} requests: ${during.slice(0, 3).join(" ")})`);
+  const placed = await page.evaluate(() => [document.querySelector('[data-gauge="gauge07"]').style.left,
+                                            document.querySelector('canvas[data-layer="gauge07"]').style.left]);
+  check(placed[0] === placed[1], `the dragged gauge's layer is where its outline is (${placed.join(", ")})`);
+  const dragTimes = await page.evaluate(() => window.dragTimes);
+  console.log(`report: 30 gauges, 1280 x 960: pointer event to the frame that shows the layer moved, over ${dragTimes.length} events: ` +
+              `median ${median(dragTimes).toFixed(1)} ms, 95th percentile ${percentile(dragTimes, 0.95).toFixed(1)} ms (aim: 95th percentile 17 ms)`);
+  await page.keyboard.press("Escape");
+  await settled(page);
+
+  const one = await changeTimes(page, "349", Array.from({ length: 60 }, (_, i) => String(10000 + i * 500)));
+  console.log(`report: 30 gauges, 1280 x 960: a variable one gauge reads (349), changed to painted over ${one.list.length} changes: ` +
+              `median ${median(one.list).toFixed(1)} ms, 95th percentile ${percentile(one.list, 0.95).toFixed(1)} ms (aim: 20 ms, 35 ms); ` +
+              `server ${median(one.server).toFixed(1)} ms (aim: 3 ms), of which the module ${median(one.draw).toFixed(1)} ms (medians)`);
+  const every = await changeTimes(page, "152", Array.from({ length: 60 }, (_, i) => String(20000 + i * 700)));
+  console.log(`report: 30 gauges, 1280 x 960: a variable 29 of them read (152), changed to painted over ${every.list.length} changes: ` +
+              `median ${median(every.list).toFixed(1)} ms, 95th percentile ${percentile(every.list, 0.95).toFixed(1)} ms (aim: 40 ms, 70 ms); ` +
+              `server ${median(every.server).toFixed(1)} ms, of which the modules ${median(every.draw).toFixed(1)} ms (medians)`);
+  await settled(page);
+  check((await windowDiffers(page, bigPanel(["--set", "152=61300", "--set", "331=1", "--set", "349=39500"]))) === 0,
+        "after the changes the 30-gauge window on screen is what panelsim panel draws");
+
+  // The page opened as /?window=0&outlines=0 shows the window's pixels alone.
+  const bare = await browser.newPage();
+  await bare.setViewport({ width: 1800, height: 1100 });
+  await bare.goto(viewer.url + "?window=0&outlines=0");
+  await settled(bare);
+  const shot = await (await bare.$('[data-role="window"]')).screenshot();
+  await page.bringToFront();
+  await bare.close();
+  check((await page.evaluate(async (base64) => {
+    const image = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+    return image.width + " x " + image.height;
+  }, Buffer.from(shot).toString("base64"))) === "1280 x 960", "/?window=0&outlines=0 shows the window at its own size");
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
   await livePanel(browser);
+  await realPanel(browser);
   await rebuiltModule(browser);
 });
