@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "pictures/bitmap_header.h"
+
 namespace art {
 
 namespace {
@@ -211,22 +213,30 @@ bool writeBmp(const std::string& path, const IndexedImage& image, std::string* e
 bool decodeBmp(const std::vector<std::uint8_t>& b, IndexedImage* out, std::string* error) {
     if (b.size() < kFileHeader + kInfoHeader) return fail(error, "shorter than the two headers");
     if (b[0] != 'B' || b[1] != 'M') return fail(error, "no BM signature");
-    const std::uint32_t offBits = get32(b, 10), infoSize = get32(b, 14);
-    if (infoSize < kInfoHeader) return fail(error, "info header smaller than 40 bytes");
-    const std::int32_t width = static_cast<std::int32_t>(get32(b, 18));
-    const std::int32_t rawHeight = static_cast<std::int32_t>(get32(b, 22));
-    if (get16(b, 26) != 1 || get16(b, 28) != 8) return fail(error, "not 1 plane of 8 bits per pixel");
-    if (get32(b, 30) != 0) return fail(error, "compressed (not BI_RGB)");
-    std::uint32_t colours = get32(b, 46);
-    if (colours == 0) colours = kPaletteSize;
-    if (width <= 0 || rawHeight == 0 || width > 65535 || rawHeight > 65535 || rawHeight < -65535)
-        return fail(error, "implausible dimensions");
-    if (colours > kPaletteSize) return fail(error, "more than 256 palette entries");
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const size_t paletteAt = kFileHeader + infoSize;
-    const size_t stride = rowStride(width);
-    if (paletteAt + 4 * size_t{colours} > offBits) return fail(error, "palette overlaps the pixels");
-    if (offBits + stride * height > b.size()) return fail(error, "pixel rows run past the end of the file");
+    const std::uint32_t offBits = get32(b, 10);
+    const BitmapCheck check = CheckBitmapHeader(b.data() + kFileHeader, b.size() - kFileHeader, BitmapRules{{8}, false},
+                                                offBits >= kFileHeader ? offBits - kFileHeader : 0);
+    if (!check.problems.empty()) {
+        switch (check.problems.front()) {
+        case BitmapProblem::HeaderCut:
+        case BitmapProblem::HeaderSize: return fail(error, "info header smaller than 40 bytes");
+        case BitmapProblem::Planes:
+        case BitmapProblem::Depth: return fail(error, "not 1 plane of 8 bits per pixel");
+        case BitmapProblem::RunLength:
+        case BitmapProblem::Compression: return fail(error, "compressed (not BI_RGB)");
+        case BitmapProblem::NoPixels:
+        case BitmapProblem::TooLarge: return fail(error, "implausible dimensions");
+        case BitmapProblem::PaletteSize: return fail(error, "more than 256 palette entries");
+        case BitmapProblem::PaletteCut: return fail(error, "palette runs past the end of the file");
+        case BitmapProblem::PaletteOverlap: return fail(error, "palette overlaps the pixels");
+        case BitmapProblem::RowsCut: return fail(error, "pixel rows run past the end of the file");
+        }
+    }
+    const BitmapHeader& h = check.header;
+    const int width = h.width, rawHeight = h.height, height = static_cast<int>(h.rows());
+    const std::uint32_t colours = h.colours;
+    const size_t paletteAt = kFileHeader + h.paletteAt;
+    const size_t stride = h.stride;
 
     out->width = width;
     out->height = height;

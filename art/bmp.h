@@ -3,8 +3,9 @@
 //
 // File layout written: BITMAPFILEHEADER (14 bytes), BITMAPINFOHEADER (40 bytes, biBitCount 8,
 // BI_RGB, biClrUsed 256), 256 RGBQUAD palette entries, then the rows bottom-up, each padded
-// to a multiple of 4 bytes. The reader accepts exactly this kind of file and bound-checks
-// every offset; it exists for the tests that look at the artwork.
+// to a multiple of 4 bytes. The reader accepts 8-bit uncompressed files, its header checked as
+// every reader of bitmaps checks one (pictures/bitmap_header.h); it exists for the tests that
+// look at the artwork.
 #pragma once
 
 #include <cstdint>

@@ -100,6 +100,57 @@ static_assert(offsetof(MouseArea, box) == 4);
 static_assert(offsetof(MouseArea, extra) == 20);
 
 // ---------------------------------------------------------------------------------------------
+// Children lists. A list is element pointers ended by a null entry of its own; a list one entry
+// short is still ended by whatever word the linker stores after it (often zero padding), which no
+// reader of the built module can tell from a real end. So a list is written only as ChildrenOf:
+//
+//     constinit auto FaceChildren = ChildrenOf(&Needle.head);   // {&Needle.head, nullptr}
+//     ... .children = FaceChildren, ...
+//
+// and ElementBase::children takes nothing else, but null for an element without children.
+
+template <size_t N>
+struct ChildrenList {
+    ElementBase* entries[N + 1];  // the children, then null
+};
+
+template <typename... Child>
+constexpr ChildrenList<sizeof...(Child)> ChildrenOf(Child*... children) {
+    static_assert(sizeof...(Child) > 0, "an element without children has children null, not an empty list");
+    return {{children..., nullptr}};
+}
+
+// The `children` field: a null-ended list's address, made from a ChildrenList (or null). Reads as
+// the pointer it holds.
+class ChildrenField {
+public:
+    constexpr ChildrenField() = default;
+    constexpr ChildrenField(std::nullptr_t) {}
+    template <size_t N>
+    constexpr ChildrenField(const ChildrenList<N>& list) : list_(list.entries) {}
+    // A bare array cannot vouch for its own end: it is refused with the fix in the message.
+    template <size_t N>
+    ChildrenField(ElementBase* const (&)[N]) {
+        static_assert(N == 0, "write a children list as ChildrenOf(&child.head, ...), which ends it with its own null entry");
+    }
+    template <size_t N>
+    ChildrenField(ElementBase* (&)[N]) {
+        static_assert(N == 0, "write a children list as ChildrenOf(&child.head, ...), which ends it with its own null entry");
+    }
+    // A list whose end the caller vouches for: test fixtures that build a broken module on purpose.
+    static constexpr ChildrenField Unchecked(ElementBase* const* list) {
+        ChildrenField field;
+        field.list_ = list;
+        return field;
+    }
+    constexpr operator ElementBase* const*() const { return list_; }
+
+private:
+    ElementBase* const* list_ = nullptr;
+};
+static_assert(sizeof(ChildrenField) == 4);
+
+// ---------------------------------------------------------------------------------------------
 // Elements. Every element record begins with an ElementBase; `kind` tells which record it is.
 
 enum ElementKind : uint32_t {
@@ -116,7 +167,7 @@ struct ElementBase {
     Point offset;                    // module: the bitmap's anchor; a needle's pivot
     GaugeRecord* gauge;              // module: the gauge whose tree holds the element
     void* previous;                  // panel
-    ElementBase* const* children;    // module: null-ended list, or null when there are none
+    ChildrenField children;          // module: null-ended list (ChildrenOf), or null when there are none
     const FailureEntry* failures;    // module: list ended by (0, 0), or null
     uint32_t imageFlags;             // module
     uint32_t specialFlags;           // module
@@ -204,6 +255,10 @@ enum : int32_t { ImageSetIdStep = 3 };
 // returns the result of its last service call unchanged.
 
 enum : uint32_t { GaugeInterfaceVersion = 610 };
+
+// The longest gauge name the kit writes, in characters, without its NUL: both shipped names keep
+// to it (Verrack's is 31), and cmake/gauge_module.cmake refuses a longer one.
+enum : size_t { GaugeNameLimit = 31 };
 
 typedef uint32_t(GAUGE_CALL* LifecycleRoutine)();
 typedef uint32_t(GAUGE_CALL* LifecycleRoutineWithData)(uint32_t data);

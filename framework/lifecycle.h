@@ -49,8 +49,10 @@ uint32_t GAUGE_CALL ReleaseRoutine() {
 // The gauge record of a gauge whose seven routines are all the pattern's, as a gauge without
 // module-level variables or mouse areas has. `defaultSize` is the width a panel gives the gauge
 // when its panel.cfg line names none.
-template <GaugeRecord* Gauge, ElementBase* const* Elements>
-constexpr GaugeRecord PatternGauge(const char* name, uint32_t defaultSize) {
+template <GaugeRecord* Gauge, ElementBase* const* Elements, size_t N>
+constexpr GaugeRecord PatternGauge(const char (&name)[N], uint32_t defaultSize) {
+    static_assert(N - 1 <= GaugeNameLimit, "a gauge's name is GaugeNameLimit (31) characters at most: shorten it");
+    static_assert(N > 1, "a gauge's name is not empty");
     return {
         .version = GaugeInterfaceVersion,
         .name = name,

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "files/panel_error.h"
+#include "files/text.h"
 #include "fuzz_support.h"
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
@@ -72,11 +73,6 @@ std::vector<std::string> Lines(const std::string& text) {
         if (end == std::string::npos) return lines;
         start = end + 1;
     }
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 class Checker {

@@ -4,6 +4,7 @@
 // and over it an image set of the six lamp states (8192 + 3k). Its code is the lifecycle pattern
 // plus two module-level variables, prepared at install and refreshed by onUpdate before the
 // elements are updated, so the lamp routine sees the gating values of the same update.
+#include "gauge_facts.h"
 #include "indexer_lamp_state.h"
 #include "indexer_records.h"
 #include "lifecycle.h"
@@ -11,21 +12,23 @@
 
 extern GaugeRecord IndexerGauge;
 
-constinit HostVariable IndexerEnable = {331, 0, 0, 0.0, {}};
-constinit HostVariable IndexerInhibit = {60, 0, 0, 0.0, {}};
+static_assert(LampStates == GaugeImageCount, "one image a lamp state: IMAGE_SET's count in CMakeLists.txt");
+
+constinit HostVariable IndexerEnable = {IndexerEnableVariable, 0, 0, 0.0, {}};
+constinit HostVariable IndexerInhibit = {IndexerInhibitVariable, 0, 0, 0.0, {}};
 
 // Failure 1 takes action 2 on the lamps.
 constinit FailureEntry IndexerFailures[2] = {{1, 2}, {0, 0}};
 
 constinit ImageSetElement IndexerLamps = {
-    .head = {.kind = ImageSetKind, .resourceId = 8192, .gauge = &IndexerGauge, .failures = IndexerFailures,
+    .head = {.kind = ImageSetKind, .resourceId = GaugeImageSetFirst, .gauge = &IndexerGauge, .failures = IndexerFailures,
              .imageFlags = ImageSetImageFlags},
-    .source = {.id = 349},  // AoaSource: the angle-of-attack quantity
+    .source = {.id = AoaSourceVariable},  // the angle-of-attack quantity
     .callback = IndexerLampState,
-    .imageCount = LampStates,
+    .imageCount = GaugeImageCount,
 };
 
-constinit ElementBase* IndexerBackgroundChildren[2] = {&IndexerLamps.head, nullptr};
+constinit auto IndexerBackgroundChildren = ChildrenOf(&IndexerLamps.head);
 
 constinit ImageElement IndexerBackground = {
     .head = {.kind = ImageKind, .resourceId = 4096, .gauge = &IndexerGauge, .children = IndexerBackgroundChildren,
@@ -52,7 +55,7 @@ uint32_t GAUGE_CALL IndexerUpdate() {
 
 constinit GaugeRecord IndexerGauge = {
     .version = GaugeInterfaceVersion,
-    .name = "Ostlin",
+    .name = GAUGE_NAME,
     .elements = IndexerElements,
     .onQuery = QueryRoutine<&IndexerGauge>,
     .onInstall = IndexerInstall,
@@ -61,7 +64,7 @@ constinit GaugeRecord IndexerGauge = {
     .onGenerate = GenerateRoutine<IndexerElements>,
     .onDraw = DrawRoutine<IndexerElements>,
     .onRelease = ReleaseRoutine<IndexerElements>,
-    .defaultSize = 57,  // the width a panel.cfg line that names none gives the 42-pixel column
+    .defaultSize = GaugeDefaultSize,
 };
 
 extern "C" {

@@ -5,6 +5,7 @@
 // lays them out. Its code is the lifecycle pattern plus two module-level variables, which the
 // needle's value routine refreshes, and a mouse-area list, installed after the elements and
 // unregistered before them.
+#include "gauge_facts.h"
 #include "lifecycle.h"
 #include "manifold_pressure_reading.h"
 #include "manifold_records.h"
@@ -17,8 +18,8 @@ extern GaugeRecord ManifoldGauge;
 extern ImageElement DialFace;
 extern NeedleElement PressureNeedle;
 
-constinit HostVariable CorrectionInput = {128, 0, 0, 0.0, {}};
-constinit HostVariable CorrectionGate = {136, 0, 0, 0.0, {}};
+constinit HostVariable CorrectionInput = {CorrectionInputVariable, 0, 0, 0.0, {}};
+constinit HostVariable CorrectionGate = {CorrectionGateVariable, 0, 0, 0.0, {}};
 
 constinit ScaleTable<std::size(VerrackMarks)> PressureScale = ScaleTableOf(VerrackMarks);
 
@@ -31,7 +32,7 @@ constinit MouseArea GaugeMouseAreas[3] = {
 constinit NeedleElement PressureNeedle = {
     .head = {.kind = NeedleKind, .resourceId = 300, .position = VerrackPivot, .offset = VerrackNeedle.pivot,
              .gauge = &ManifoldGauge, .imageFlags = NeedleImageFlags},
-    .source = {.id = 152},  // PressureSource: the manifold pressure, thousandths of an inch
+    .source = {.id = PressureSourceVariable},  // the manifold pressure, thousandths of an inch
     .callback = ManifoldPressureReading,
     .axis = VerrackNeedle.tip,
     .scale = PressureScale.points,
@@ -39,7 +40,7 @@ constinit NeedleElement PressureNeedle = {
     .rate = 6,
 };
 
-constinit ElementBase* DialFaceChildren[2] = {&PressureNeedle.head, nullptr};
+constinit auto DialFaceChildren = ChildrenOf(&PressureNeedle.head);
 
 constinit ImageElement DialFace = {
     .head = {.kind = ImageKind, .resourceId = 200, .gauge = &ManifoldGauge, .children = DialFaceChildren,
@@ -69,7 +70,7 @@ uint32_t GAUGE_CALL ManifoldRelease() {
 
 constinit GaugeRecord ManifoldGauge = {
     .version = GaugeInterfaceVersion,
-    .name = "Brisvel Manifold Pressure Gauge",
+    .name = GAUGE_NAME,
     .elements = ManifoldElements,
     .onQuery = QueryRoutine<&ManifoldGauge>,
     .onInstall = ManifoldInstall,
@@ -78,7 +79,7 @@ constinit GaugeRecord ManifoldGauge = {
     .onGenerate = GenerateRoutine<ManifoldElements>,
     .onDraw = DrawRoutine<ManifoldElements>,
     .onRelease = ManifoldRelease,
-    .defaultSize = 181,  // the width a panel.cfg line that names none gives the 311-pixel dial
+    .defaultSize = GaugeDefaultSize,
 };
 
 extern "C" {

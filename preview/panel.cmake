@@ -7,18 +7,49 @@ art_tool(sample_panel_art)
 set(SAMPLE_ROOT ${CMAKE_BINARY_DIR}/sample_panel)
 set(SAMPLE_PANEL_DIR ${SAMPLE_ROOT}/Aircraft/BrisvelTwin/Panel)
 # Verrack2.gau and Ostlin2.gau are copies for the second gauge of each kind: the simulator
-# places a module's gauge once.
+# places a module's gauge once. A module whose gauge_module() names a PANEL place joins them: its
+# line follows the sample's own in the main window, and its file the Gauges folder.
+get_property(panel_lines GLOBAL PROPERTY GAUGE_PANEL_LINES)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg sample_cfg)
+string(REGEX MATCHALL "\ngauge[0-9][0-9]=" used "${sample_cfg}")
+list(LENGTH used next)
+set(added "")
+set(added_modules)
+foreach(line ${panel_lines})
+    string(REGEX REPLACE ",.*" "" module "${line}")
+    list(APPEND added_modules ${module})
+    if(next LESS 10)
+        set(next "0${next}")
+    endif()
+    string(APPEND added "gauge${next}=${line}\n")
+    math(EXPR next "${next} + 1")
+endforeach()
+if(added)
+    string(REPLACE "\n[Default View]" "// Placed by their modules' gauge_module(... PANEL X Y [WIDTH]).\n${added}\n[Default View]"
+           sample_cfg "${sample_cfg}")
+endif()
+set(SAMPLE_CFG ${CMAKE_CURRENT_BINARY_DIR}/sample_panel.cfg)
+file(CONFIGURE OUTPUT ${SAMPLE_CFG} CONTENT "${sample_cfg}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg)
+set(added_files)
+foreach(module ${added_modules})
+    list(APPEND added_files $<TARGET_FILE:${module}>)
+endforeach()
+
 set(sample_files ${SAMPLE_PANEL_DIR}/panel.bmp ${SAMPLE_PANEL_DIR}/panel.cfg
     ${SAMPLE_ROOT}/Gauges/Verrack.gau ${SAMPLE_ROOT}/Gauges/Ostlin.gau
     ${SAMPLE_ROOT}/Gauges/Verrack2.gau ${SAMPLE_ROOT}/Gauges/Ostlin2.gau)
+foreach(module ${added_modules})
+    list(APPEND sample_files ${SAMPLE_ROOT}/Gauges/${module}.gau)
+endforeach()
 add_custom_command(OUTPUT ${sample_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SAMPLE_PANEL_DIR} ${SAMPLE_ROOT}/Gauges
     COMMAND sample_panel_art ${SAMPLE_PANEL_DIR}/panel.bmp
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg ${SAMPLE_PANEL_DIR}/panel.cfg
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> $<TARGET_FILE:Ostlin> ${SAMPLE_ROOT}/Gauges/
+    COMMAND ${CMAKE_COMMAND} -E copy ${SAMPLE_CFG} ${SAMPLE_PANEL_DIR}/panel.cfg
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> $<TARGET_FILE:Ostlin> ${added_files} ${SAMPLE_ROOT}/Gauges/
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Verrack> ${SAMPLE_ROOT}/Gauges/Verrack2.gau
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Ostlin> ${SAMPLE_ROOT}/Gauges/Ostlin2.gau
-    DEPENDS sample_panel_art Verrack Ostlin ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg
+    DEPENDS sample_panel_art Verrack Ostlin ${added_modules} ${SAMPLE_CFG}
     COMMENT "Drawing the sample aircraft's panel"
     VERBATIM)
 

@@ -5,12 +5,16 @@
 //   - a children list without its null end, ended by chance by the first word of the record
 //     stored after it (an ImageElement's kind, ImageKind, is 0);
 //   - a needle bitmap drawn for another dial: its pivot or tip outside it, a tip that does not
-//     reach the scale's marks, or a bitmap reaching well past its tip.
+//     reach the scale's marks, or a bitmap reaching well past its tip;
+//   - a variable the table of the gauges' variables lacks: a typo (1520 for 152) reads a
+//     variable that stays 0.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "check/check_parts.h"
+#include "check/module_check.h"
+#include "files/text.h"
 
 namespace {
 
@@ -24,9 +28,13 @@ std::string Whole(double v) {
 
 std::string At(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
+// The record fields are any 32-bit words the file holds: a difference of two is taken in
+// double, which holds every one exactly and cannot overflow as int32_t does.
+double Minus(int32_t a, int32_t b) { return double(a) - double(b); }
+
 // Clockwise from straight up about the pivot, in degrees [0, 360): y grows downwards.
 double Bearing(const NeedleFacts& needle, const NeedleFacts::Mark& mark) {
-    const double angle = std::atan2(double(mark.x - needle.positionX), double(needle.positionY - mark.y)) * 180 / Pi;
+    const double angle = std::atan2(Minus(mark.x, needle.positionX), Minus(needle.positionY, mark.y)) * 180 / Pi;
     return angle < 0 ? angle + 360 : angle;
 }
 
@@ -61,18 +69,18 @@ void CheckNeedleFitsItsDial(Findings& findings, const NeedleFacts& needle) {
                                        " bitmap: the bitmap is not the needle its records describe");
         return;
     }
-    const double length = std::hypot(double(needle.axisX - needle.offsetX), double(needle.axisY - needle.offsetY));
+    const double length = std::hypot(Minus(needle.axisX, needle.offsetX), Minus(needle.axisY, needle.offsetY));
     if (length < 1) return;  // the record checks name a needle without a direction
     double reach = 0;
     for (int32_t x : {0, width - 1})
         for (int32_t y : {0, height - 1})
-            reach = std::fmax(reach, std::hypot(double(x - needle.offsetX), double(y - needle.offsetY)));
+            reach = std::fmax(reach, std::hypot(Minus(x, needle.offsetX), Minus(y, needle.offsetY)));
     if (reach > length * 1.1 + 1)
         findings.add(needle.where, "its " + size + " bitmap reaches " + Whole(reach) + " pixels from the pivot, past its tip " +
                                        Whole(length) + " pixels out: the bitmap is not the needle its records describe");
     for (size_t i = 0; i < needle.scale.size(); ++i) {
         const NeedleFacts::Mark& mark = needle.scale[i];
-        const double radius = std::hypot(double(mark.x - needle.positionX), double(mark.y - needle.positionY));
+        const double radius = std::hypot(Minus(mark.x, needle.positionX), Minus(mark.y, needle.positionY));
         if (std::fabs(radius - length) > length / 4) {
             findings.add(needle.where, "scale table entry " + std::to_string(i) + " " + At(mark.x, mark.y) + " lies " +
                                            Whole(radius) + " pixels from the pivot, but the needle's tip " +
@@ -104,6 +112,14 @@ void CheckChildrenListsEndThemselves(Findings& findings, const ModuleFacts& fact
 }
 
 }  // namespace
+
+void CheckVariablesListed(Findings& findings, const ModuleFacts& facts, const VariableTable& table) {
+    for (const ModuleFacts::Variable& variable : facts.variables)
+        if (!table.ids.count(variable.id))
+            findings.addHarmless(variable.where, "variable " + std::to_string(variable.id) + " is not in " + table.name +
+                                                     ", the table of the variables the gauges read: correct the "
+                                                     "number, or add its line there (number, kind, low, high, unit, name)");
+}
 
 void CheckAuthorSlips(Findings& findings, const ModuleFacts& facts) {
     for (const NeedleFacts& needle : facts.needles) {

@@ -54,6 +54,11 @@ struct ModuleFacts {
     std::map<uint32_t, std::string> recordNames;     // those read whole, by first RVA
     std::vector<ListEnd> childrenEnds;
     std::vector<NeedleFacts> needles;
+    struct Variable {
+        uint32_t id = 0;
+        std::string where;  // the record and field that name it
+    };
+    std::vector<Variable> variables;  // each variable a source or a module-level record names
 };
 
 void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts);
@@ -62,3 +67,6 @@ void CheckRecords(const PeImage& pe, Findings& findings, ModuleFacts& facts);
 // The slips an author makes that leave every record well formed: a dial that runs backwards, a
 // list ended by the next record's first word, a needle bitmap made for another dial.
 void CheckAuthorSlips(Findings& findings, const ModuleFacts& facts);
+// Each variable the module reads is a line of the table.
+struct VariableTable;
+void CheckVariablesListed(Findings& findings, const ModuleFacts& facts, const VariableTable& table);

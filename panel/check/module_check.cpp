@@ -100,7 +100,8 @@ void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
     if (!facts.linkageRva && count >= 1) findings.add(where, "no usable Linkage export");
 }
 
-ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes,
+                                   const VariableTable* variables) {
     Findings findings(fileName);
     ModuleFacts facts;
     PeImage pe;
@@ -112,6 +113,7 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
         if (facts.exportsFound) {
             CheckRecords(pe, findings, facts);
             CheckAuthorSlips(findings, facts);
+            if (variables) CheckVariablesListed(findings, facts, *variables);
         }
         findings.setHarmless(false);
     }

@@ -18,6 +18,7 @@
 
 #include "check/check_parts.h"
 #include "check/element_kinds.h"
+#include "files/text.h"
 #include "framework/gauge_records.h"
 
 namespace {
@@ -224,6 +225,10 @@ private:
         for (const auto& routine : routines)
             pointer(rva + routine.offset, where, routine.name, false, Target::Code, 1);
         mustBe(rva, offsetof(GaugeRecord, reserved), 0, where, "reserved");
+        if (word(rva + offsetof(GaugeRecord, defaultSize)) == 0)
+            findings_.addHarmless(where, "defaultSize 0: a panel.cfg line without a width would draw the gauge at its "
+                                         "bitmap's own size; give the width the gauge should have on a panel "
+                                         "(the background's width shows it 1:1)");
         panelWords(rva, offsetof(GaugeRecord, panelWords), sizeof(GaugeRecord::panelWords), where, "panel words");
 
         const Pointer list = pointer(rva + offsetof(GaugeRecord, elements), where, "elements", false, Target::Data, 4);
@@ -396,6 +401,7 @@ private:
         // Offsets count from the element, where source sits at the same place in both kinds.
         static_assert(offsetof(NeedleElement, source) == offsetof(ImageSetElement, source));
         const uint32_t source = offsetof(NeedleElement, source);
+        facts_.variables.push_back({word(rva + source + offsetof(HostVariable, id)), where + ": source.id"});
         panelWords(rva, source + offsetof(HostVariable, hostLink), sizeof(HostVariable::hostLink), where, "source.hostLink");
         panelWords(rva, source + offsetof(HostVariable, hostType), sizeof(HostVariable::hostType), where, "source.hostType");
         panelWords(rva, source + offsetof(HostVariable, value), sizeof(HostVariable::value), where, "source.value");
@@ -518,6 +524,7 @@ private:
     void checkModuleVariable(uint32_t rva) {
         const std::string where = Label("HostVariable", rva) + " (module-level)";
         known(rva, sizeof(HostVariable));
+        facts_.variables.push_back({word(rva + offsetof(HostVariable, id)), where + ": id"});
         panelWords(rva, offsetof(HostVariable, hostLink), sizeof(HostVariable::hostLink), where, "hostLink");
         panelWords(rva, offsetof(HostVariable, hostType), sizeof(HostVariable::hostType), where, "hostType");
         panelWords(rva, offsetof(HostVariable, value), sizeof(HostVariable::value), where, "value");

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "check/check_parts.h"
+#include "check/module_check.h"
+#include "files/text.h"
+#include "pictures/bitmap_header.h"
 
 namespace {
 
@@ -231,34 +234,34 @@ void CheckVersion(ByteView data, Findings& findings, ModuleFacts& facts) {
 
 void CheckBitmap(uint32_t id, ByteView dib, Findings& findings, ModuleFacts& facts) {
     const std::string where = "bitmap " + std::to_string(id);
-    if (dib.size() < 40 || *dib.u32(0) != 40) {
-        findings.add(where, "does not start with a 40-byte BITMAPINFOHEADER");
-        return;
+    const BitmapCheck check = CheckBitmapHeader(dib.data(), dib.size(), ModuleBitmapRules);
+    const BitmapHeader& h = check.header;
+    for (const BitmapProblem problem : check.problems) {
+        switch (problem) {
+        case BitmapProblem::HeaderCut:
+        case BitmapProblem::HeaderSize: findings.add(where, "does not start with a BITMAPINFOHEADER of 40 bytes or more"); break;
+        case BitmapProblem::NoPixels:
+        case BitmapProblem::TooLarge:
+            findings.add(where, std::to_string(h.width) + " by " + std::to_string(h.height) + " pixels");
+            break;
+        case BitmapProblem::Planes: findings.add(where, std::to_string(h.planes) + " planes, not 1"); break;
+        case BitmapProblem::Depth: findings.add(where, std::to_string(h.bits) + " bits per pixel, not 8"); break;
+        case BitmapProblem::RunLength:
+        case BitmapProblem::Compression:
+            findings.add(where, "compression " + std::to_string(h.compression) + ", not uncompressed (BI_RGB)");
+            break;
+        case BitmapProblem::PaletteSize:
+            findings.add(where, "palette of " + std::to_string(h.colours) + " entries, more than 256");
+            break;
+        case BitmapProblem::PaletteCut:
+        case BitmapProblem::PaletteOverlap:
+        case BitmapProblem::RowsCut:
+            findings.add(where, "holds " + std::to_string(dib.size()) + " bytes; its header, palette and rows need " +
+                                    std::to_string(h.need));
+            break;
+        }
     }
-    const int32_t width = static_cast<int32_t>(*dib.u32(4)), height = static_cast<int32_t>(*dib.u32(8));
-    const uint16_t planes = *dib.u16(12), bits = *dib.u16(14);
-    const uint32_t compression = *dib.u32(16), colours = *dib.u32(32);
-    bool ok = true;
-    auto fail = [&](const std::string& what) {
-        findings.add(where, what);
-        ok = false;
-    };
-    if (width <= 0 || width > 0x8000 || height == 0 || height < -0x8000 || height > 0x8000)
-        fail(std::to_string(width) + " by " + std::to_string(height) + " pixels");
-    if (planes != 1) fail(std::to_string(planes) + " planes, not 1");
-    if (bits != 8) fail(std::to_string(bits) + " bits per pixel, not 8");
-    if (compression != 0) fail("compression " + std::to_string(compression) + ", not uncompressed (BI_RGB)");
-    if (colours != 0 && colours != 256) fail("palette of " + std::to_string(colours) + " entries, not 256");
-    if (!ok) return;
-    const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-    const uint64_t stride = (static_cast<uint64_t>(width) + 3) / 4 * 4;
-    const uint64_t needed = 40 + 256 * 4 + stride * rows;
-    if (dib.size() < needed) {
-        findings.add(where, "holds " + std::to_string(dib.size()) + " bytes; its header and 256-entry palette need " +
-                                std::to_string(needed));
-        return;
-    }
-    facts.bitmaps[id] = {width, static_cast<int32_t>(rows)};
+    if (check.problems.empty()) facts.bitmaps[id] = {h.width, static_cast<int32_t>(h.rows())};
 }
 
 }  // namespace

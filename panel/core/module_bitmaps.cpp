@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "check/module_check.h"
 #include "files/panel_error.h"
+#include "pictures/bitmap_header.h"
 
 namespace {
-
-constexpr int MaxSide = 8192;
 
 template <typename T>
 T ReadLe(const uint8_t* p) {
@@ -20,35 +20,39 @@ T ReadLe(const uint8_t* p) {
 }  // namespace
 
 RgbImage DecodeDib(const uint8_t* bytes, size_t size) {
-    // 1. The info header: 40 bytes at least; 8 bits per pixel, one plane, uncompressed.
-    if (size < 40) throw PanelError("is " + std::to_string(size) + " bytes, too short for a bitmap header");
-    const uint32_t headerSize = ReadLe<uint32_t>(bytes);
-    if (headerSize < 40 || headerSize > size) throw PanelError("has a header size of " + std::to_string(headerSize));
-    const int32_t width = ReadLe<int32_t>(bytes + 4);
-    const int32_t rawHeight = ReadLe<int32_t>(bytes + 8);
-    const uint16_t planes = ReadLe<uint16_t>(bytes + 12);
-    const uint16_t bits = ReadLe<uint16_t>(bytes + 14);
-    const uint32_t compression = ReadLe<uint32_t>(bytes + 16);
-    uint32_t colours = ReadLe<uint32_t>(bytes + 32);
-    if (bits != 8) throw PanelError("has " + std::to_string(bits) + " bits per pixel, not 8");
-    if (planes != 1 || compression != 0) throw PanelError("is compressed or has more than one plane");
-    const bool topDown = rawHeight < 0;
-    const int64_t height = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
-    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
-        throw PanelError("has a size of " + std::to_string(width) + " x " + std::to_string(rawHeight));
-    if (colours == 0) colours = 256;
-    if (colours > 256) throw PanelError("has a palette of " + std::to_string(colours) + " entries");
+    // 1. The header and what it says must fit: the simulator reads 8 bits per pixel only.
+    const BitmapCheck check = CheckBitmapHeader(bytes, size, ModuleBitmapRules);
+    const BitmapHeader& h = check.header;
+    if (!check.problems.empty()) {
+        switch (check.problems.front()) {
+        case BitmapProblem::HeaderCut:
+            throw PanelError("is " + std::to_string(size) + " bytes, too short for a bitmap header");
+        case BitmapProblem::HeaderSize: throw PanelError("has a header size of " + std::to_string(h.headerSize));
+        case BitmapProblem::Depth: throw PanelError("has " + std::to_string(h.bits) + " bits per pixel, not 8");
+        case BitmapProblem::Planes:
+        case BitmapProblem::RunLength:
+        case BitmapProblem::Compression: throw PanelError("is compressed or has more than one plane");
+        case BitmapProblem::NoPixels:
+        case BitmapProblem::TooLarge:
+            throw PanelError("has a size of " + std::to_string(h.width) + " x " + std::to_string(h.height));
+        case BitmapProblem::PaletteSize:
+            throw PanelError("has a palette of " + std::to_string(h.colours) + " entries");
+        case BitmapProblem::PaletteCut:
+        case BitmapProblem::PaletteOverlap:
+        case BitmapProblem::RowsCut:
+            throw PanelError("is truncated: its palette and rows need " + std::to_string(h.need) + " bytes, it has " +
+                             std::to_string(size));
+        }
+    }
+    const uint32_t colours = h.colours;
+    const bool topDown = h.topDown();
+    const int width = h.width;
+    const int64_t height = static_cast<int64_t>(h.rows());
+    const size_t paletteAt = h.paletteAt;
+    const size_t rowsAt = h.rowsAt;
+    const size_t stride = h.stride;
 
-    // 2. The palette (4 bytes an entry, B G R 0) and the rows (each padded to 4 bytes) must fit.
-    const size_t paletteAt = headerSize;
-    const size_t rowsAt = paletteAt + static_cast<size_t>(colours) * 4;
-    const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
-    const size_t need = rowsAt + stride * static_cast<size_t>(height);
-    if (need > size)
-        throw PanelError("is truncated: its palette and rows need " + std::to_string(need) + " bytes, it has " +
-                         std::to_string(size));
-
-    // 3. Each pixel through the palette; an index past the palette's end is a fault.
+    // 2. Each pixel through the palette; an index past the palette's end is a fault.
     RgbImage image(width, static_cast<int>(height));
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = bytes + rowsAt + stride * static_cast<size_t>(topDown ? y : image.height - 1 - y);

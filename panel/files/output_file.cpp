@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "files/file_reading.h"
 #include "files/panel_error.h"
 
@@ -129,4 +133,164 @@ void StagedFiles::commit() {
     for (size_t i = 0; i < files_.size(); ++i)
         if (IsDevice(files_[i].first)) WriteDevice(files_[i].first, files_[i].second);
     temporaries_.clear();
+}
+
+namespace {
+
+// The file behind `file` from its first byte, read while its size and time stand still: a write
+// made in the middle of a read is read again.
+std::string ReadHeld(HANDLE file, const std::string& path) {
+    for (;;) {
+        BY_HANDLE_FILE_INFORMATION before, after;
+        if (!GetFileInformationByHandle(file, &before)) throw PanelError(path + ": " + LastProblem());
+        std::string bytes;
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+        if (!GetFileInformationByHandle(file, &after)) throw PanelError(path + ": " + LastProblem());
+        if (before.nFileSizeLow == after.nFileSizeLow && before.nFileSizeHigh == after.nFileSizeHigh &&
+            before.ftLastWriteTime.dwLowDateTime == after.ftLastWriteTime.dwLowDateTime &&
+            before.ftLastWriteTime.dwHighDateTime == after.ftLastWriteTime.dwHighDateTime && bytes.size() == after.nFileSizeLow)
+            return bytes;
+    }
+}
+
+// Whether `path` names the file behind `file` (the same volume and index).
+bool SameFile(HANDLE file, const std::string& path) {
+    HANDLE other = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool same = GetFileInformationByHandle(file, &a) && GetFileInformationByHandle(other, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+// The file behind `file` renamed to `name` (which no file has) through that handle: a rename by
+// name would open the file again, which the handle's own right to delete it stands against.
+// NtSetInformationFile, there since Windows NT, where SetFileInformationByHandle came with Vista.
+bool RenameHeld(HANDLE file, const std::string& name) {
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    struct RenameInformation {
+        BOOLEAN replaceIfExists;
+        HANDLE rootDirectory;
+        ULONG fileNameLength;
+        WCHAR fileName[1];
+    };
+    using SetInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int FileRenameInformation = 10;
+    const auto set = reinterpret_cast<SetInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetInformationFile")));
+    if (!set) return false;
+    wchar_t wide[MAX_PATH * 2];
+    if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, MAX_PATH * 2) == 0) return false;
+    wchar_t absolute[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameW(wide, MAX_PATH * 2, absolute, nullptr);
+    if (length == 0 || length >= MAX_PATH * 2) return false;
+    // The NT name: \??\C:\... for a drive, \??\UNC\server\... for a share.
+    std::wstring nt = absolute[0] == L'\\' && absolute[1] == L'\\' ? L"\\??\\UNC" + std::wstring(absolute + 1)
+                                                                    : L"\\??\\" + std::wstring(absolute);
+    std::string buffer(sizeof(RenameInformation) + nt.size() * sizeof(wchar_t), '\0');
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+    info->replaceIfExists = FALSE;
+    info->rootDirectory = nullptr;
+    info->fileNameLength = static_cast<ULONG>(nt.size() * sizeof(wchar_t));
+    std::memcpy(info->fileName, nt.data(), nt.size() * sizeof(wchar_t));
+    IoStatus io{};
+    const LONG status = set(file, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (status >= 0) return true;
+    // The usual words for the usual refusals.
+    SetLastError(static_cast<ULONG>(status) == 0xC0000035 ? ERROR_ALREADY_EXISTS
+                 : static_cast<ULONG>(status) == 0xC0000043 ? ERROR_SHARING_VIOLATION
+                                                             : ERROR_ACCESS_DENIED);
+    return false;
+}
+
+std::string ReadNamed(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    std::string bytes = ReadHeld(file, path);
+    CloseHandle(file);
+    return bytes;
+}
+
+}  // namespace
+
+Replacement ReplaceHeldFile(const std::string& path, const std::function<std::string(const std::string&)>& contentFor,
+                            const std::string& keepAs) {
+    Replacement outcome;
+    // Held with the right to take it aside: no program of this system can open it to write (or
+    // rename over it) from now on; one writing it now makes the open fail, and its write is let
+    // finish first.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    for (int tries = 0; held == INVALID_HANDLE_VALUE; ++tries) {
+        held = CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held != INVALID_HANDLE_VALUE) break;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || tries == 10000) throw PanelError(path + ": " + LastProblem());
+        Sleep(1);
+    }
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{held};
+    // The last instant: still the same file at the path, still the same bytes (a program outside
+    // this system may write it all the same), then taken aside by the handle.
+    std::string temporary;
+    for (;;) {
+        outcome.read = ReadHeld(held, path);
+        const std::string bytes = contentFor(outcome.read);
+        temporary = WriteTemporary(path, bytes);
+        if (SameFile(held, path) && ReadHeld(held, path) == outcome.read) break;
+        DeleteFileA(temporary.c_str());
+        if (!SameFile(held, path)) {
+            // Renamed over from outside: the new file is held instead.
+            HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                       nullptr);
+            if (other == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+            CloseHandle(held);
+            held = closer.h = other;
+        }
+    }
+    const std::string aside = keepAs.empty() ? path + ".old" + std::to_string(GetCurrentProcessId()) : keepAs;
+    if (!RenameHeld(held, aside)) {
+        const std::string why = LastProblem();
+        DeleteFileA(temporary.c_str());
+        throw PanelError(path + ": " + why);
+    }
+    // A program outside this system may have renamed its own file over the path in between:
+    // that one went aside, and it is newer than the bytes read.
+    if (!SameFile(held, aside)) outcome.missed.push_back({ReadNamed(aside), false});
+    // Nothing is replaced: a file that appeared at the path in the instant it stood empty is
+    // taken aside too (once whoever made it has closed it), read and handed back.
+    for (int made = 0; !MoveFileExA(temporary.c_str(), path.c_str(), 0);) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || made == 10000) {
+            // The temporary file cannot take the name: the file taken aside goes back.
+            const std::string why = FileProblemWords(error);
+            MoveFileExA(aside.c_str(), path.c_str(), 0);
+            DeleteFileA(temporary.c_str());
+            throw PanelError(path + ": " + why);
+        }
+        const std::string madeAside = path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
+        if (MoveFileExA(path.c_str(), madeAside.c_str(), 0)) {
+            outcome.missed.push_back({ReadNamed(madeAside), true});
+            DeleteFileA(madeAside.c_str());
+        } else {
+            Sleep(1);  // still being written
+        }
+    }
+    // A write that came through a handle opened before the file went aside landed there.
+    if (std::string late = ReadHeld(held, path); late != outcome.read) outcome.missed.push_back({std::move(late), false});
+    if (keepAs.empty()) DeleteFileA(aside.c_str());
+    else outcome.kept = true;
+    return outcome;
 }

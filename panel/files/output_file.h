@@ -4,6 +4,7 @@
 // is written; a failure removes the temporary file and throws PanelError("<path>: <problem>").
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,31 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // Several files, all or none: each is written to its temporary file first, and only when all of
 // them are written are they renamed into place.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// A file replaced while someone may be editing it at the same instant, for a save made over it.
+// The file is held open from before it is read until it is replaced, so no program of this
+// system can write it or rename over it meanwhile; in the last instant it is checked again (still
+// the file at the path, still the same bytes), taken aside by that handle, and the new bytes put
+// in its place without replacing anything that appeared there. `contentFor` makes the new bytes
+// from the file as read under the hold (again, if it changed). Whatever a program outside this
+// system wrote in the end is handed back rather than lost: its file renamed over the path, a file
+// made while none stood at the path, a write through a handle opened before the file went aside.
+struct Replacement {
+    std::string read;           // the file the new bytes were made from
+    bool kept = false;          // the file taken aside went to `keepAs`
+    // Versions of the file written elsewhere that the new bytes lack, in the order seen, each
+    // `madeAnew` when it is a file made while none stood at the path (an appender's new file).
+    struct Version {
+        std::string bytes;
+        bool madeAnew = false;
+    };
+    std::vector<Version> missed;
+};
+// `keepAs`, when not empty, is where the replaced file goes (a name no file has) instead of
+// being removed. Throws PanelError when the file cannot be read or written, and what
+// `contentFor` throws, leaving the file as it was.
+Replacement ReplaceHeldFile(const std::string& path, const std::function<std::string(const std::string&)>& contentFor,
+                            const std::string& keepAs);
 
 // The same in two steps, for a command that has other output to write first (standard output):
 // the constructor writes every temporary file (throwing, with none left, on a failure), commit()

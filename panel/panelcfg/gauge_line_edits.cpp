@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "files/file_reading.h"
 #include "files/output_file.h"
+#include "files/text.h"
 #include "panelcfg/panel_config.h"
 
 namespace {
@@ -58,17 +60,12 @@ std::string Whole(double value, const char* what, const std::string& key, bool s
     return std::to_string(static_cast<long long>(rounded));
 }
 
-std::string LowerKey(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The line where the reader finds `key` of window `number`, or 0.
 int FindGaugeLine(const PanelConfig& config, int number, const std::string& key) {
     for (const PanelWindow& window : config.windows) {
         if (window.number != number) continue;
         for (const GaugeLine& gauge : window.gauges)
-            if (LowerKey(gauge.key) == LowerKey(key)) return gauge.line;
+            if (Lower(gauge.key) == Lower(key)) return gauge.line;
         return 0;
     }
     return 0;
@@ -171,13 +168,85 @@ std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMov
     return result;
 }
 
-std::string SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup) {
-    const std::string before = ReadWholeFile(path);
-    const std::string after = ApplyGaugeMoves(before, moves);
+namespace {
+
+// How many numbered backups are kept beside the first one; the oldest numbered one goes.
+constexpr int KeptNumberedBackups = 4;
+
+// Where a save's backup goes: PATH.bak for the first ever, then PATH.bak.2, .3, ...: a backup
+// never replaces an older one. Of the numbered ones, the latest few are kept.
+std::string NextBackupName(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string first = path + ".bak";
+    std::error_code error;
+    if (!fs::exists(first, error)) return first;
+    std::vector<int> numbers;
+    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    const std::string prefix = fs::path(first).filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() < 6 && digits.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(std::stoi(digits));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    const int next = numbers.empty() ? 2 : numbers.back() + 1;
+    for (size_t i = 0; i + KeptNumberedBackups <= numbers.size(); ++i)
+        fs::remove(first + "." + std::to_string(numbers[i]), error);
+    return first + "." + std::to_string(next);
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// `base` (what the moves are applied to, derived from `known`) with what another program wrote
+// in `version`, also derived from `known`: an addition at its end is added to the end of base; a
+// file made anew while none stood there is added whole; any other rewrite is taken as it is.
+std::string TakeIn(const std::string& known, const std::string& base, const Replacement::Version& version) {
+    if (version.bytes == known) return base;
+    if (StartsWith(version.bytes, known)) return base + version.bytes.substr(known.size());
+    if (version.madeAnew) return base + version.bytes;
+    return version.bytes;
+}
+
+}  // namespace
+
+SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup) {
     CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
-    if (keepBackup)
-        WriteFilesAtomically({{path + ".bak", before}, {path, after}});
-    else
-        WriteFileAtomically(path, after);
-    return after;
+    // `expected` is the file as last seen at the path, `base` the file the moves go into: the
+    // same, unless an edit made elsewhere came in during the save and is being taken in.
+    std::optional<std::string> expected;
+    std::string base;
+    std::optional<EditConflict> refused;  // found once our file stood: the file is put right first
+    SavedMoves saved;
+    bool backupDue = keepBackup;
+    for (saved.attempts = 1; saved.attempts <= MaxSaveAttempts; ++saved.attempts) {
+        const std::string keepAs = backupDue ? NextBackupName(path) : "";
+        const Replacement done = ReplaceHeldFile(path, [&](const std::string& now) {
+            base = expected ? TakeIn(*expected, base, {now, false}) : now;
+            const bool oursStand = expected && now != base;  // the file lacks what came late
+            expected = now;
+            if (!refused) {
+                try {
+                    return saved.bytes = ApplyGaugeMoves(base, moves);
+                } catch (const EditConflict& conflict) {
+                    if (!oursStand) throw;  // nothing written: the file is as it was
+                    // An edit that came late changed a moved line: the file as the other
+                    // program wrote it goes back in place, without the moves.
+                    refused = conflict;
+                }
+            }
+            return saved.bytes = base;
+        }, keepAs);
+        if (done.kept) saved.backup = keepAs, backupDue = false;
+        if (done.missed.empty()) {
+            if (refused) throw *refused;
+            return saved;
+        }
+        for (const Replacement::Version& version : done.missed) base = TakeIn(done.read, base, version);
+        expected = saved.bytes;  // ours stands, without what came late
+    }
+    throw EditConflict(path + ": the file kept changing during the save (" + std::to_string(MaxSaveAttempts) +
+                       " tries); it holds every edit made elsewhere, and the moves are not saved");
 }

@@ -48,9 +48,21 @@ std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMov
 // Line `number` (from 1) of `bytes`, without its line end; empty past the end.
 std::string LineText(const std::string& bytes, int number);
 
-// Applies `moves` to the file at `path` as it is on disk now and writes the result to a
-// temporary file beside it, renamed over it. With `keepBackup`, the bytes it replaces go to
-// PATH.bak in the same step (both files or neither). Throws EditConflict, or PanelError when the
-// file cannot be read or written (read-only, a full disk), leaving it as it was. Returns the bytes
-// written.
-std::string SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup);
+// How often a save is tried again while an edit made elsewhere keeps coming in at the last instant.
+constexpr int MaxSaveAttempts = 200;
+
+struct SavedMoves {
+    std::string bytes;    // written
+    std::string backup;   // where the file it replaced was kept, empty for nowhere
+    int attempts = 0;     // 1, or more when an edit made elsewhere came in during the save
+};
+
+// Applies `moves` to the file at `path` as it is on disk now and puts the result in its place
+// through a temporary file beside it (ReplaceUnlessChanged): the file is checked again in the
+// last instant before, and an edit made elsewhere meanwhile is taken in and the moves applied
+// again over it, so nothing written elsewhere is lost. With `keepBackup`, the file replaced goes
+// to PATH.bak, or when that exists to PATH.bak.N, numbered on (a backup never replaces another;
+// the latest few numbered ones are kept). Throws EditConflict (a line changed on both sides,
+// or a file that never stopped changing), or PanelError when the file cannot be read or written
+// (read-only, a full disk), leaving it as it was.
+SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "files/file_reading.h"
+#include "files/text.h"
 #include "panelcfg/nearest_name.h"
 
 namespace {
@@ -20,18 +21,6 @@ std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool AllDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 // The line without its comment and surrounding blanks.
@@ -53,23 +42,33 @@ int WindowNumber(const std::string& lowerName) {
     return std::stoi(digits);
 }
 
-bool IsGaugeKey(const std::string& lowerKey) {
-    return lowerKey.size() > 5 && lowerKey.compare(0, 5, "gauge") == 0 && AllDigits(lowerKey.substr(5));
-}
-
-// The gauge key a key not read as one was likely meant to be: a word a slip away from "gauge"
-// (guage, gage, gauges), then digits, maybe after a blank or '_' (gauge 02, Guage_03).
-std::optional<std::string> NearMissGaugeKey(const std::string& lowerKey) {
+// The number of a name a slip away from `word` and a number, maybe after a blank or '_' (guage03,
+// gauge 02, Gage_7; Window 00, Widow01): the digits, or none.
+std::optional<std::string> NumberAfterSlipOf(const std::string& lowerName, const char* word) {
     size_t letters = 0;
-    while (letters < lowerKey.size() && std::isalpha(static_cast<unsigned char>(lowerKey[letters]))) ++letters;
+    while (letters < lowerName.size() && std::isalpha(static_cast<unsigned char>(lowerName[letters]))) ++letters;
     size_t digits = letters;
-    while (digits < lowerKey.size() && (lowerKey[digits] == ' ' || lowerKey[digits] == '\t' || lowerKey[digits] == '_')) ++digits;
-    const std::string number = lowerKey.substr(digits);
-    if (letters == 0 || !AllDigits(number) || NameDistance(lowerKey.substr(0, letters), "gauge") > 2) return std::nullopt;
-    return "gauge" + number;
+    while (digits < lowerName.size() && (lowerName[digits] == ' ' || lowerName[digits] == '\t' || lowerName[digits] == '_')) ++digits;
+    const std::string number = lowerName.substr(digits);
+    if (letters == 0 || !AllDigits(number) || NameDistance(lowerName.substr(0, letters), word) > 2) return std::nullopt;
+    return number;
 }
 
 std::string WindowName(int number) { return std::string("Window") + (number < 10 ? "0" : "") + std::to_string(number); }
+
+// The gauge key a key not read as one was likely meant to be (guage03 for gauge03).
+std::optional<std::string> NearMissGaugeKey(const std::string& lowerKey) {
+    const auto number = NumberAfterSlipOf(lowerKey, "gauge");
+    if (!number) return std::nullopt;
+    return "gauge" + *number;
+}
+
+// The window section a header not read as one was likely meant to be ([Window 00] for [Window00]).
+std::optional<std::string> NearMissWindowSection(const std::string& lowerName) {
+    const auto number = NumberAfterSlipOf(lowerName, "window");
+    if (!number || number->size() > 4) return std::nullopt;
+    return "[" + WindowName(std::stoi(*number)) + "]";
+}
 
 std::vector<std::string> SplitFields(const std::string& value) {
     std::vector<std::string> fields;
@@ -105,9 +104,8 @@ public:
             if (end == std::string::npos) break;
             start = end + 1;
         }
-        for (PanelWindow& window : config_.windows)
-            if (titles_.count(window.number)) window.title = titles_[window.number];
-        warnPastGap();
+        openWindows();
+        SortFindings(config_.findings);
         return std::move(config_);
     }
 
@@ -140,7 +138,7 @@ private:
         const std::string lowerKey = Lower(key);
         if (section_ == Section::Titles) {
             const int window = WindowNumber(lowerKey);
-            if (window >= 0) titles_.emplace(window, value);
+            if (window >= 0 && !title(window)) config_.titles.push_back({window, number, key, value});
         } else if (section_ == Section::FltSim) {
             if (lowerKey == "alias" && config_.aliasLine == 0) {
                 config_.alias = value;
@@ -161,6 +159,8 @@ private:
         const std::string lower = Lower(name);
         if (lower == "window titles") {
             section_ = Section::Titles;
+            if (!config_.hasTitles) titlesLine_ = number;
+            config_.hasTitles = true;
             return;
         }
         if (lower == "fltsim") {
@@ -170,6 +170,10 @@ private:
         const int window = WindowNumber(lower);
         if (window < 0) {
             section_ = Section::Other;
+            if (const auto meant = NearMissWindowSection(lower))
+                finding(number, "[" + name + "]",
+                        "is no section the simulator reads, so no window is read from it; the nearest it reads is " + *meant,
+                        false);
             return;
         }
         for (PanelWindow& earlier : config_.windows)
@@ -193,18 +197,51 @@ private:
 
     PanelWindow& window() { return config_.windows.back(); }
 
-    // The simulator opens Window00, Window01... and stops at the first number missing.
-    void warnPastGap() {
-        std::set<int> numbers;
-        for (const PanelWindow& window : config_.windows) numbers.insert(window.number);
+    const WindowTitle* title(int number) const {
+        for (const WindowTitle& title : config_.titles)
+            if (title.number == number) return &title;
+        return nullptr;
+    }
+
+    // The simulator opens a window for each title from Window00 up to the first number missing
+    // or Window63, then reads the window's section. What it passes over is warned of; a window it
+    // opens with no section to read is an error, as one without its bitmap.
+    void openWindows() {
         int missing = 0;
-        while (numbers.count(missing)) ++missing;
-        for (PanelWindow& window : config_.windows)
-            if (window.number > missing)
-                window.findings.push_back({window.line, "[" + window.section + "]",
-                                           "the simulator opens windows from Window00 up to the first number missing; " +
-                                               WindowName(missing) + " is missing, so it never opens this one",
-                                           false});
+        while (missing < MaxWindows && title(missing)) ++missing;
+        const std::string pastBreak = "the simulator opens windows from Window00 up to the first number missing in "
+                                      "[Window Titles], and " + WindowName(missing) + " is missing there, so it never opens this one";
+        const std::string pastLimit = "the simulator opens at most " + std::to_string(MaxWindows) + " windows, Window00 to " +
+                                      WindowName(MaxWindows - 1) + ", so it never opens this one";
+        for (PanelWindow& window : config_.windows) {
+            const WindowTitle* listed = title(window.number);
+            if (listed) window.title = listed->title;
+            window.opened = window.number < missing;
+            if (window.opened) continue;
+            const std::string header = "[" + window.section + "]";
+            std::string text;
+            if (window.number >= MaxWindows) text = pastLimit;
+            else if (listed) text = "its title " + listed->key + " (line " + std::to_string(listed->line) + ") comes after a break: " + pastBreak;
+            else if (config_.hasTitles)
+                text = WindowName(window.number) + " is not listed in [Window Titles] (line " + std::to_string(titlesLine_) +
+                       "): the simulator opens a window for each title listed there, so it never opens this one";
+            else
+                text = "there is no [Window Titles] section: the simulator opens a window for each WindowNN= title listed "
+                       "there, so it never opens this one";
+            window.findings.push_back({window.line, header, text, false});
+        }
+        for (const WindowTitle& listed : config_.titles) {
+            const bool hasSection = std::any_of(config_.windows.begin(), config_.windows.end(),
+                                                [&](const PanelWindow& w) { return w.number == listed.number; });
+            if (hasSection) continue;
+            if (listed.number >= MaxWindows) config_.findings.push_back({listed.line, listed.key, pastLimit, false});
+            else if (listed.number > missing) config_.findings.push_back({listed.line, listed.key, "comes after a break: " + pastBreak, false});
+            else
+                config_.findings.push_back({listed.line, listed.key,
+                                            "the simulator opens this window, but there is no [" + WindowName(listed.number) +
+                                                "] section to read it from, so it has no bitmap and no gauges",
+                                            true});
+        }
     }
 
     // As with every profile file, the first of two equal keys is the one read. A repeated gauge
@@ -259,10 +296,16 @@ private:
 
     void readGauge(int number, const std::string& key, const std::string& value) {
         const std::vector<std::string> fields = SplitFields(value);
-        if (fields.size() < 3 || fields.size() > 5) {
-            finding(number, key, "'" + value + "' has " + std::to_string(fields.size()) +
-                                     (fields.size() == 1 ? " field" : " fields") + "; FILE, X, Y[, W[, H]] expected" +
-                                     (fields.size() < 3 ? MissingComma(fields) : ""));
+        const std::string counted = "'" + value + "' has " + std::to_string(fields.size()) +
+                                    (fields.size() == 1 ? " field" : " fields");
+        if (fields.size() < 3) {
+            finding(number, key, counted + "; FILE, X, Y[, W[, H]] expected" + MissingComma(fields));
+            return;
+        }
+        // Later simulators take a sixth field, a parameter for the gauge; this one does not.
+        if (fields.size() > 5) {
+            finding(number, key, counted + "; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H after "
+                                           "FILE, so it places no gauge (a sixth field is the form of later simulators)");
             return;
         }
         GaugeLine gauge;
@@ -315,7 +358,7 @@ private:
 
     PanelConfig config_;
     Section section_ = Section::Other;
-    std::map<int, std::string> titles_;
+    int titlesLine_ = 0;  // the first [Window Titles] header's
     std::map<std::string, int> keys_;  // the current window's keys, lower case, and their lines
 };
 
@@ -324,3 +367,17 @@ private:
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
 PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }
+
+const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
+    if (config.windows.empty()) return nullptr;
+    if (choice.empty())
+        return &*std::min_element(config.windows.begin(), config.windows.end(),
+                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
+    for (const PanelWindow& window : config.windows) {
+        const bool byNumber = AllDigits(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
+        if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
+            SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
+            return &window;
+    }
+    return nullptr;
+}

@@ -9,28 +9,6 @@
 #include "panelcfg/panel_compositor.h"
 #include "worker/gauge_worker.h"
 
-namespace {
-
-bool DigitsOnly(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
-const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
-    if (config.windows.empty()) return nullptr;
-    if (choice.empty())
-        return &*std::min_element(config.windows.begin(), config.windows.end(),
-                                  [](const PanelWindow& a, const PanelWindow& b) { return a.number < b.number; });
-    for (const PanelWindow& window : config.windows) {
-        const bool byNumber = DigitsOnly(choice) && choice.size() <= 4 && std::stoi(choice) == window.number;
-        if (byNumber || (!window.ident.empty() && SameIgnoringCase(window.ident, choice)) ||
-            SameIgnoringCase(window.section, choice) || (!window.title.empty() && SameIgnoringCase(window.title, choice)))
-            return &window;
-    }
-    return nullptr;
-}
-
 // A module panelsim cannot run is a box; it would still run in the simulator, so that is a
 // warning only.
 std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options) {
@@ -70,10 +48,19 @@ std::string CannotRunWarning(const std::string& problem) {
     return "panelsim cannot run it, so it is drawn as a box: " + problem;
 }
 
-std::optional<RgbImage> WindowBackground(const WindowLayout& layout) { return layout.bitmap; }
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside) {
+    if (!layout.bitmap) return std::nullopt;
+    RgbImage image = *layout.bitmap;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (IsSeeThrough(image.get(x, y)))
+                if (const auto colour = OutsideColour(outside, x, y, image.height)) image.set(x, y, *colour);
+    return image;
+}
 
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames) {
-    std::optional<RgbImage> background = WindowBackground(layout);
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside) {
+    std::optional<RgbImage> background = WindowBackground(layout, outside);
     if (!background) return std::nullopt;
     RgbImage& image = *background;
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
@@ -88,6 +75,6 @@ DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& sour
                             bool draw) {
     DrawnWindow drawn{LayOutWindow(source, window, options.gaugeDirs), std::nullopt};
     const auto frames = RunGauges(drawn.layout, options);
-    if (draw) drawn.image = ComposeWindow(drawn.layout, frames);
+    if (draw) drawn.image = ComposeWindow(drawn.layout, frames, options.outside);
     return drawn;
 }

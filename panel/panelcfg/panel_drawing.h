@@ -7,29 +7,15 @@
 // there is none when the bitmap cannot be read.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "panelcfg/outside_view.h"
 #include "panelcfg/panel_config.h"
 #include "panelcfg/panel_layout.h"
+#include "panelcfg/panel_options.h"
 #include "pictures/rgb_image.h"
-
-struct PanelOptions {
-    std::string cfgPath;
-    std::string window;                              // a number or an ident; empty: the first
-    std::vector<std::string> gaugeDirs;              // --gauges, in order
-    std::vector<std::pair<uint32_t, double>> sets;   // --set VAR=VALUE
-    std::vector<uint32_t> failures;                  // --fail CODE
-    int scale = 1;
-    std::string output;                              // -o; empty: no picture
-    bool check = false;                              // --check: findings only, on stdout
-};
-
-// The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
-// its title, without regard to case; the first window for an empty choice. Null when none.
-const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
 
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
 // one frame. The frames are in the order of layout.gauges, none for a gauge not run or that
@@ -40,13 +26,16 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
 // simulator may well run it.
 std::string CannotRunWarning(const std::string& problem);
 
-// The window's bitmap as it is drawn under the gauges, the first step of ComposeWindow; the live
+// The window's bitmap as `panel` draws it under the gauges: each see-through (pure black) pixel
+// showing `outside` at that pixel, the rest as it is. The first step of ComposeWindow; the live
 // panel's page draws the gauges over it itself. None when the bitmap could not be read.
-std::optional<RgbImage> WindowBackground(const WindowLayout& layout);
+std::optional<RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside);
 
-// The window's background with each gauge's frame scaled to its rectangle, black clear, and a
-// box for each gauge without one. None when the bitmap could not be read.
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames);
+// The window's background (WindowBackground) with each gauge's frame scaled to its rectangle
+// over it, the gauge's black clear, and a box for each gauge without one. None when the bitmap
+// could not be read.
+std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
+                                      OutsideView outside);
 
 struct DrawnWindow {
     WindowLayout layout;          // with the gauges' run warnings

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <map>
 
-#include "check/pe_image.h"
 #include "files/panel_error.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/nearest_name.h"
+#include "panelcfg/outside_view.h"
 #include "panelcfg/window_bitmap.h"
 
 namespace {
@@ -33,9 +34,13 @@ std::string List(const std::vector<std::string>& items) {
 
 std::string Size(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
 
-std::string LowerName(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// "12% (1234 of 10000 pixels)": a share that is neither none nor all never rounds to either.
+std::string SeeThroughShare(size_t part, size_t whole) {
+    const long percent = std::lround(100.0 * part / whole);
+    const std::string share = part < whole && percent == 100 ? "over 99%"
+                            : percent == 0                  ? "under 1%"
+                                                            : std::to_string(percent) + "%";
+    return share + " (" + std::to_string(part) + " of " + std::to_string(whole) + " pixels)";
 }
 
 int ToPixel(double value) { return static_cast<int>(std::lround(std::clamp(value, -MaxPixel, MaxPixel))); }
@@ -121,6 +126,13 @@ private:
                               " bits per pixel; the simulator shows 8-bit, 256-colour panel bitmaps",
                           false);
         if (layout_.sizeMm) layout_.unitsPerPixel = double(*layout_.sizeMm) / layout_.bitmapWidth;
+        layout_.seeThroughPixels = SeeThroughPixels(*layout_.bitmap);
+        if (layout_.seeThroughPixels)
+            windowFinding(window_.fileLine, "file",
+                          SeeThroughShare(layout_.seeThroughPixels, size_t(layout_.bitmapWidth) * layout_.bitmapHeight) +
+                              " of the window's bitmap is pure black (0, 0, 0), which the simulator does not draw: the "
+                              "view outside shows through there",
+                          false);
     }
 
     GaugeLayout place(const GaugeLine& line) {
@@ -160,18 +172,18 @@ private:
         }
         std::string text = "no " + line.file + ".gau in " + List(folders) + (relative ? " (folders relative to panel.cfg)" : "");
         const std::string& file = line.file;
-        if (file.size() > 4 && LowerName(file.substr(file.size() - 4)) == ".gau")
+        if (file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".gau")
             return text + "; the simulator adds '.gau' to FILE itself: " + LineWith(line, file.substr(0, file.size() - 4));
         return text + (found.nearest ? "; nearest there: " + *found.nearest : "");
     }
 
-    static std::string Identity(const std::string& path, const std::string& gauge) { return LowerName(path) + "\n" + gauge; }
+    static std::string Identity(const std::string& path, const std::string& gauge) { return Lower(path) + "\n" + gauge; }
 
-    // The simulator opens windows in the order of their numbers: a gauge placed in one before
-    // this one is placed already.
+    // The simulator opens windows in the order of their numbers: a gauge placed in one it opens
+    // before this one is placed already.
     void claimEarlierWindows() {
         for (const PanelWindow& earlier : source_.config.windows) {
-            if (earlier.number >= window_.number) continue;
+            if (earlier.number >= window_.number || !earlier.opened) continue;
             for (const GaugeLine& line : earlier.gauges) {
                 const FoundGauge found = finder_.find(line.file);
                 if (found.path.empty() || found.inPanelFolder) continue;

@@ -43,6 +43,7 @@ struct WindowLayout {
     int bitmapWidth = 0, bitmapHeight = 0;
     std::optional<int> sizeMm;       // the window's width in units, when size_mm= gives it
     double unitsPerPixel = 1;        // size_mm / bitmap width; 1 without size_mm or bitmap
+    size_t seeThroughPixels = 0;     // the bitmap's pure black, where the view outside shows
     std::vector<GaugeLayout> gauges; // one per gaugeNN line read, in file order
     PanelFindings findings;          // the window's own: its section, file=, size_mm=, lines left out
 

@@ -10,6 +10,7 @@
 #include "files/file_reading.h"
 #include "files/panel_error.h"
 #include "files/paths.h"
+#include "files/text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,7 @@ constexpr int MaxAliases = 16;
 std::string Identity(const std::string& path) {
     std::error_code error;
     const fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-    std::string text = (error ? fs::path(path).lexically_normal() : canonical).generic_string();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return Lower((error ? fs::path(path).lexically_normal() : canonical).generic_string());
 }
 
 // `cfgPath`'s simulator's Aircraft folder: two above panel.cfg's.

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "pictures/bitmap_header.h"
 #include "pictures/rgb_image.h"
+
+// What a panel window's bitmap may be: 8 bits (a palette) or 24, either header.
+inline const BitmapRules WindowBitmapRules{{8, 24}, true};
 
 // Throws PanelError ("PATH: problem") when the file is missing, no BMP, of another depth,
 // compressed, cut short or otherwise damaged. `bitsPerPixel`, when given, gets 8 or 24.

@@ -29,6 +29,11 @@ void DeclareGaugeOptions(Command& command, GaugeWords& words) {
     Values(command, "--fail", words.fails, "a failure code, 1 or more");
 }
 
+OutsideView ReadOutsideView(const std::string& word) {
+    if (const auto outside = ParseOutsideView(word)) return *outside;
+    throw UsageError("--outside: '" + word + "' is none of checker, sky, black");
+}
+
 ValueScript LoadScript(const Option* option, const std::string& path) {
     if (!Given(option)) return ValueScript();
     if (path.empty()) throw UsageError("--script: the file name is empty");

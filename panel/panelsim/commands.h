@@ -13,6 +13,7 @@
 
 #include "core/panel_system.h"
 #include "files/file_reading.h"
+#include "panelcfg/outside_view.h"
 #include "panelsim/command_line.h"
 #include "values/arguments.h"
 #include "values/gauge_settings.h"
@@ -32,6 +33,9 @@ void DeclareViewCommand(CommandLine& line);
 
 // --set VAR=VALUE and --fail CODE (gauge_settings.h) declared on a command.
 void DeclareGaugeOptions(Command& command, GaugeWords& words);
+
+// --outside's word (panel, and view of a panel.cfg); throws UsageError for another.
+OutsideView ReadOutsideView(const std::string& word);
 
 // The module at `path`, loaded for running: a file that cannot be read is refused first, in the
 // usual words ("Verrack.gau: No such file or directory").

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panelsim/bitmap_font.h"
+#include "pictures/font.h"
 
 namespace {
 constexpr int Gap = 6;
@@ -18,9 +18,9 @@ ContactSheet::ContactSheet(int frameWidth, int frameHeight, std::vector<std::str
     labelScale_ = frameW_ >= 150 ? 2 : 1;
     int labelW = 0;
     for (const std::string& label : labels_) labelW = std::max(labelW, TextWidth(label, labelScale_));
-    // A glyph's width of space between neighbouring labels, so that none runs into the next.
-    cellW_ = std::max(frameW_, labelW + GlyphAdvance * labelScale_);
-    cellH_ = frameH_ + Gap / 2 + GlyphHeight * labelScale_;
+    // A character's advance of space between neighbouring labels, so that none runs into the next.
+    cellW_ = std::max(frameW_, labelW + FontAdvance * labelScale_);
+    cellH_ = frameH_ + Gap / 2 + FontHeight * labelScale_;
     const int n = static_cast<int>(labels_.size());
     columns_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
     const int rows = std::max(1, (n + columns_ - 1) / columns_);
@@ -33,7 +33,7 @@ void ContactSheet::start() {
     for (size_t i = 0; i < labels_.size(); ++i) {
         const int left = Gap + static_cast<int>(i % columns_) * (cellW_ + Gap);
         const int top = Gap + static_cast<int>(i / columns_) * (cellH_ + Gap);
-        DrawText(sheet_, left + (cellW_ - TextWidth(labels_[i], labelScale_)) / 2, top + frameH_ + Gap / 2, labels_[i],
+        PaintText(sheet_, left + (cellW_ - TextWidth(labels_[i], labelScale_)) / 2, top + frameH_ + Gap / 2, labels_[i],
                  LabelColour, labelScale_);
     }
 }

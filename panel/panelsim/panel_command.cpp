@@ -12,13 +12,16 @@ namespace {
 
 const char* const PanelHelp =
     "usage: panelsim panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                      [--fail CODE]... [--scale N] [-o OUT.png] [--check]\n"
+    "                      [--fail CODE]... [--scale N] [--outside checker|sky|black] [-o OUT.png]\n"
+    "                      [--check]\n"
     "\n"
     "Reads an aircraft's panel.cfg as Flight Simulator 98 does (following [fltsim] alias=), finds\n"
     "each gaugeNN line's FILE.gau and draws the window's bitmap with every gauge at its X, Y,\n"
     "W[, H] in the window's size_mm units (pixels without size_mm; without W, the gauge's default\n"
     "width). Gauges are drawn through their modules after one update; one that cannot be drawn\n"
-    "is an outlined box labelled FILE!NAME. Each problem is a line PANEL.CFG:LINE: KEY: problem.\n"
+    "is an outlined box labelled FILE!NAME. Pure black in the window's bitmap is see-through in\n"
+    "the simulator, which shows the view outside there: the picture shows it as --outside says.\n"
+    "Each problem is a line PANEL.CFG:LINE: KEY: problem.\n"
     "The picture is written whenever the window's bitmap can be read, and never without it.\n"
     "\n"
     "  --window N|IDENT  the window: its number, ident, section name or title (default: the\n"
@@ -29,6 +32,8 @@ const char* const PanelHelp =
     "  --set VAR=VALUE   simulator variable VAR reads VALUE (any number, nan, inf, -inf)\n"
     "  --fail CODE       failure CODE is active\n"
     "  --scale N         enlarge each pixel of the picture to N x N (1 to 16; default 1)\n"
+    "  --outside VIEW    what shows through the bitmap's see-through black: checker (a light\n"
+    "                    checkerboard, the default), sky, or black (the bitmap as it is)\n"
     "  -o OUT.png        the picture to write (- for standard output); its findings go to stderr\n"
     "  --check           print the findings on stdout, and no picture unless -o is given\n"
     "\n"
@@ -37,7 +42,7 @@ const char* const PanelHelp =
 
 // What the command line gives, as text until it is read strictly.
 struct PanelWords {
-    std::string cfg, window, scale = "1", output;
+    std::string cfg, window, scale = "1", outside = "checker", output;
     std::vector<std::string> gaugeDirs;
     GaugeWords gauge;
     bool check = false;
@@ -61,6 +66,7 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
     options.sets = settings.sets;
     options.failures = settings.fails;
     options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    options.outside = ReadOutsideView(words.outside);
     options.output = words.output;
     options.check = words.check;
     if (Given(words.outputOption) && options.output.empty()) throw UsageError("-o: the file name is empty");
@@ -151,6 +157,7 @@ void DeclarePanelCommand(CommandLine& line) {
     Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     DeclareGaugeOptions(panel, words->gauge);
     Value(panel, "--scale", words->scale, "N, 1 to 16");
+    Value(panel, "--outside", words->outside, "checker, sky or black");
     words->outputOption = Value(panel, "-o", words->output, "OUT.png, or - for standard output");
     Flag(panel, "--check", words->check, "print the findings only");
 }

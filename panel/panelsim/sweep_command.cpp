@@ -5,6 +5,7 @@
 #include <map>
 
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelsim/command_outputs.h"
 #include "panelsim/commands.h"
 #include "panelsim/contact_sheet.h"
@@ -162,10 +163,8 @@ int Sweep(const SweepWords& words, CommandContext& context) {
         xs.push_back(k == 0 ? from : last ? to : from + (to - from) * static_cast<double>(k) / static_cast<double>(steps - 1));
     }
     std::vector<std::string> labels;
-    for (std::string text : SweepValueTexts(xs, options.fromText, options.toText)) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // the font's letters
-        labels.push_back(std::to_string(var) + "=" + text);
-    }
+    for (const std::string& text : SweepValueTexts(xs, options.fromText, options.toText))
+        labels.push_back(std::to_string(var) + "=" + Lower(text));  // 1e+06, nan, inf
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
     const GaugeOutline outline = InstallGauge(*worker, settings, context);

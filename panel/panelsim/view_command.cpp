@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "files/text.h"
 #include "panelsim/commands.h"
 #include "panelsim/run_control.h"
 #include "view/http_server.h"
@@ -20,7 +21,8 @@ const char* const ViewHelp =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                     [--fail CODE]... [--variables FILE] [--port N] [--host ADDR]\n"
+    "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
+    "                     [--port N] [--host ADDR]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -35,6 +37,8 @@ const char* const ViewHelp =
     "\n"
     "  --window N|IDENT     (panel.cfg) the window shown first (default: the first)\n"
     "  --gauges DIR         (panel.cfg) look for gauge files here first (repeatable)\n"
+    "  --outside VIEW       (panel.cfg) what shows through the window bitmap's see-through black:\n"
+    "                       checker (the default), sky, or black (the bitmap as it is)\n"
     "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
     "  --fail CODE          failure CODE starts active\n"
     "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
@@ -63,19 +67,18 @@ const char* const ViewHelp =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, variables, port = "0", host = "127.0.0.1", window;
+    std::string module, script, variables, port = "0", host = "127.0.0.1", window, outside;
     std::vector<std::string> ranges, gaugeDirs;
     GaugeWords gauge;
     const Option* scriptOption = nullptr;
     const Option* windowOption = nullptr;
+    const Option* outsideOption = nullptr;
 };
 
 // A panel.cfg is told from a module by its name, as the simulator names it.
 bool IsPanelCfg(const std::string& path) {
     if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cfg";
+    return Lower(path.substr(path.size() - 4)) == ".cfg";
 }
 
 SliderRange ParseRange(const std::string& text) {
@@ -93,8 +96,8 @@ SliderRange ParseRange(const std::string& text) {
 }
 
 ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
-    if (Given(words.windowOption) || !words.gaugeDirs.empty())
-        throw UsageError(std::string(Given(words.windowOption) ? "--window" : "--gauges") +
+    if (Given(words.windowOption) || !words.gaugeDirs.empty() || Given(words.outsideOption))
+        throw UsageError(std::string(Given(words.windowOption) ? "--window" : !words.gaugeDirs.empty() ? "--gauges" : "--outside") +
                          " is for a panel.cfg; " + words.module + " is a module");
     ModuleViewOptions options;
     options.module = words.module;
@@ -130,6 +133,7 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     const GaugeSettings settings = ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
+    if (Given(words.outsideOption)) options.outside = ReadOutsideView(words.outside);
     options.variables = words.variables;
     options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
@@ -217,6 +221,7 @@ void DeclareViewCommand(CommandLine& line) {
     Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
     words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
     Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
+    words->outsideOption = Value(view, "--outside", words->outside, "checker, sky or black: the panel's see-through black");
     Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
     Value(view, "--host", words->host, "ADDR, the address to listen on");
 }

@@ -1,24 +1,23 @@
-// png_output.cpp - PNG encoding, into memory first so that a file is written whole.
+// png_output.cpp - PNG encoding through zlib, into memory first so that a file is written whole.
 //
-// A viewer frame must be encoded in about a millisecond, and large pictures (a frame enlarged 16
-// times, a contact sheet of 400 frames) are 50 to 130 MB of pixels. So:
+// Large pictures (a frame enlarged 16 times, a contact sheet of 400 frames) are up to 200 MB of
+// pixels, so:
 //   1. every row uses PNG's "up" filter: an enlarged or flat picture's rows repeat, and "up"
-//      makes them zeros; trying all five filters per row, as general encoders do, costs more than
-//      it saves;
-//   2. deflate is our own, of one kind: repeats of the pixel before (runs of zeros among them)
-//      as matches at distance 3, everything else as literals, in deflate's fixed Huffman codes.
-//      No search and no code tables to build: several times faster than zlib's fastest level,
-//      for files somewhat larger;
-//   3. the filtered bytes are cut into 1 MiB pieces, large pictures' each encoded on its own
-//      thread and ended on a byte boundary (an empty stored block), so the pieces join into one
-//      deflate stream; their Adler-32 sums (zlib's) are combined. The pieces do not depend on the
-//      number of threads, so the bytes written are the same on every machine.
+//      makes them zeros; on our frames and sheets it gives files as small as choosing a filter
+//      per row does;
+//   2. the filtered rows are made a piece at a time, straight from the picture and its scale:
+//      neither the enlarged picture nor the whole filtered stream is ever held;
+//   3. each piece is deflated by zlib on its own thread, primed with the 32 KiB before it
+//      (what one deflate stream would have seen) and ended on a byte boundary (a sync flush),
+//      so the pieces join into one stream; their Adler-32 sums are combined. Pieces are cut by
+//      the stream's size alone, so the bytes written are the same on every machine.
+// At level 9 the file comes out within 1 % of one zlib stream at level 9, in a fraction of its
+// time on several cores.
 #include "pictures/png_output.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -29,148 +28,146 @@
 
 namespace {
 
-constexpr size_t PieceBytes = 1 << 20;
-constexpr size_t Distance = 3;  // one RGB pixel back
+constexpr size_t Window = 32 * 1024;  // deflate's reach back
+
+// How each piece is compressed, and how large the pieces are. Kept files: level 9, pieces of
+// 1/32 of the stream from 128 KiB to 4 MiB, enough to share out, each large enough that its
+// block headers and flush cost nothing. A viewer's frame: level 1 finding runs only (zlib's
+// RLE, a quarter faster than its plain level 1 on our frames, for files a sixth larger), and no
+// thread for less than 1 MiB: starting one costs more, under Wine, than encoding a frame.
+struct Effort {
+    int level, strategy;
+    size_t pieceBytes;
+};
+
+Effort EffortFor(PngCompression compression, size_t total) {
+    if (compression == PngCompression::Fast)
+        return {1, Z_RLE, std::clamp<size_t>((total + 7) / 8, 1024 * 1024, 4 * 1024 * 1024)};
+    return {9, Z_DEFAULT_STRATEGY, std::clamp<size_t>((total + 31) / 32, 128 * 1024, 4 * 1024 * 1024)};
+}
+
+// The filtered stream of the picture as enlarged: each row its filter byte (2, "up") and the
+// row less the one above it; the first row stands as it is.
+class FilteredRows {
+public:
+    FilteredRows(const RgbImage& image, int scale)
+        : image_(image), scale_(static_cast<size_t>(scale)),
+          rowBytes_(static_cast<size_t>(image.width) * scale_ * 3 + 1) {}
+
+    size_t size() const { return rowBytes_ * static_cast<size_t>(image_.height) * scale_; }
+
+    // Bytes [from, from + count) of the stream, into `out`.
+    void copy(size_t from, size_t count, uint8_t* out) {
+        while (count > 0) {
+            const size_t y = from / rowBytes_, offset = from % rowBytes_;
+            if (y != made_) make(y);
+            const size_t n = std::min(count, rowBytes_ - offset);
+            std::memcpy(out, row_.data() + offset, n);
+            out += n, from += n, count -= n;
+        }
+    }
+
+private:
+    void make(size_t y) {
+        row_.resize(rowBytes_);
+        row_[0] = 2;
+        made_ = y;
+        uint8_t* out = row_.data() + 1;
+        if (y % scale_ != 0) {  // a copy of the row above
+            std::memset(out, 0, rowBytes_ - 1);
+            return;
+        }
+        const int source = static_cast<int>(y / scale_);
+        const uint8_t* line = image_.at(0, source);
+        const uint8_t* above = source > 0 ? image_.at(0, source - 1) : nullptr;
+        for (int x = 0; x < image_.width; ++x, line += 3) {
+            uint8_t pixel[3] = {line[0], line[1], line[2]};
+            if (above) {
+                for (int i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>(pixel[i] - above[i]);
+                above += 3;
+            }
+            for (size_t i = 0; i < scale_; ++i, out += 3) std::memcpy(out, pixel, 3);
+        }
+    }
+
+    const RgbImage& image_;
+    const size_t scale_;
+    const size_t rowBytes_;
+    std::vector<uint8_t> row_;
+    size_t made_ = SIZE_MAX;
+};
 
 struct Piece {
     std::string deflated;
     uLong adler = 1;
+    size_t length = 0;
+    std::string error;  // zlib's complaint, if it had one
 };
 
-// Deflate's fixed Huffman codes, as they go into the stream (least significant bit first), with
-// their bit counts: literals and lengths by symbol, and for each match length 3 to 258 its
-// length code, extra bits and the distance code of `Distance`, together.
-struct Code {
-    uint32_t bits = 0;
-    uint32_t count = 0;
-};
+// Piece `index` of the stream, deflated raw (no zlib header), the last one finished.
+void DeflatePiece(FilteredRows& rows, size_t index, const Effort& effort, size_t total, Piece& piece,
+                  std::vector<uint8_t>& buffer) {
+    const size_t pieceBytes = effort.pieceBytes;
+    const size_t from = index * pieceBytes;
+    const size_t before = std::min(Window, from);
+    piece.length = std::min(pieceBytes, total - from);
+    const bool last = from + piece.length == total;
+    buffer.resize(before + piece.length);
+    rows.copy(from - before, before + piece.length, buffer.data());
+    const uint8_t* data = buffer.data() + before;
+    piece.adler = adler32(1, data, static_cast<uInt>(piece.length));
 
-uint32_t Reversed(uint32_t code, uint32_t count) {
-    uint32_t reversed = 0;
-    for (uint32_t i = 0; i < count; ++i) reversed |= ((code >> i) & 1) << (count - 1 - i);
-    return reversed;
+    z_stream stream{};
+    if (deflateInit2(&stream, effort.level, Z_DEFLATED, -15, 9, effort.strategy) != Z_OK) {
+        piece.error = "zlib cannot start compressing";
+        return;
+    }
+    if (before > 0) deflateSetDictionary(&stream, buffer.data(), static_cast<uInt>(before));
+    piece.deflated.resize(deflateBound(&stream, static_cast<uLong>(piece.length)) + 16);
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(piece.length);
+    stream.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
+    stream.avail_out = static_cast<uInt>(piece.deflated.size());
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (result != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0)
+        piece.error = "zlib could not compress a piece of the picture";
+    piece.deflated.resize(stream.total_out);
+    deflateEnd(&stream);
 }
 
-struct FixedCodes {
-    std::array<Code, 288> symbol;
-    std::array<Code, 259> match;  // by length; 0 to 2 unused
-
-    FixedCodes() {
-        for (uint32_t s = 0; s < 288; ++s) {
-            const Code code = s < 144   ? Code{0x30 + s, 8}
-                              : s < 256 ? Code{0x190 + (s - 144), 9}
-                              : s < 280 ? Code{s - 256, 7}
-                                        : Code{0xc0 + (s - 280), 8};
-            symbol[s] = {Reversed(code.bits, code.count), code.count};
-        }
-        // Length codes 257-284: four lengths for each count of extra bits 0 to 5; 285 is 258.
-        static const uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        const Code distance{Reversed(Distance - 1, 5), 5};  // distance codes 0-3 have no extra bits
-        for (uint32_t length = 3; length <= 258; ++length) {
-            int c = 28;
-            while (base[c] > length) --c;
-            const Code& lengthCode = symbol[257 + c];
-            const uint32_t extraBits = extra[c];
-            Code joined{lengthCode.bits, lengthCode.count};
-            joined.bits |= (length - base[c]) << joined.count;
-            joined.count += extraBits;
-            joined.bits |= distance.bits << joined.count;
-            joined.count += distance.count;
-            match[length] = joined;
-        }
-    }
-};
-
-const FixedCodes& Codes() {
-    static const FixedCodes codes;
-    return codes;
-}
-
-// Bits into a buffer sized beforehand for the worst case, four bytes at a time.
-class BitWriter {
-public:
-    BitWriter(std::string& out, size_t most) : out_(out) { out_.resize(most + 8); }
-    void put(uint32_t bits, uint32_t count) {  // count up to 32
-        pending_ |= static_cast<uint64_t>(bits) << filled_;
-        filled_ += count;
-        if (filled_ >= 32) {
-            const auto word = static_cast<uint32_t>(pending_);
-            std::memcpy(out_.data() + at_, &word, 4);  // x86: little-endian, as deflate's bits go
-            at_ += 4;
-            pending_ >>= 32;
-            filled_ -= 32;
-        }
-    }
-    void align() {  // to a byte boundary, and every pending byte out
-        if (filled_ % 8) put(0, 8 - filled_ % 8);
-        for (; filled_ > 0; filled_ -= 8, pending_ >>= 8) out_[at_++] = static_cast<char>(pending_ & 0xff);
-    }
-    void finish() {  // aligned, and the buffer cut to what was written
-        align();
-        out_.resize(at_);
-    }
-
-private:
-    std::string& out_;
-    size_t at_ = 0;
-    uint64_t pending_ = 0;
-    uint32_t filled_ = 0;
-};
-
-// One piece as a fixed-code block; a piece not the last ends with an empty stored block, which
-// brings the stream to a byte boundary for the next piece to start on.
-void DeflatePiece(const unsigned char* data, size_t length, bool last, Piece& piece) {
-    const FixedCodes& codes = Codes();
-    BitWriter out(piece.deflated, length * 9 / 8 + 16);  // at most 9 bits a byte, and a few
-    out.put(last ? 1 : 0, 1);
-    out.put(1, 2);  // fixed Huffman codes
-    for (size_t i = 0; i < length;) {
-        size_t run = 0;
-        if (i >= Distance)
-            while (run < 258 && i + run < length && data[i + run] == data[i + run - Distance]) ++run;
-        if (run >= 3) {
-            out.put(codes.match[run].bits, codes.match[run].count);
-            i += run;
-        } else {
-            out.put(codes.symbol[data[i]].bits, codes.symbol[data[i]].count);
-            ++i;
-        }
-    }
-    out.put(codes.symbol[256].bits, codes.symbol[256].count);  // end of block
-    if (!last) {
-        out.put(0, 3);  // a stored block, not the last
-        out.align();
-        out.put(0xffff0000u, 32);
-    }
-    out.finish();
-    piece.adler = adler32(1, data, static_cast<uInt>(length));
-}
 // PNG's chunk: length, type, data, and the CRC-32 of type and data.
 void PutWord(std::string& out, uint32_t word) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift));
 }
 
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-    PutWord(out, static_cast<uint32_t>(data.size()));
-    const size_t typeAt = out.size();
+void PutChunkHead(std::string& out, const char* type, size_t length) {
+    PutWord(out, static_cast<uint32_t>(length));
     out.append(type, 4);
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+    PutChunkHead(out, type, data.size());
     out += data;
-    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + typeAt);
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + out.size() - data.size() - 4);
     PutWord(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(4 + data.size()))));
 }
 
-// The zlib stream of `data`: its pieces deflated in parallel, joined, the Adler-32 sum after.
-std::string ZlibCompress(const unsigned char* data, size_t size) {
-    const size_t count = std::max<size_t>(1, (size + PieceBytes - 1) / PieceBytes);
+}  // namespace
+
+std::string EncodePng(const RgbImage& image, int scale, PngCompression compression) {
+    if (image.empty()) throw PanelError("cannot encode an empty frame as PNG");
+    scale = std::max(scale, 1);
+    const FilteredRows shape(image, scale);
+    const size_t total = shape.size();
+    const Effort effort = EffortFor(compression, total);
+    const size_t count = (total + effort.pieceBytes - 1) / effort.pieceBytes;
+
     std::vector<Piece> pieces(count);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < count;) {
-            const size_t from = i * PieceBytes;
-            DeflatePiece(data + from, std::min(PieceBytes, size - from), i + 1 == count, pieces[i]);
-        }
+        FilteredRows rows(image, scale);
+        std::vector<uint8_t> buffer;
+        for (size_t i; (i = next++) < count;) DeflatePiece(rows, i, effort, total, pieces[i], buffer);
     };
     const size_t threads = std::min<size_t>(count, std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
     std::vector<std::thread> helpers;
@@ -178,60 +175,37 @@ std::string ZlibCompress(const unsigned char* data, size_t size) {
     work();
     for (std::thread& helper : helpers) helper.join();
 
-    size_t total = 2 + 4;
+    size_t deflated = 0;
     uLong adler = 1;
     for (size_t i = 0; i < count; ++i) {
-        total += pieces[i].deflated.size();
-        const size_t from = i * PieceBytes;
-        adler = i == 0 ? pieces[i].adler
-                       : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(std::min(PieceBytes, size - from)));
+        if (!pieces[i].error.empty()) throw PanelError("cannot encode the frame as PNG: " + pieces[i].error);
+        deflated += pieces[i].deflated.size();
+        adler = i == 0 ? pieces[i].adler : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(pieces[i].length));
     }
-    std::string out;
-    out.reserve(total);
-    out.push_back(0x78);  // deflate, 32 KiB window
-    out.push_back(0x01);  // fastest compression; header check bits make 0x7801 a multiple of 31
-    for (const Piece& piece : pieces) out += piece.deflated;
-    PutWord(out, static_cast<uint32_t>(adler));
-    return out;
-}
-
-// Each row behind its filter byte, "up" (2): the row less the one above; the first row, whose
-// "above" is zeros, stays as it is.
-std::string UpFiltered(const RgbImage& image) {
-    const size_t row = static_cast<size_t>(image.width) * 3;
-    std::string filtered(static_cast<size_t>(image.height) * (row + 1), '\0');
-    const uint8_t* pixels = image.pixels.data();
-    for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
-        auto* out = reinterpret_cast<uint8_t*>(filtered.data() + y * (row + 1));
-        *out++ = 2;
-        const uint8_t* line = pixels + y * row;
-        if (y == 0) {
-            std::memcpy(out, line, row);
-        } else {
-            const uint8_t* above = line - row;
-            for (size_t i = 0; i < row; ++i) out[i] = static_cast<uint8_t>(line[i] - above[i]);
-        }
-    }
-    return filtered;
-}
-
-}  // namespace
-
-std::string EncodePng(const RgbImage& image, int scale) {
-    const RgbImage enlarged = scale > 1 ? Enlarge(image, scale) : RgbImage();
-    const RgbImage& big = scale > 1 ? enlarged : image;
-    if (big.empty()) throw PanelError("cannot encode an empty frame as PNG");
-    const std::string filtered = UpFiltered(big);
-    const std::string zlib = ZlibCompress(reinterpret_cast<const unsigned char*>(filtered.data()), filtered.size());
 
     std::string header;
-    PutWord(header, static_cast<uint32_t>(big.width));
-    PutWord(header, static_cast<uint32_t>(big.height));
+    PutWord(header, static_cast<uint32_t>(image.width * scale));
+    PutWord(header, static_cast<uint32_t>(image.height * scale));
     header += std::string{8, 2, 0, 0, 0};  // 8 bits a sample, RGB, deflate, adaptive filters, no interlace
     std::string png = "\x89PNG\r\n\x1a\n";
-    png.reserve(8 + 25 + 12 + zlib.size() + 12);
+    const size_t idatLength = 2 + deflated + 4;
+    png.reserve(8 + 25 + 12 + idatLength + 12);
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", zlib);
+
+    // One IDAT: the zlib header (deflate, 32 KiB window, the level named; a multiple of 31),
+    // the pieces in order, each freed once copied, and the Adler-32 sum.
+    PutChunkHead(png, "IDAT", idatLength);
+    const size_t idatType = png.size() - 4;
+    const unsigned flags = (effort.level == 9 ? 3u : 0u) << 6;
+    png.push_back(0x78);
+    png.push_back(static_cast<char>(flags + (31 - (0x78u * 256 + flags) % 31) % 31));
+    for (Piece& piece : pieces) {
+        png += piece.deflated;
+        std::string().swap(piece.deflated);
+    }
+    PutWord(png, static_cast<uint32_t>(adler));
+    const auto* typed = reinterpret_cast<const Bytef*>(png.data() + idatType);
+    PutWord(png, static_cast<uint32_t>(crc32(0, typed, static_cast<uInt>(png.size() - idatType))));
     PutChunk(png, "IEND", {});
     return png;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "files/text.h"
+
 namespace {
 
 bool SameLetters(const std::string& text, const char* word) {
@@ -13,13 +15,6 @@ bool SameLetters(const std::string& text, const char* word) {
     for (; word[i]; ++i)
         if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
     return i == text.size();
-}
-
-bool AllDigits(const std::string& text, size_t from, size_t to) {
-    if (from >= to) return false;
-    for (size_t i = from; i < to; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    return true;
 }
 
 // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
@@ -30,17 +25,17 @@ bool IsDecimal(const std::string& text) {
     const size_t point = text.find('.', i);
     bool digits = false;
     if (point != std::string::npos && point < mantissaEnd) {
-        if (point > i && !AllDigits(text, i, point)) return false;
-        if (point + 1 < mantissaEnd && !AllDigits(text, point + 1, mantissaEnd)) return false;
+        if (point > i && !AllDigits(text.substr(i, point - i))) return false;
+        if (point + 1 < mantissaEnd && !AllDigits(text.substr(point + 1, mantissaEnd - point - 1))) return false;
         digits = point > i || point + 1 < mantissaEnd;
     } else {
-        digits = AllDigits(text, i, mantissaEnd);
+        digits = AllDigits(text.substr(i, mantissaEnd - i));
     }
     if (!digits) return false;
     if (mantissaEnd == text.size()) return true;
     size_t e = mantissaEnd + 1;
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-    return AllDigits(text, e, text.size());
+    return AllDigits(text.substr(e));
 }
 
 const char* const WantValue = " (want a decimal number, nan, inf or -inf)";
@@ -61,7 +56,7 @@ double ReadValue(const std::string& text) {
 }
 
 uint32_t ReadVariableNumber(const std::string& text) {
-    if (text.size() > 10 || !AllDigits(text, 0, text.size()))
+    if (text.size() > 10 || !AllDigits(text))
         throw ValueProblem("'" + text + "' is not a variable number (want 0 to 4294967295)");
     const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
     if (number > 0xFFFFFFFFull) throw ValueProblem("variable number " + text + " is above 4294967295");
@@ -69,7 +64,7 @@ uint32_t ReadVariableNumber(const std::string& text) {
 }
 
 long ReadWhole(const std::string& text, long low, long high) {
-    const bool digits = text.size() <= 10 && AllDigits(text, 0, text.size());
+    const bool digits = text.size() <= 10 && AllDigits(text);
     const long long number = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
     if (!digits || number < low || number > high)
         throw ValueProblem("'" + text + "' is not a whole number from " + std::to_string(low) + " to " +

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/text.h"
 #include "values/arguments.h"
 
 namespace {
@@ -29,27 +30,12 @@ FrameSettings ReadFrameQuery(const std::string& query);
 
 }  // namespace
 
-std::string Escaped(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            shown += escape;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // Whatever the query holds, a refusal's reason is one line: its control characters escaped.
 FrameSettings ParseFrameQuery(const std::string& query) {
     try {
         return ReadFrameQuery(query);
     } catch (const BadRequest& error) {
-        throw BadRequest(Escaped(error.what()));
+        throw BadRequest(OneLine(error.what()));
     }
 }
 
@@ -91,8 +77,8 @@ FrameSettings ReadFrameQuery(const std::string& query) {
         const std::string name = DecodeQueryComponent(pair.substr(0, equals));
         if (equals == std::string::npos) throw BadRequest("parameter '" + name + "' has no value (want NAME=VALUE)");
         const std::string value = DecodeQueryComponent(pair.substr(equals + 1));
-        if (Escaped(name) != name || Escaped(value) != value)
-            throw BadRequest("parameter '" + Escaped(name) + "=" + Escaped(value) + "' holds a control character");
+        if (OneLine(name) != name || OneLine(value) != value)
+            throw BadRequest("parameter '" + OneLine(name) + "=" + OneLine(value) + "' holds a control character");
         if (name == "scale") {
             if (scaleGiven) throw BadRequest("scale is given twice");
             scaleGiven = true;

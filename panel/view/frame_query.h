@@ -15,12 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/panel_error.h"
-
-class BadRequest : public PanelError {
-public:
-    using PanelError::PanelError;
-};
+#include "view/view_errors.h"
 
 struct FrameSettings {
     std::vector<std::pair<uint32_t, double>> sets;
@@ -30,9 +25,6 @@ struct FrameSettings {
 
 // Reads the part of a request target after '?'; throws BadRequest.
 FrameSettings ParseFrameQuery(const std::string& query);
-
-// `text` with each control character as \xNN, for a message that quotes what a request holds.
-std::string Escaped(const std::string& text);
 
 // The query's parameters as written ("NAME=VALUE", or a bare "NAME"), split at '&', still encoded;
 // empty ones are passed over.

@@ -120,6 +120,9 @@ private:
         setWaiting(true);
         parser_.emplace();
         parser_->header_limit(MaxHeaderBytes);
+        // Any declared length passes the header: whether the body is read, and how much of it,
+        // is decided once the request is known (a route that takes none is answered unread).
+        parser_->body_limit(boost::none);
         stream_.expires_after(listener_->limits.headerTime);
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
@@ -144,38 +147,61 @@ private:
         if (const auto site = request.find("Sec-Fetch-Site"); site != request.end()) plain.fetchSite = std::string(site->value());
         const bool keepAlive = request.keep_alive();
         const unsigned version = request.version();
-        if (plain.hasBody && *listener_->takesBody && (*listener_->takesBody)(plain) && request.count(http::field::host) <= 1)
-            return readBody(std::move(plain), version, keepAlive);
-        respond(plain, version, keepAlive, request.count(http::field::host) > 1);
+        // The headers a request is judged by stand once: with two, which one a check read would
+        // be the server's choice, not the client's word.
+        std::string twice;
+        for (const char* name : {"Host", "Origin", "Sec-Fetch-Site"})
+            if (twice.empty() && request.count(name) > 1) twice = name;
+        if (plain.hasBody && twice.empty() && *listener_->takesBody && (*listener_->takesBody)(plain)) {
+            // A declared length past the limit is refused before a byte of the body is read (a
+            // chunked body, whose length nobody declares, as it is read).
+            if (const auto length = parser_->content_length(); length && *length > listener_->limits.bodyBytes)
+                return answer(tooLarge(), version, false, true);
+            const auto expect = request.find(http::field::expect);
+            const bool waits = version >= 11 && expect != request.end() && beast::iequals(expect->value(), "100-continue");
+            return readBody(std::move(plain), version, keepAlive, waits);
+        }
+        respond(plain, version, keepAlive, twice);
     }
 
-    // The body the handler takes, then its answer.
-    void readBody(HttpRequest plain, unsigned version, bool keepAlive) {
+    HttpResponse tooLarge() const {
+        return {413, "text/plain; charset=utf-8",
+                "the body is larger than " + std::to_string(listener_->limits.bodyBytes) + " bytes\n", {}};
+    }
+
+    // The body the handler takes, then its answer. A client that waits to be told to send it
+    // (Expect: 100-continue) is told first.
+    void readBody(HttpRequest plain, unsigned version, bool keepAlive, bool waits) {
         bodyParser_.emplace(std::move(*parser_));
         bodyParser_->body_limit(listener_->limits.bodyBytes);
         stream_.expires_after(listener_->limits.headerTime);
-        http::async_read(stream_, buffer_, *bodyParser_,
-                         [self = shared_from_this(), plain = std::move(plain), version, keepAlive](beast::error_code error,
-                                                                                                  std::size_t) mutable {
-                             if (error == http::error::body_limit)
-                                 return self->answer({413, "text/plain; charset=utf-8",
-                                                      "the body is larger than " +
-                                                          std::to_string(self->listener_->limits.bodyBytes) + " bytes\n",
-                                                      {}},
-                                                     version, false, true);
-                             if (error) return self->finish(false);
-                             plain.body = std::move(self->bodyParser_->get().body());
-                             plain.hasBody = false;
-                             self->bodyParser_.reset();
-                             self->respond(plain, version, keepAlive, false);
-                         });
+        auto read = [self = shared_from_this(), plain = std::move(plain), version, keepAlive]() mutable {
+            http::async_read(self->stream_, self->buffer_, *self->bodyParser_,
+                             [self, plain = std::move(plain), version, keepAlive](beast::error_code error,
+                                                                                  std::size_t) mutable {
+                                 if (error == http::error::body_limit) return self->answer(self->tooLarge(), version, false, true);
+                                 if (error) return self->finish(false);
+                                 plain.body = std::move(self->bodyParser_->get().body());
+                                 plain.hasBody = false;
+                                 self->bodyParser_.reset();
+                                 self->respond(plain, version, keepAlive, "");
+                             });
+        };
+        if (!waits) return read();
+        proceed_ = {http::status::continue_, version};
+        http::async_write(stream_, proceed_, [self = shared_from_this(), read = std::move(read)](beast::error_code error,
+                                                                                                std::size_t) mutable {
+            if (error) return self->finish(false);
+            read();
+        });
     }
 
-    void respond(const HttpRequest& plain, unsigned version, bool keepAlive, bool twoHosts) {
+    // `twice`: the name of a header the request gives twice, or empty.
+    void respond(const HttpRequest& plain, unsigned version, bool keepAlive, const std::string& twice) {
         const bool head = plain.method == "HEAD";
         HttpResponse response;
-        if (twoHosts) {
-            response = {400, "text/plain; charset=utf-8", "bad request: Host is given twice\n", {}};
+        if (!twice.empty()) {
+            response = {400, "text/plain; charset=utf-8", "bad request: " + twice + " is given twice\n", {}};
         } else if (version >= 11 && !plain.host) {
             response = {400, "text/plain; charset=utf-8", "bad request: an HTTP/1.1 request must name its Host\n", {}};
         } else {
@@ -249,6 +275,7 @@ private:
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::optional<http::request_parser<http::string_body>> bodyParser_;
     http::response<http::string_body> answer_;
+    http::response<http::empty_body> proceed_;  // 100 Continue
     std::optional<http::response_serializer<http::string_body>> serializer_;
     bool keepAlive_ = false, drain_ = false;
     bool waiting_ = true;   // guarded by the listener's mutex, as is waitingSince_

@@ -7,10 +7,11 @@
 // closed to make room); a request's header must arrive within `headerTime` of the connection
 // starting to wait for it, so idle keep-alive connections and slow senders are closed; a failed
 // accept is passed over. The HTTP rules it keeps itself: 400 for a malformed request, for
-// HTTP/1.1 without Host and for two Host headers; HEAD answered with GET's headers and no body;
-// a request with a body answered, then the connection closed, the body unread, unless `takesBody`
-// says that request takes one: then up to `bodyBytes` of it are read for the handler (413 past
-// that).
+// HTTP/1.1 without Host and for two Host, Origin or Sec-Fetch-Site headers; HEAD answered with
+// GET's headers and no body; a request with a body answered, then the connection closed, the body
+// unread, unless `takesBody` says that request takes one: then up to `bodyBytes` of it are read
+// for the handler, after a 100 Continue when the client waits for one; 413 past that, before any
+// of it is read when its length is declared.
 #pragma once
 
 #include <chrono>

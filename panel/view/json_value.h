@@ -1,35 +1,39 @@
-// json_value.h - a small JSON reader for what the page sends: the moves of a save.
+// json_value.h - JSON as the viewers write it and read it, through Boost.JSON.
 //
-// Strict RFC 8259 JSON, at most 64 levels deep. Strings are kept as bytes: a code point up to
-// U+00FF is the byte of that value, so text the page was given byte for byte (see JsonBytes)
-// comes back as those bytes; a string holding anything above U+00FF is refused, since no
-// panel.cfg line the page was given holds one.
+// panelsim's text is bytes of the Windows code page of the period (Windows-1252): panel.cfg
+// lines, titles, paths, the names a module gives. Every answer carries it as UTF-8, and text the
+// page sends back is turned into those bytes again, so a line read, shown and saved is unchanged.
 #pragma once
 
-#include <map>
-#include <memory>
+#include <boost/json.hpp>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "view/frame_query.h"
+#include "view/view_errors.h"
 
-struct JsonValue {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<JsonValue> items;
-    std::map<std::string, JsonValue> members;
+// `text` as a JSON string: its Windows-1252 bytes as UTF-8.
+boost::json::string JsonText(std::string_view text);
+// JsonText, or null where there is no text.
+boost::json::value JsonTextOrNull(std::string_view text);
+// The text of an answer.
+std::string JsonBody(const boost::json::value& value);
+// An array of write(item) for each item of `list`.
+template <typename List, typename Write>
+boost::json::array JsonList(const List& list, Write write) {
+    boost::json::array array;
+    for (const auto& item : list) array.emplace_back(write(item));
+    return array;
+}
 
-    // The member `name` of an object; throws BadRequest naming it when it is missing or of
-    // another kind.
-    const JsonValue& at(const std::string& name, Kind kind) const;
-    bool has(const std::string& name) const { return kind == Object && members.count(name); }
-};
+// What the page sends (a save's moves): strict JSON, at most 64 levels deep, no member of an
+// object given twice, no number beyond a double's range, strings of UTF-8. Throws BadRequest
+// with what is wrong and where.
+boost::json::value ParseJson(std::string_view text);
 
-// Throws BadRequest with what is wrong and where.
-JsonValue ParseJson(const std::string& text);
-
-// `bytes` as a JSON string literal, each byte one code point: bytes from 0x80 up as \u0080 to
-// \u00ff, so that any bytes, UTF-8 or not, reach the page and come back unchanged.
-std::string JsonBytes(const std::string& bytes);
+// The parts of what ParseJson read, each throwing BadRequest naming the member that is missing
+// or of another kind.
+const boost::json::object& JsonObject(const boost::json::value& value, std::string_view what);
+double JsonNumber(const boost::json::object& object, std::string_view name);
+const boost::json::array& JsonArray(const boost::json::object& object, std::string_view name);
+// A string member as the bytes of the file it was read from (Windows-1252).
+std::string JsonBytes(const boost::json::object& object, std::string_view name);

@@ -183,7 +183,7 @@ DrawnFrame ModuleView::frame(const FrameSettings& settings) {
         image = drawLocked(settings, drawn.record);
     }
     drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
-    drawn.png = EncodePng(image, settings.scale);
+    drawn.png = EncodePng(image, settings.scale, PngCompression::Fast);  // shown once: speed over size
     drawn.milliseconds = since();
     return drawn;
 }

@@ -30,6 +30,7 @@
 #include "view/live_module.h"
 #include "view/module_view_options.h"
 #include "view/variable_notes.h"
+#include "view/view_errors.h"
 #include "worker/gauge_worker.h"
 
 // What /state.json reports: the gauge and what its latest update left.
@@ -66,14 +67,6 @@ struct DrawnFrame {
     double milliseconds = 0.0;                // on the server: waiting for the module, then
     double waitMilliseconds = 0.0;            //   settings, update and draw, then encoding
     double drawMilliseconds = 0.0;
-};
-
-// A fault of the module's code while drawing: the message `show` would print.
-class GaugeFault : public PanelError {
-public:
-    GaugeFault(const std::string& message, std::optional<uint64_t> at = std::nullopt)
-        : PanelError(message), update(at) {}
-    std::optional<uint64_t> update;           // the update it ended, when one ran
 };
 
 class ModuleView {

@@ -24,6 +24,7 @@
 
 #include <boost/json.hpp>
 
+#include "files/text.h"
 #include "panelcfg/panel_compositor.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/scaling.h"
@@ -88,7 +89,7 @@ void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>
     std::vector<Job> jobs;
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = layout.gauges[i];
-        const std::string key = std::to_string(laid.window.number) + " " + LowerText(gauge.line.key);
+        const std::string key = std::to_string(laid.window.number) + " " + Lower(gauge.line.key);
         auto wanted = std::make_shared<Layer>();
         if (frames[i]) wanted->source = modules_.at(gauge.path)->frameStamp;
         else wanted->label = gauge.label;
@@ -147,7 +148,7 @@ std::shared_ptr<PanelView::Laid> PanelView::drawnLaid(const PanelRequest& reques
     makeLayers(*laid, frames);
     if (!laid->background) {
         auto background = std::make_shared<Layer>();
-        const std::optional<RgbImage> image = WindowBackground(laid->layout);
+        const std::optional<RgbImage> image = WindowBackground(laid->layout, options_.outside);
         background->width = image->width;
         background->height = image->height;
         background->part = {0, 0, image->width, image->height};
@@ -207,9 +208,9 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
     header["background"] = std::move(background);
     boost::json::array list;
     for (const GaugeLayout& gauge : laid->layout.gauges) {
-        const Layer& layer = *layers_.at(std::to_string(laid->window.number) + " " + LowerText(gauge.line.key));
+        const Layer& layer = *layers_.at(std::to_string(laid->window.number) + " " + Lower(gauge.line.key));
         boost::json::object entry;
-        entry["key"] = LowerText(gauge.line.key);
+        entry["key"] = Lower(gauge.line.key);
         entry["x"] = gauge.rect.x;
         entry["y"] = gauge.rect.y;
         entry["width"] = layer.width;

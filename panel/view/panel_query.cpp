@@ -1,16 +1,10 @@
 // panel_query.cpp - the live panel's query read: the window, the moves, the frame's settings.
 #include "view/panel_query.h"
 
-#include <cctype>
-
+#include "files/text.h"
 #include "values/arguments.h"
 
 namespace {
-
-bool IsGaugeKey(const std::string& lower) {
-    return lower.size() > 5 && lower.compare(0, 5, "gauge") == 0 &&
-           lower.find_first_not_of("0123456789", 5) == std::string::npos;
-}
 
 // "X,Y" or "X,Y,W,H", whole numbers.
 GaugeMove ReadMove(const std::string& key, const std::string& value) {
@@ -43,18 +37,13 @@ GaugeMove ReadMove(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-std::string LowerText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 PanelRequest ParsePanelQuery(const std::string& query) {
     PanelRequest request;
     std::string rest;  // what the single-gauge viewer's query reads
     bool windowGiven = false;
     for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
-        const std::string name = LowerText(DecodeQueryComponent(pair.substr(0, equals)));
+        const std::string name = Lower(DecodeQueryComponent(pair.substr(0, equals)));
         if (name == "window" && equals != std::string::npos) {
             if (windowGiven) throw BadRequest("window is given twice");
             windowGiven = true;

@@ -21,6 +21,3 @@ struct PanelRequest {
 
 // Reads a request's query; throws BadRequest.
 PanelRequest ParsePanelQuery(const std::string& query);
-
-// `text` in lower case (ASCII): gauge keys are matched so.
-std::string LowerText(std::string text);

@@ -4,10 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "files/text.h"
 #include "view/frame_query.h"
 #include "view/json_value.h"
-#include "view/module_view.h"
-#include "view/state_json.h"
+#include "view/view_errors.h"
+#include "view/windows_1252.h"
 
 namespace {
 
@@ -16,9 +17,11 @@ const char* const PanelPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-HttpResponse PlainText(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", line + "\n", {}}; }
+HttpResponse PlainText(int status, const std::string& line) {
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(line) + "\n", {}};
+}
 HttpResponse JsonError(int status, const std::string& why) {
-    return {status, "application/json", "{\"error\":" + JsonString(why) + "}", {}};
+    return {status, "application/json", JsonBody({{"error", JsonText(why)}}), {}};
 }
 
 HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
@@ -28,28 +31,25 @@ HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
     return response;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}
-std::vector<GaugeMove> ReadMoves(const JsonValue& body, int& window) {
-    const JsonValue& number = body.at("window", JsonValue::Number);
-    if (number.number != static_cast<int>(number.number) || number.number < 0 || number.number > 9999)
+std::vector<GaugeMove> ReadMoves(const boost::json::value& body, int& window) {
+    const boost::json::object& request = JsonObject(body, "the request");
+    const double number = JsonNumber(request, "window");
+    if (number != static_cast<int>(number) || number < 0 || number > 9999)
         throw BadRequest("the JSON body: 'window' is no window number");
-    window = static_cast<int>(number.number);
+    window = static_cast<int>(number);
     std::vector<GaugeMove> moves;
-    for (const JsonValue& item : body.at("moves", JsonValue::Array).items) {
+    for (const boost::json::value& value : JsonArray(request, "moves")) {
+        const boost::json::object& item = JsonObject(value, "a move");
         GaugeMove move;
         move.window = window;
-        move.key = item.at("key", JsonValue::String).text;
-        move.readText = item.at("readText", JsonValue::String).text;
-        move.x = item.at("x", JsonValue::Number).number;
-        move.y = item.at("y", JsonValue::Number).number;
-        if (item.has("w") || item.has("h")) {
-            move.width = item.at("w", JsonValue::Number).number;
-            move.height = item.at("h", JsonValue::Number).number;
+        move.key = JsonBytes(item, "key");
+        move.readText = JsonBytes(item, "readText");
+        move.x = JsonNumber(item, "x");
+        move.y = JsonNumber(item, "y");
+        if (item.contains("w") || item.contains("h")) {
+            move.width = JsonNumber(item, "w");
+            move.height = JsonNumber(item, "h");
         }
         moves.push_back(std::move(move));
     }
@@ -89,12 +89,13 @@ HttpResponse PanelRoutes::save(const HttpRequest& request) {
         int window = 0;
         const std::vector<GaugeMove> moves = ReadMoves(ParseJson(request.body), window);
         const PanelSaved saved = view_.save(window, moves);
-        std::string keys;
-        for (const std::string& key : saved.keys) keys += (keys.empty() ? "" : ",") + JsonString(key);
+        boost::json::array keys;
+        for (const std::string& key : saved.keys) keys.push_back(JsonText(key));
         return {200, "application/json",
-                "{\"path\":" + JsonString(saved.path) + ",\"backup\":" +
-                    (saved.backup.empty() ? "null" : JsonString(saved.backup)) + ",\"lines\":[" + keys +
-                    "],\"revision\":" + std::to_string(saved.revision) + "}",
+                JsonBody({{"path", JsonText(saved.path)},
+                          {"backup", JsonTextOrNull(saved.backup)},
+                          {"lines", std::move(keys)},
+                          {"revision", saved.revision}}),
                 {}};
     } catch (const BadRequest& error) {
         return JsonError(400, error.what());

@@ -2,31 +2,27 @@
 // them, the rectangles and findings the moves give, the variables and failures its gauges read.
 #include "view/panel_view.h"
 
+#include <cmath>
+
 #include "files/file_watch.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/panel_drawing.h"
 #include "view/json_value.h"
-#include "view/state_json.h"
 #include "worker/trace_lines.h"
 
 namespace {
 
-template <typename List, typename Write>
-std::string JsonList(const List& list, Write write) {
-    std::string json = "[";
-    for (const auto& item : list) json += (json.size() > 1 ? "," : "") + write(item);
-    return json + "]";
+// A whole number as an integer, anything else as a double.
+boost::json::value JsonNumberOf(double value) {
+    if (value == static_cast<double>(static_cast<int64_t>(value)) && std::abs(value) < 9e15) return static_cast<int64_t>(value);
+    return value;
 }
 
-std::string JsonNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
+boost::json::value Optional(const std::optional<int>& number) { return number ? boost::json::value(*number) : nullptr; }
 
-std::string FindingJson(const PanelFinding& finding) {
-    return "{\"line\":" + std::to_string(finding.line) + ",\"key\":" + JsonString(finding.key) +
-           ",\"text\":" + JsonString(finding.text) + ",\"error\":" + (finding.error ? "true" : "false") + "}";
+boost::json::object FindingJson(const PanelFinding& finding) {
+    return {{"line", finding.line}, {"key", JsonText(finding.key)}, {"text", JsonText(finding.text)}, {"error", finding.error}};
 }
 
 }  // namespace
@@ -70,31 +66,37 @@ std::string PanelView::stateJson(const PanelRequest& request) {
     const WindowLayout& layout = laid->layout;
     applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
 
-    std::string json = "{\"panel\":" + JsonString(panelName()) + ",\"path\":" + JsonString(options_.cfgPath) +
-                       ",\"windowsPath\":" + JsonString(source_.windowsPath) +
-                       ",\"revision\":" + std::to_string(revision_) + ",\"reason\":" + JsonString(reason_);
-    json += ",\"windows\":" + JsonList(source_.config.windows, [](const PanelWindow& w) {
-        return "{\"number\":" + std::to_string(w.number) + ",\"section\":" + JsonString(w.section) +
-               ",\"title\":" + JsonString(w.title) + ",\"ident\":" + JsonString(w.ident) + "}";
-    });
-    json += ",\"window\":{\"number\":" + std::to_string(laid->window.number) +
-            ",\"section\":" + JsonString(laid->window.section) + ",\"title\":" + JsonString(laid->window.title) +
-            ",\"ident\":" + JsonString(laid->window.ident) + ",\"bitmap\":" + JsonString(layout.bitmapPath) +
-            ",\"width\":" + std::to_string(layout.bitmapWidth) + ",\"height\":" + std::to_string(layout.bitmapHeight) +
-            ",\"unitsPerPixel\":" + JsonNumber(layout.unitsPerPixel) + "}";
+    boost::json::object answer{
+        {"panel", JsonText(panelName())},
+        {"path", JsonText(options_.cfgPath)},
+        {"windowsPath", JsonText(source_.windowsPath)},
+        {"revision", revision_},
+        {"reason", JsonText(reason_)},
+        {"windows", JsonList(source_.config.windows, [](const PanelWindow& w) {
+             return boost::json::object{{"number", w.number}, {"section", JsonText(w.section)},
+                                        {"title", JsonText(w.title)}, {"ident", JsonText(w.ident)}};
+         })},
+        {"window", {{"number", laid->window.number},
+                    {"section", JsonText(laid->window.section)},
+                    {"title", JsonText(laid->window.title)},
+                    {"ident", JsonText(laid->window.ident)},
+                    {"bitmap", JsonText(layout.bitmapPath)},
+                    {"width", layout.bitmapWidth},
+                    {"height", layout.bitmapHeight},
+                    {"unitsPerPixel", JsonNumberOf(layout.unitsPerPixel)}}}};
 
     // Each gauge line as the file holds it now; its rectangle and findings with the moves.
     std::map<uint32_t, std::vector<std::string>> readers;
     std::map<uint32_t, const VariableNote*> noted;
     std::set<uint32_t> codes;
-    json += ",\"gauges\":" + JsonList(layout.gauges, [&](const GaugeLayout& gauge) {
+    answer["gauges"] = JsonList(layout.gauges, [&](const GaugeLayout& gauge) {
         const GaugeLine& line = gauge.line;
         int fileLine = line.line;
         const GaugeLine* asRead = &line;
         for (const PanelWindow& w : source_.config.windows)
             if (w.number == laid->window.number)
                 for (const GaugeLine& g : w.gauges)
-                    if (LowerText(g.key) == LowerText(line.key)) asRead = &g, fileLine = g.line;
+                    if (Lower(g.key) == Lower(line.key)) asRead = &g, fileLine = g.line;
         const std::string text = LineText(laid->bytes, fileLine);
         const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
         const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
@@ -104,38 +106,47 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         if (gauge.drawable) {
             const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
             for (uint32_t id : outline.variables) {
-                readers[id].push_back(LowerText(line.key));
+                readers[id].push_back(Lower(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);
             }
             codes.insert(outline.failureCodes.begin(), outline.failureCodes.end());
         }
-        const auto optional = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("null"); };
-        return "{\"key\":" + JsonString(line.key) + ",\"line\":" + std::to_string(fileLine) +
-               ",\"file\":" + JsonString(line.file) + ",\"gauge\":" + JsonString(gauge.gauge.name) +
-               ",\"label\":" + JsonString(gauge.label) + ",\"module\":" + JsonString(gauge.path) +
-               ",\"x\":" + std::to_string(asRead->x) + ",\"y\":" + std::to_string(asRead->y) +
-               ",\"w\":" + optional(asRead->width) + ",\"h\":" + optional(asRead->height) +
-               ",\"rect\":{\"x\":" + std::to_string(gauge.rect.x) + ",\"y\":" + std::to_string(gauge.rect.y) +
-               ",\"width\":" + std::to_string(gauge.rect.width) + ",\"height\":" + std::to_string(gauge.rect.height) +
-               "},\"units\":{\"width\":" + JsonNumber(gauge.unitsWide) + ",\"height\":" + JsonNumber(gauge.unitsHigh) +
-               "},\"drawable\":" + (gauge.drawable ? "true" : "false") + ",\"text\":" + JsonBytes(text) +
-               ",\"movedTemplate\":" + (movedTemplate ? JsonBytes(*movedTemplate) : "null") +
-               ",\"sizedTemplate\":" + (sizedTemplate ? JsonBytes(*sizedTemplate) : "null") +
-               ",\"findings\":" + JsonList(findings, FindingJson) + "}";
+        return boost::json::object{
+            {"key", JsonText(line.key)},
+            {"line", fileLine},
+            {"file", JsonText(line.file)},
+            {"gauge", JsonText(gauge.gauge.name)},
+            {"label", JsonText(gauge.label)},
+            {"module", JsonText(gauge.path)},
+            {"x", asRead->x},
+            {"y", asRead->y},
+            {"w", Optional(asRead->width)},
+            {"h", Optional(asRead->height)},
+            {"rect", {{"x", gauge.rect.x}, {"y", gauge.rect.y}, {"width", gauge.rect.width}, {"height", gauge.rect.height}}},
+            {"units", {{"width", gauge.unitsWide}, {"height", gauge.unitsHigh}}},
+            {"drawable", gauge.drawable},
+            {"text", JsonText(text)},
+            {"movedTemplate", movedTemplate ? boost::json::value(JsonText(*movedTemplate)) : nullptr},
+            {"sizedTemplate", sizedTemplate ? boost::json::value(JsonText(*sizedTemplate)) : nullptr},
+            {"findings", JsonList(findings, FindingJson)}};
     });
-    json += ",\"variables\":" + JsonList(readers, [&](const auto& entry) {
+    answer["variables"] = JsonList(readers, [&](const auto& entry) {
         const auto value = settings_.values.find(entry.first);
-        const VariableNote* note = noted[entry.first];
-        return "{\"id\":" + std::to_string(entry.first) +
-               ",\"value\":" + JsonString(FormatValue(value == settings_.values.end() ? 0.0 : value->second)) +
-               (note ? ",\"name\":" + JsonString(note->name) + ",\"unit\":" + JsonString(note->unit) +
-                           ",\"kind\":" + JsonString(note->isSwitch ? "switch" : "number") +
-                           ",\"low\":" + JsonString(FormatValue(note->low)) + ",\"high\":" + JsonString(FormatValue(note->high))
-                     : std::string()) +
-               ",\"gauges\":" + JsonList(entry.second, JsonString) + "}";
+        boost::json::object variable{
+            {"id", entry.first},
+            {"value", JsonText(FormatValue(value == settings_.values.end() ? 0.0 : value->second))}};
+        if (const VariableNote* note = noted[entry.first]) {
+            variable["name"] = JsonText(note->name);
+            variable["unit"] = JsonText(note->unit);
+            variable["kind"] = note->isSwitch ? "switch" : "number";
+            variable["low"] = JsonText(FormatValue(note->low));
+            variable["high"] = JsonText(FormatValue(note->high));
+        }
+        variable["gauges"] = JsonList(entry.second, [](const std::string& key) { return JsonText(key); });
+        return variable;
     });
-    json += ",\"failureCodes\":" + JsonList(codes, [](uint32_t code) { return std::to_string(code); });
-    json += ",\"failures\":" + JsonList(settings_.failures, [](uint32_t code) { return std::to_string(code); });
+    answer["failureCodes"] = JsonList(codes, [](uint32_t code) { return code; });
+    answer["failures"] = JsonList(settings_.failures, [](uint32_t code) { return code; });
 
     PanelFindings all = layout.allFindings();
     for (const PanelFinding& finding : source_.findings) all.push_back(finding);
@@ -144,7 +155,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         all.insert(all.end(), run.begin(), run.end());
     }
     SortFindings(all);
-    json += ",\"findings\":" + JsonList(all, FindingJson);
-    json += ",\"fault\":" + (layout.bitmap ? std::string("null") : JsonString("the window's bitmap cannot be read; nothing to draw"));
-    return json + "}";
+    answer["findings"] = JsonList(all, FindingJson);
+    answer["fault"] = layout.bitmap ? boost::json::value(nullptr) : boost::json::value("the window's bitmap cannot be read; nothing to draw");
+    return JsonBody(answer);
 }

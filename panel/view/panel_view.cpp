@@ -270,7 +270,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
         pollFiles();
         std::shared_ptr<Laid> laid = layOut(request);
         applySettings(request.settings, *laid);
-        image = ComposeWindow(laid->layout, runGauges(*laid, true));
+        image = ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
         if (!image) {
             std::string why = "the window's bitmap cannot be read";
             for (const PanelFinding& finding : laid->layout.findings)
@@ -279,7 +279,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
         }
     }
     const double drawn = Since(start);
-    std::string png = EncodePng(*image, request.settings.scale);
+    std::string png = EncodePng(*image, request.settings.scale, PngCompression::Fast);  // shown once: speed over size
     return {std::move(png), Since(start), drawn};
 }
 
@@ -289,10 +289,11 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
-    SaveGaugeMoves(path, edits, !backedUp_);
+    const SavedMoves done = SaveGaugeMoves(path, edits, !backedUp_);
     PanelSaved saved;
     saved.path = path;
-    if (!backedUp_) saved.backup = path + ".bak";
+    saved.backup = done.backup;
+    saved.attempts = done.attempts;
     backedUp_ = true;
     for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
     // Read again at once: the file this save wrote is no change from elsewhere.

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "files/file_watch.h"
+#include "panelcfg/outside_view.h"
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
 #include "view/live_module.h"
@@ -47,6 +48,7 @@ struct PanelViewOptions {
     std::vector<std::string> gaugeDirs;               // --gauges, in order
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
+    OutsideView outside = OutsideView::Checker;       // what shows through see-through black
     std::string variables;                            // a variables file; empty: variables.txt
                                                       // beside each placed module, when there
     uint16_t port = 0;
@@ -69,7 +71,8 @@ struct PanelLayers {
 
 struct PanelSaved {
     std::string path;               // the file written
-    std::string backup;             // PATH.bak when this save made it, else empty
+    std::string backup;             // where this save kept the file it replaced, else empty
+    int attempts = 1;               // more when an edit made elsewhere came in during the save
     std::vector<std::string> keys;  // the lines rewritten
     uint64_t revision = 0;
 };

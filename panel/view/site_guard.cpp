@@ -1,14 +1,9 @@
 // site_guard.cpp - refusing requests that name another host or come from another site's page.
 #include "view/site_guard.h"
 
-#include <cctype>
+#include "files/text.h"
 
 namespace {
-
-std::string LowerHost(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // An IP address as it stands in a Host header: dotted IPv4, or IPv6 in brackets.
 bool IsAddressLiteral(const std::string& name) {
@@ -27,7 +22,7 @@ HttpResponse Refused(const std::string& line) { return {403, "text/plain; charse
 }  // namespace
 
 SiteGuard::SiteGuard(std::string host, unsigned port)
-    : host_(host.find(':') == std::string::npos ? LowerHost(host) : "[" + LowerHost(host) + "]"),
+    : host_(host.find(':') == std::string::npos ? Lower(host) : "[" + Lower(host) + "]"),
       portText_(std::to_string(port)),
       everyInterface_(host == "0.0.0.0" || host == "::") {}
 
@@ -37,11 +32,12 @@ std::string SiteGuard::url() const {
 }
 
 bool SiteGuard::hostAllowed(const std::string& given) const {
-    const std::string host = LowerHost(given);
+    const std::string host = Lower(given);
     const size_t colon = host.rfind(':');
     const bool hasPort = colon != std::string::npos && host.find(']', colon) == std::string::npos;
     const std::string name = hasPort ? host.substr(0, colon) : host;
-    if (hasPort && host.substr(colon + 1) != portText_) return false;
+    // A Host without a port names port 80: another server's address unless this one listens there.
+    if (hasPort ? host.substr(colon + 1) != portText_ : portText_ != "80") return false;
     if (name == host_ || name == "localhost" || name == "127.0.0.1" || name == "[::1]") return true;
     return everyInterface_ && IsAddressLiteral(name);
 }
@@ -52,7 +48,7 @@ std::optional<HttpResponse> SiteGuard::refusal(const HttpRequest& request) const
     if (request.fetchSite && *request.fetchSite != "same-origin" && *request.fetchSite != "none")
         return Refused("refused: the request came from another site's page (Sec-Fetch-Site: " + *request.fetchSite +
                        "); the viewer is driven from its own page, " + url());
-    if (request.origin && LowerHost(*request.origin) != "http://" + LowerHost(*request.host))
+    if (request.origin && Lower(*request.origin) != "http://" + Lower(*request.host))
         return Refused("refused: the request came from another site's page (Origin: " + *request.origin +
                        "); the viewer is driven from its own page, " + url());
     return std::nullopt;

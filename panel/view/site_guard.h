@@ -5,7 +5,8 @@
 // form), so a viewer that did what they ask could be driven from anywhere on the web. Refused
 // with 403, before anything is done:
 //   - a Host that is not the address listened on or a loopback name, with the port (a page of a
-//     site whose name was made to lead to 127.0.0.1 names that site); listening on every
+//     site whose name was made to lead to 127.0.0.1 names that site); without a port, a Host
+//     names port 80, so it is this viewer's only when it listens there; listening on every
 //     interface, any IP address is taken too, since no site's name is one;
 //   - a Sec-Fetch-Site other than same-origin or none (the user's own address bar);
 //   - an Origin other than the page's own, http://HOST.

@@ -10,6 +10,3 @@
 std::string StateJson(const ViewState& state);
 // /frame.json: one update's element values, calls and fault.
 std::string FrameRecordJson(const FrameRecord& record);
-
-// `text` as a JSON string literal, quotes included.
-std::string JsonString(const std::string& text);

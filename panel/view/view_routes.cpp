@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "files/text.h"
 #include "values/arguments.h"
 #include "view/state_json.h"
+#include "view/windows_1252.h"
 
 namespace {
 
@@ -14,8 +16,11 @@ const char* const PagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data: blob:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// One line, whatever the request put in it: control characters stand as \xNN.
-HttpResponse Text(int status, const std::string& line) { return {status, "text/plain; charset=utf-8", Escaped(line) + "\n", {}}; }
+// One line, whatever the request put in it: control characters stand as \xNN; panelsim's text
+// (Windows-1252) goes out as UTF-8.
+HttpResponse Text(int status, const std::string& line) {
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
+}
 
 // Every byte but letters, digits and -._~ as %XX: any text fits in a header, and a page's
 // decodeURIComponent reads it back.

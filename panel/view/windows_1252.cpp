@@ -1,4 +1,4 @@
-// windows_1252.cpp - Windows-1252 to UTF-8.
+// windows_1252.cpp - Windows-1252 to UTF-8 and back.
 #include "view/windows_1252.h"
 
 namespace {
@@ -31,4 +31,35 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
         }
     }
     return text;
+}
+
+std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || at + length > text.size()) return std::nullopt;
+        unsigned code = length == 1 ? lead : length == 2 ? lead & 0x1Fu : lead & 0x0Fu;
+        for (size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        if (code < (length == 1 ? 0u : length == 2 ? 0x80u : 0x800u)) return std::nullopt;  // an overlong form
+        at += length;
+        if (code < 0x80 || code >= 0xA0) {
+            if (code > 0xFF) {
+                // One of the 27 characters the code page puts at 0x80 to 0x9F, or none.
+                unsigned byte = 0x80;
+                while (byte < 0xA0 && High[byte - 0x80] != code) ++byte;
+                if (byte == 0xA0) return std::nullopt;
+                code = byte;
+            }
+        } else if (High[code - 0x80] != code) {
+            return std::nullopt;  // U+0080 to U+009F stand only for the five undefined bytes
+        }
+        bytes += static_cast<char>(code);
+    }
+    return bytes;
 }

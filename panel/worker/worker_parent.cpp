@@ -20,6 +20,38 @@ namespace {
 // the system cannot be told which handles to pass.
 std::mutex startingWorker;
 
+// Vista and later let a new process inherit only the handles named in a list; Windows XP has no
+// such list (nor the routines, so they are looked up), and its workers inherit every handle
+// that is inheritable while they start.
+struct HandleListRoutines {
+    using Initialize = BOOL(WINAPI*)(PPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
+    using Update = BOOL(WINAPI*)(PPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T, PVOID, PSIZE_T);
+    using Delete = void(WINAPI*)(PPROC_THREAD_ATTRIBUTE_LIST);
+    Initialize initialize = nullptr;
+    Update update = nullptr;
+    Delete remove = nullptr;
+};
+constexpr DWORD_PTR HandleListAttribute = 0x20002;     // PROC_THREAD_ATTRIBUTE_HANDLE_LIST
+constexpr DWORD ExtendedStartupInfoPresent = 0x80000;  // EXTENDED_STARTUPINFO_PRESENT
+struct StartupInfoEx {                                 // STARTUPINFOEXA
+    STARTUPINFOA StartupInfo;
+    PPROC_THREAD_ATTRIBUTE_LIST lpAttributeList;
+};
+
+const HandleListRoutines& HandleLists() {
+    static const HandleListRoutines routines = [] {
+        HandleListRoutines found;
+        const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        const auto look = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(kernel, name)); };
+        found.initialize = reinterpret_cast<HandleListRoutines::Initialize>(look("InitializeProcThreadAttributeList"));
+        found.update = reinterpret_cast<HandleListRoutines::Update>(look("UpdateProcThreadAttribute"));
+        found.remove = reinterpret_cast<HandleListRoutines::Delete>(look("DeleteProcThreadAttributeList"));
+        if (!found.initialize || !found.update || !found.remove) found = {};
+        return found;
+    }();
+    return routines;
+}
+
 std::string HandleWord(HANDLE handle) {
     return std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
 }
@@ -95,14 +127,14 @@ WorkerParent::WorkerParent(const std::string& path, const std::string& program, 
     // handles, which it would otherwise hold open until it ends). No standard handles: it speaks
     // only on its pipes. DETACHED_PROCESS: no console, whose making costs Wine another process.
     HANDLE inherited[3] = {childRequests, childReplies, map};
+    const HandleListRoutines& lists = HandleLists();
     SIZE_T listSize = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    if (lists.initialize) lists.initialize(nullptr, 1, 0, &listSize);
     std::vector<char> listBytes(listSize);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
-    const bool listed = listSize > 0 && InitializeProcThreadAttributeList(list, 1, 0, &listSize) &&
-                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                  sizeof inherited, nullptr, nullptr);
-    STARTUPINFOEXA startup{};
+    auto* list = reinterpret_cast<PPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+    const bool listed = listSize > 0 && lists.initialize(list, 1, 0, &listSize) &&
+                        lists.update(list, 0, HandleListAttribute, inherited, sizeof inherited, nullptr, nullptr);
+    StartupInfoEx startup{};
     startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.lpAttributeList = listed ? list : nullptr;
@@ -113,11 +145,11 @@ WorkerParent::WorkerParent(const std::string& path, const std::string& program, 
         std::lock_guard<std::mutex> lock(startingWorker);
         for (HANDLE h : inherited) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                 DETACHED_PROCESS | CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                 DETACHED_PROCESS | CREATE_SUSPENDED | (listed ? ExtendedStartupInfoPresent : 0),
                                  nullptr, nullptr,
                                  &startup.StartupInfo, &process);
         error = GetLastError();
-        if (listed) DeleteProcThreadAttributeList(list);
+        if (listed) lists.remove(list);
         SetHandleInformation(map, HANDLE_FLAG_INHERIT, 0);
         CloseHandle(childRequests);
         CloseHandle(childReplies);

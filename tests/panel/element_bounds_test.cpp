@@ -20,7 +20,7 @@ namespace {
 ScalePoint Scale[2];
 NeedleElement Needle{};
 ImageSetElement Lamp{};
-ElementBase* const RootChildren[] = {&Needle.head, &Lamp.head, nullptr};
+const auto RootChildren = ChildrenOf(&Needle.head, &Lamp.head);
 ImageElement Root{};
 
 ModuleImage ThisProgramImage() {

@@ -1,5 +1,6 @@
 // The PNG encoder against zlib's own inflate: every picture decodes, checksums and all, to its
-// pixels, whatever its runs, its size against the encoder's pieces, and its enlargement.
+// pixels, whatever its runs, its size against the encoder's pieces, its enlargement and its
+// compression; and a kept file is as small as one zlib stream at level 9 makes it, near enough.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -72,22 +73,57 @@ TEST(PngOutput, DecodesToItsPixels) {
         {"flat, runs longer than one match and across rows", RgbImage(311, 311, Rgb{0, 0, 0}), 1},
         {"a dial", Picture(311, 311, 1, false), 1},
         {"noise", Picture(97, 61, 2, true), 1},
-        {"a dial over two pieces", Picture(700, 600, 3, false), 1},
-        {"noise over three pieces", Picture(1000, 700, 4, true), 1},
-        {"enlarged 16 times", Picture(40, 30, 5, true), 16},
+        {"a dial over pieces", Picture(700, 600, 3, false), 1},
+        {"noise over pieces (three when fast)", Picture(1000, 700, 4, true), 1},
+        {"enlarged 16 times, over pieces", Picture(40, 30, 5, true), 16},
+    };
+    for (const auto& c : cases)
+        for (const PngCompression compression : {PngCompression::Smallest, PngCompression::Fast}) {
+            const std::string png = EncodePng(c.image, c.scale, compression);
+            SCOPED_TRACE(compression == PngCompression::Fast ? "fast" : "smallest");
+            const RgbImage decoded = Decode(png);
+            RgbImage expected = c.image;
+            if (c.scale > 1) {
+                expected = RgbImage(c.image.width * c.scale, c.image.height * c.scale);
+                for (int y = 0; y < expected.height; ++y)
+                    for (int x = 0; x < expected.width; ++x) expected.set(x, y, c.image.get(x / c.scale, y / c.scale));
+            }
+            EXPECT_EQ(decoded.width, expected.width) << c.what;
+            EXPECT_EQ(decoded.height, expected.height) << c.what;
+            EXPECT_TRUE(decoded.pixels == expected.pixels) << c.what << ": the pixels decoded differ";
+        }
+}
+
+// The same filtered rows as one zlib stream at level 9: the reference a kept file is held to.
+size_t OneStreamAtLevel9(const RgbImage& image) {
+    const size_t row = size_t(image.width) * 3;
+    std::string filtered;
+    for (int y = 0; y < image.height; ++y) {
+        filtered += '\x02';
+        for (size_t i = 0; i < row; ++i)
+            filtered += char(image.pixels[y * row + i] - (y ? image.pixels[(y - 1) * row + i] : 0));
+    }
+    uLongf size = compressBound(uLong(filtered.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(filtered.data()),
+                        uLong(filtered.size()), 9), Z_OK);
+    return size;
+}
+
+TEST(PngOutput, AKeptFileIsWithinFivePercentOfZlibsLevel9) {
+    const struct {
+        const char* what;
+        RgbImage image;
+    } cases[] = {
+        {"a dial in one piece", Picture(311, 311, 6, false)},
+        {"a dial over many pieces", Picture(1300, 1300, 7, false)},
+        {"noise over many pieces", Picture(1000, 700, 8, true)},
     };
     for (const auto& c : cases) {
-        const std::string png = EncodePng(c.image, c.scale);
-        const RgbImage decoded = Decode(png);
-        RgbImage expected = c.image;
-        if (c.scale > 1) {
-            expected = RgbImage(c.image.width * c.scale, c.image.height * c.scale);
-            for (int y = 0; y < expected.height; ++y)
-                for (int x = 0; x < expected.width; ++x) expected.set(x, y, c.image.get(x / c.scale, y / c.scale));
-        }
-        EXPECT_EQ(decoded.width, expected.width) << c.what;
-        EXPECT_EQ(decoded.height, expected.height) << c.what;
-        EXPECT_TRUE(decoded.pixels == expected.pixels) << c.what << ": the pixels decoded differ";
+        const std::string png = EncodePng(c.image);
+        const size_t idat = Word(png, 33);  // after the signature and IHDR
+        const size_t reference = OneStreamAtLevel9(c.image);
+        EXPECT_LE(double(idat), 1.05 * double(reference)) << c.what << ": " << idat << " bytes against " << reference;
     }
 }
 

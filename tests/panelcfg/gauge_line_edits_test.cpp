@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 
 #include "files/file_reading.h"
@@ -162,6 +166,13 @@ TEST(GaugeMoves, AnEditMadeElsewhereSurvivesAndALineChangedOnBothSidesIsRefused)
     }
 }
 
+// The test file as it stands, save for gauge00's numbers and lines added at its end.
+bool StartsWithFile(const std::string& disk) {
+    const std::string after = File.substr(File.find("gauge01="));
+    return disk.rfind("// Brisvel Twin\r\n[Window00]\r\nfile=panel.bmp\r\ngauge00=Verrack, ", 0) == 0 &&
+           disk.find(after) != std::string::npos;
+}
+
 class SavedPanel : public testing::Test {
 protected:
     TempTree tree;
@@ -177,14 +188,122 @@ protected:
 };
 
 TEST_F(SavedPanel, TheFirstSaveKeepsThePreviousFileAsBak) {
-    const std::string first = SaveGaugeMoves(cfg, {Move("gauge00", 1, 2, {}, {}, "gauge00=Verrack, 30, 66")}, true);
-    EXPECT_EQ(Disk(cfg), first);
+    const SavedMoves first = SaveGaugeMoves(cfg, {Move("gauge00", 1, 2, {}, {}, "gauge00=Verrack, 30, 66")}, true);
+    EXPECT_EQ(Disk(cfg), first.bytes);
+    EXPECT_EQ(first.backup, cfg + ".bak");
     EXPECT_EQ(Disk(cfg + ".bak"), File);
-    const std::string second = SaveGaugeMoves(cfg, {Move("gauge00", 3, 4, {}, {}, "gauge00=Verrack, 1, 2")}, false);
+    const SavedMoves second = SaveGaugeMoves(cfg, {Move("gauge00", 3, 4, {}, {}, "gauge00=Verrack, 1, 2")}, false);
     EXPECT_EQ(Disk(cfg), Replaced(File, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 3, 4"));
     EXPECT_EQ(Disk(cfg + ".bak"), File);
-    EXPECT_EQ(second, Disk(cfg));
+    EXPECT_EQ(second.bytes, Disk(cfg));
+    EXPECT_EQ(second.backup, "");
     EXPECT_EQ(FilesInFolder(), 2u) << "a temporary file left behind";
+}
+
+// Each later viewer's first save keeps a backup too, numbered on: the first backup ever stays,
+// and of the numbered ones the latest four.
+TEST_F(SavedPanel, ABackupNeverReplacesAnOlderOne) {
+    std::vector<std::string> versions{File};
+    for (int run = 0; run < 7; ++run) {
+        const std::string read = run == 0 ? "gauge00=Verrack, 30, 66" : "gauge00=Verrack, " + std::to_string(run) + ", 2";
+        const SavedMoves saved = SaveGaugeMoves(cfg, {Move("gauge00", run + 1, 2, {}, {}, read)}, true);
+        EXPECT_EQ(saved.backup, run == 0 ? cfg + ".bak" : cfg + ".bak." + std::to_string(run + 1));
+        versions.push_back(saved.bytes);
+    }
+    EXPECT_EQ(Disk(cfg + ".bak"), File) << "the first backup ever was replaced";
+    for (int n = 2; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        const std::string name = cfg + ".bak." + std::to_string(n);
+        EXPECT_EQ(Exists(name), n >= 4 && n <= 7);
+        if (Exists(name)) EXPECT_EQ(Disk(name), versions[n - 1]);
+    }
+    EXPECT_EQ(FilesInFolder(), 6u);
+}
+
+// Another program writes the file while saves go on, as fast as it can: by appending a line
+// (open, write, close), or as an editor that writes a new file and renames it over. Not one of
+// its lines is lost, and each save's move stands until the next.
+TEST_F(SavedPanel, AWriterRacingTheSavesLosesNothing) {
+    enum class Writer { Appends, RenamesOver };
+    for (const Writer writer : {Writer::Appends, Writer::RenamesOver}) {
+        SCOPED_TRACE(writer == Writer::Appends ? "appends" : "renames over");
+        std::filesystem::remove(cfg + ".bak");
+        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << File;
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        std::thread other([&] {
+            const std::string temporary = cfg + ".editor";
+            for (int n = 0; !stop; ++n) {
+                const std::string line = "\r\n; edit " + std::to_string(n);
+                if (writer == Writer::Appends) {
+                    HANDLE file = CreateFileA(cfg.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    if (file == INVALID_HANDLE_VALUE) {  // the save has it: again in a moment
+                        Sleep(1);
+                        --n;
+                        continue;
+                    }
+                    DWORD done = 0;
+                    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+                    CloseHandle(file);
+                } else {
+                    // Read, add a line, write beside, rename over; again when the rename is refused.
+                    for (int tries = 0;; ++tries) {
+                        ASSERT_LT(tries, 100000) << "the file never came back: " << GetLastError();
+                        std::string bytes;
+                        try {
+                            bytes = ReadWholeFile(cfg);
+                        } catch (const PanelError&) {
+                            continue;  // taken aside for an instant
+                        }
+                        std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes << line;
+                        if (MoveFileExA(temporary.c_str(), cfg.c_str(), MOVEFILE_REPLACE_EXISTING)) break;
+                        Sleep(tries % 2);
+                    }
+                }
+                written = n + 1;
+                Sleep(1 + n % 4);  // every few ms
+            }
+        });
+        struct Joiner {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Joiner() {
+                stop = true;
+                if (thread.joinable()) thread.join();
+            }
+        } joiner{stop, other};
+        int conflicts = 0, retried = 0;
+        std::string line = "gauge00=Verrack, 30, 66";
+        for (int save = 0; save < 1000; ++save) {
+            try {
+                const SavedMoves saved = SaveGaugeMoves(cfg, {Move("gauge00", save, 2, {}, {}, line)}, save == 0);
+                retried += saved.attempts > 1;
+                line = "gauge00=Verrack, " + std::to_string(save) + ", 2";
+                EXPECT_NE(saved.bytes.find(line), std::string::npos);
+            } catch (const EditConflict& conflict) {
+                // Only the editor that renames over can undo a save, having read the file before it.
+                EXPECT_EQ(writer, Writer::RenamesOver) << conflict.what();
+                ++conflicts;
+                line = LineText(ReadWholeFile(cfg), 4);
+            }
+        }
+        stop = true;
+        other.join();
+        const std::string disk = Disk(cfg);
+        int lost = 0, twice = 0;
+        for (int n = 0; n < written; ++n) {
+            const std::string mark = "; edit " + std::to_string(n) + "\r";
+            const size_t at = (disk + "\r").find(mark);
+            lost += at == std::string::npos;
+            twice += at != std::string::npos && (disk + "\r").find(mark, at + 1) != std::string::npos;
+        }
+        EXPECT_EQ(lost, 0) << "of " << written << " lines written";
+        EXPECT_EQ(twice, 0);
+        EXPECT_TRUE(StartsWithFile(disk)) << disk.substr(0, 200);
+        std::printf("[ report ] %d lines written meanwhile, %d saves taken in an edit at the last instant, %d refused\n",
+                    written.load(), retried, conflicts);
+    }
 }
 
 TEST_F(SavedPanel, AFileThatCannotTakeTheSaveIsLeftAsItWas) {

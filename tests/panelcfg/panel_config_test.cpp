@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "panelcfg/nearest_name.h"
 #include "panelcfg/panel_config.h"
@@ -41,7 +42,12 @@ const LineCase LineCases[] = {
     {"gauge10=Verrack, 1", "", "'Verrack, 1' has 2 fields; FILE, X, Y[, W[, H]] expected", true},
     {"gauge10=Ostlin 480, 80", "", "'Ostlin 480, 80' has 2 fields; FILE, X, Y[, W[, H]] expected; is a comma missing in 'Ostlin 480'?", true},
     {"gauge10=Ostlin, 480 80", "", "has 2 fields; FILE, X, Y[, W[, H]] expected; is a comma missing in '480 80'?", true},
-    {"gauge11=Verrack, 1, 2, 3, 4, 5", "", "has 6 fields", true},
+    // Later simulators' sixth field, a parameter for the gauge: the 1998 form ends at H.
+    {"gauge11=Verrack, 1, 2, 3, 4, 5", "", "'Verrack, 1, 2, 3, 4, 5' has 6 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], "
+                                           "at most X, Y, W and H after FILE, so it places no gauge (a sixth field is the form "
+                                           "of later simulators)", true},
+    {"gauge04=Ostlin3, 330, 20, 57, 114, extra", "", "has 6 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H", true},
+    {"gauge04=Ostlin, 1, 2, 3, 4, 5, 6", "", "has 7 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H", true},
     {"gauge12=Verrack, 1.5, 2", "", "X '1.5' is not a whole number", true},
     {"gauge13=Verrack, 1, y", "", "Y 'y' is not a whole number", true},
     {"gauge14=Verrack, 1, 0x10", "", "Y '0x10' is not a whole number", true},
@@ -70,7 +76,7 @@ const LineCase LineCases[] = {
 TEST(PanelConfigLines, EachLineIsReadOrBecomesAFindingOnItsLine) {
     for (const LineCase& c : LineCases) {
         SCOPED_TRACE(c.line);
-        const PanelConfig config = ParsePanelConfig(std::string("[Window00]\n") + c.line + "\n");
+        const PanelConfig config = ParsePanelConfig(std::string("[Window00]\n") + c.line + "\n[Window Titles]\nWindow00=Main\n");
         ASSERT_EQ(config.windows.size(), 1u);
         EXPECT_TRUE(config.findings.empty());  // a window's lines are its own
         const auto& gauges = config.windows[0].gauges;
@@ -143,7 +149,10 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
         "[Window01]\n"
         "gauge01=Ostlin, 5, 6\n"  // another window's key: no repeat
         "[Window00]\n"
-        "gauge02=Ostlin, 7, 8\n");
+        "gauge02=Ostlin, 7, 8\n"
+        "[Window Titles]\n"
+        "Window00=Main\n"
+        "Window01=Radios\n");
     ASSERT_EQ(config.windows.size(), 2u);
     EXPECT_EQ(config.windows[0].file, "first.bmp");
     ASSERT_EQ(config.windows[0].gauges.size(), 1u);
@@ -171,29 +180,96 @@ TEST(PanelConfigFile, ARepeatedKeyOrSectionIsPassedOverAfterTheFirst) {
     }
 }
 
-TEST(PanelConfigFile, WindowsPastTheFirstMissingNumberAreWarnedOfNamingIt) {
-    const struct {
-        const char* sections;
-        const char* warned;  // the windows warned of, each "NN>missing "
-    } cases[] = {
-        {"[Window00]\n[Window01]\n[Window02]\n", ""},
-        {"[Window02]\n[Window00]\n[Window01]\n", ""},  // in any order
-        {"[Window00]\n[Window01]\n[Window03]\n[Window05]\n", "3>Window02 5>Window02 "},
-        {"[Window01]\n", "1>Window00 "},
-        {"[Window00]\n[Window11]\n", "11>Window01 "},
+// Every finding of the file, its windows' among them, by line: "LINE KEY: [warning: ]TEXT".
+std::vector<std::string> AllFindings(const PanelConfig& config) {
+    PanelFindings all = config.findings;
+    for (const PanelWindow& window : config.windows) all.insert(all.end(), window.findings.begin(), window.findings.end());
+    SortFindings(all);
+    std::vector<std::string> lines;
+    for (const PanelFinding& f : all)
+        lines.push_back(std::to_string(f.line) + " " + f.key + ": " + (f.error ? "" : "warning: ") + f.text);
+    return lines;
+}
+
+// "[WindowNN]\n" for each number of `sections`, then [Window Titles] with "WindowNN=T" for each of
+// `titles`.
+std::string Numbered(const std::vector<int>& sections, const std::vector<int>& titles) {
+    const auto name = [](int n) { return std::string("Window") + (n < 10 ? "0" : "") + std::to_string(n); };
+    std::string text;
+    for (int n : sections) text += "[" + name(n) + "]\n";
+    text += "[Window Titles]\n";
+    for (int n : titles) text += name(n) + "=T\n";
+    return text;
+}
+
+std::vector<int> Upto(int last) {
+    std::vector<int> numbers;
+    for (int n = 0; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+std::string Spaced(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += std::to_string(n) + " ";
+    return text;
+}
+
+struct OpeningCase {
+    const char* name;
+    std::string text;
+    std::string opened;                  // the numbers of the sections opened, each followed by a blank
+    std::vector<std::string> findings;   // the start of each finding, by line
+};
+
+TEST(PanelConfigWindows, TheSimulatorOpensAWindowForEachTitleFromWindow00UpToABreakOrWindow63) {
+    const std::string pastBreak = "the simulator opens windows from Window00 up to the first number missing in [Window "
+                                  "Titles], and Window01 is missing there, so it never opens this one";
+    const std::string pastLimit = "the simulator opens at most 64 windows, Window00 to Window63, so it never opens this one";
+    const std::string notListed = " is not listed in [Window Titles] (line 1): the simulator opens a window for each title "
+                                  "listed there, so it never opens this one";
+    const OpeningCase cases[] = {
+        {"every section titled", "[Window Titles]\nWindow01=Radios\nwindow00=Main\n[Window01]\n[WINDOW00]\n", "1 0 ", {}},
+        {"no [Window Titles]", "[Window00]\nfile=panel.bmp\n", "",
+         {"1 [Window00]: warning: there is no [Window Titles] section: the simulator opens a window for each WindowNN= "
+          "title listed there, so it never opens this one"}},
+        {"a section no title opens", "[Window Titles]\nWindow00=Main\n[Window00]\n[Window01]\n", "0 ",
+         {"4 [Window01]: warning: Window01" + notListed}},
+        {"a break in the titles", "[Window Titles]\nWindow00=Main\nWindow02=GPS\n[Window00]\n[Window01]\n[Window02]\n", "0 ",
+         {"5 [Window01]: warning: Window01" + notListed,
+          "6 [Window02]: warning: its title Window02 (line 3) comes after a break: " + pastBreak}},
+        {"a title without its section", "[Window Titles]\nWindow00=Main\nWindow01=Radios\nWindow02=GPS\n[Window00]\n[Window02]\n",
+         "0 2 ",
+         {"3 Window01: the simulator opens this window, but there is no [Window01] section to read it from, so it has no "
+          "bitmap and no gauges"}},
+        {"a title past a break without its section", "[Window Titles]\nWindow00=Main\nWindow02=GPS\n[Window00]\n", "0 ",
+         {"3 Window02: warning: comes after a break: " + pastBreak}},
+        {"a title listed twice: the first is read", "[Window Titles]\nWindow00=Main\nwindow00=Other\n[Window00]\n", "0 ", {}},
+        {"64 windows", Numbered(Upto(63), Upto(63)), Spaced(Upto(63)), {}},
+        {"past Window63", Numbered(Upto(64), Upto(64)) + "Window80=T\n[Window70]\n", Spaced(Upto(63)),
+         {"65 [Window64]: warning: " + pastLimit, "132 Window80: warning: " + pastLimit, "133 [Window70]: warning: " + pastLimit}},
+        // A header a slip away from a window's opens none, and its title has no section.
+        {"[Window 00]", "[Window Titles]\nWindow00=Main\n[Window 00]\nfile=panel.bmp\n", "",
+         {"2 Window00: the simulator opens this window, but there is no [Window00] section",
+          "3 [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
+          "is [Window00]"}},
+        {"other slips", "[Widow01]\n[window_2]\n[Windows03]\n[Window Title]\n[Windows]\n[Window]\n[Default View]\n", "",
+         {"1 [Widow01]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads is "
+          "[Window01]",
+          "2 [window_2]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
+          "is [Window02]",
+          "3 [Windows03]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
+          "is [Window03]"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sections);
-        const PanelConfig config = ParsePanelConfig(c.sections);
-        std::string warned;
+    for (const OpeningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PanelConfig config = ParsePanelConfig(c.text);
+        std::string opened;
         for (const PanelWindow& window : config.windows)
-            for (const PanelFinding& f : window.findings) {
-                EXPECT_FALSE(f.error);
-                EXPECT_EQ(f.line, window.line);
-                const size_t missing = f.text.find("Window", f.text.find(";"));
-                warned += std::to_string(window.number) + ">" + f.text.substr(missing, 8) + " ";
-            }
-        EXPECT_EQ(warned, c.warned);
+            if (window.opened) opened += std::to_string(window.number) + " ";
+        EXPECT_EQ(opened, c.opened);
+        const std::vector<std::string> found = AllFindings(config);
+        ASSERT_EQ(found.size(), c.findings.size()) << (found.empty() ? "" : found[0]);
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].rfind(c.findings[i], 0), 0u) << found[i];
     }
 }
 

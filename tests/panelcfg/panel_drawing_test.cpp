@@ -245,6 +245,8 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
         {"neither -o nor --check", {}, 2, "give -o OUT.png for the picture, or --check", false},
         {"unknown window", {"--window", "7", "-o", "OUT"}, 2, "has no such window; it has Window00 (MAIN), Window01", false},
         {"scale out of range", {"--scale", "0", "-o", "OUT"}, 2, "--scale", false},
+        {"an unknown outside view", {"--outside", "grey", "-o", "OUT"}, 2, "--outside: 'grey' is none of checker, sky, black",
+         false},
         {"a --set without a number", {"--set", "152=fast", "-o", "OUT"}, 2, "--set", false},
         {"empty output name", {"-o", ""}, 2, "-o: the file name is empty", false},
         {"--gauges naming no folder", {"--gauges", "NOWHERE", "-o", "OUT"}, 2, "Nowhere: no such folder", false},

@@ -88,4 +88,28 @@ inline std::string SolidBmp(int width, int height, Rgb colour, int bits = 24) {
     return bytes;
 }
 
+// `image` as an uncompressed 8-bit BMP, its palette the image's colours (256 at most).
+inline std::string PaletteBmp(const RgbImage& image) {
+    std::vector<Rgb> palette;
+    std::vector<uint8_t> indexes;
+    for (int y = image.height - 1; y >= 0; --y)  // bottom row first
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = image.get(x, y);
+            size_t i = 0;
+            while (i < palette.size() && !(palette[i] == c)) ++i;
+            if (i == palette.size()) palette.push_back(c);
+            indexes.push_back(static_cast<uint8_t>(i));
+        }
+    std::string bytes = SolidBmp(image.width, image.height, {0, 0, 0}, 8);
+    const uint32_t row = (image.width + 3) / 4 * 4;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        bytes[54 + 4 * i] = static_cast<char>(palette[i].b);
+        bytes[55 + 4 * i] = static_cast<char>(palette[i].g);
+        bytes[56 + 4 * i] = static_cast<char>(palette[i].r);
+    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) bytes[54 + 1024 + y * row + x] = static_cast<char>(indexes[y * image.width + x]);
+    return bytes;
+}
+
 }  // namespace panel_fixture

@@ -188,12 +188,14 @@ TEST(PanelGaugesFolder, AGaugeFoundOnlyBesidePanelCfgIsAnErrorDrawnAsABox) {
     EXPECT_NE(panel.get(100, 10), BoxColour);
 }
 
-TEST(PanelWindows, AWindowPastAMissingNumberIsWarnedOfAndStillDrawnWhenChosen) {
-    const Simulator sim("[Window00]\nfile=panel.bmp\n[Window01]\nfile=panel.bmp\n[Window03]\nfile=panel.bmp\nident=GPS\n"
-                        "gauge00=Ostlin, 0, 0, 21\n",
-                        60, 60);
-    const std::string warning = sim.cfg + ":5: [Window03]: warning: the simulator opens windows from Window00 up to the "
-                                          "first number missing; Window02 is missing, so it never opens this one\n";
+TEST(PanelWindows, AWindowTheSimulatorDoesNotOpenIsWarnedOfAndStillDrawnWhenChosen) {
+    const Simulator sim("[Window Titles]\nWindow00=Main\nWindow01=Radios\nWindow03=GPS\n"
+                        "[Window00]\nfile=panel.bmp\n[Window01]\nfile=panel.bmp\n"
+                        "[Window03]\nfile=panel.bmp\nident=GPS\ngauge00=Ostlin, 0, 0, 21\n",
+                        60, 60, Titles::AsWritten);
+    const std::string warning = sim.cfg + ":9: [Window03]: warning: its title Window03 (line 4) comes after a break: the "
+                                          "simulator opens windows from Window00 up to the first number missing in [Window "
+                                          "Titles], and Window02 is missing there, so it never opens this one\n";
     const std::string png = sim.tree.path("out.png");
     const Outcome chosen = Panel({sim.cfg, "--window", "gps", "-o", png});
     EXPECT_EQ(chosen.code, 0);
@@ -204,6 +206,64 @@ TEST(PanelWindows, AWindowPastAMissingNumberIsWarnedOfAndStillDrawnWhenChosen) {
     EXPECT_EQ(checked.out, warning + sim.cfg + ": Window00: 0 gauges, 0 errors, 0 warnings\n" + sim.cfg +
                                ": Window01: 0 gauges, 0 errors, 0 warnings\n" + sim.cfg +
                                ": Window03: 1 gauge, 0 errors, 1 warning\n");
+}
+
+struct OpenedCase {
+    const char* name;
+    const char* cfg;
+    const char* option;   // -o (a picture) or --check
+    int code;
+    std::vector<std::string> report;  // parts of the findings (stderr, or stdout with --check), in order
+    bool picture;
+};
+
+// The windows the simulator opens, as `panel` and --check report them.
+TEST(PanelWindows, EachTitleOpensAWindowAndWhatTheSimulatorWouldNotOpenIsReported) {
+    const OpenedCase cases[] = {
+        {"no [Window Titles]: drawn, and warned of", "[Window00]\nfile=panel.bmp\n", "-o", 0,
+         {":1: [Window00]: warning: there is no [Window Titles] section: the simulator opens a window for each WindowNN= "
+          "title listed there, so it never opens this one"},
+         true},
+        {"a title without its section", "[Window Titles]\nWindow00=Main\nWindow01=Radios\n[Window00]\nfile=panel.bmp\n",
+         "--check", 1,
+         {":3: Window01: the simulator opens this window, but there is no [Window01] section to read it from, so it has no "
+          "bitmap and no gauges",
+          ": outside the windows: 1 error, 0 warnings", ": Window00: 0 gauges, 0 errors, 0 warnings"},
+         false},
+        {"[Window 00]", "[Window Titles]\nWindow00=Main\n[Window 00]\nfile=panel.bmp\n", "-o", 1,
+         {":2: Window00: the simulator opens this window, but there is no [Window00] section",
+          ":3: [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
+          "is [Window00]",
+          "not written: no window to draw"},
+         false},
+        {"[Window 00] alone", "[Window 00]\nfile=panel.bmp\n", "-o", 1,
+         {":1: [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
+          "is [Window00]",
+          "no [WindowNN] section; nothing to draw"},
+         false},
+        {"a sixth field", "[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 1, 2, 21, 42, extra\n[Window Titles]\nWindow00=Main\n",
+         "--check", 1,
+         {":3: gauge00: 'Ostlin, 1, 2, 21, 42, extra' has 6 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, "
+          "Y, W and H after FILE, so it places no gauge (a sixth field is the form of later simulators)",
+          ": Window00: 0 gauges, 1 error, 0 warnings"},
+         false},
+    };
+    for (const OpenedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Simulator sim(c.cfg, 60, 60, Titles::AsWritten);
+        const std::string png = sim.tree.path("out.png");
+        const Outcome run = std::string(c.option) == "-o" ? Panel({sim.cfg, "-o", png}) : Panel({sim.cfg, "--check"});
+        EXPECT_EQ(run.code, c.code) << run.err;
+        const std::string& report = std::string(c.option) == "-o" ? run.err : run.out;
+        size_t from = 0;
+        for (const std::string& part : c.report) {
+            const size_t at = report.find(part, from);
+            EXPECT_NE(at, std::string::npos) << part << "\nnot after " << from << " in\n" << report;
+            if (at != std::string::npos) from = at + part.size();
+        }
+        EXPECT_EQ(Lines(report).size(), c.report.size()) << report;
+        EXPECT_EQ(Exists(png), c.picture);
+    }
 }
 
 TEST(PanelCheck, OneWindowsCheckReportsItsLinesAloneAndTheFilesOwn) {
@@ -282,6 +342,91 @@ TEST(PanelBitmapDepth, AWindowBitmapNotOf8BitsIsWarnedOfAndStillDrawn) {
         const RgbImage panel = ReadPng(png);
         ASSERT_EQ(panel.width, 30);
         EXPECT_EQ(panel.get(29, 19), (Rgb{1, 2, 3}));
+    }
+}
+
+// A window's bitmap, 40 x 20: pure black on the left (x < 16), near black (8, 8, 8) beside it
+// (x < 24), the fixture's background on the right.
+RgbImage Windscreen() {
+    RgbImage image(40, 20, Background);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) image.set(x, y, x < 16 ? Rgb{0, 0, 0} : Rgb{8, 8, 8});
+    return image;
+}
+
+TEST(PanelSeeThrough, PureBlackOfTheWindowsBitmapShowsTheOutsideAndAGaugesBlackShowsWhatIsBelow) {
+    // Ostlin over the see-through part: its own black lets the outside through there too.
+    Simulator sim("[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 0, 0, 10\n", 40, 20);
+    sim.tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::PaletteBmp(Windscreen()));
+    const auto draw = [&](const std::vector<std::string>& outside) {
+        const std::string png = sim.tree.path("out.png");
+        std::vector<std::string> args{sim.cfg, "--set", "331=1", "-o", png};
+        args.insert(args.end(), outside.begin(), outside.end());
+        const Outcome run = Panel(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, sim.cfg + ":2: file: warning: 40% (320 of 800 pixels) of the window's bitmap is pure black (0, "
+                                     "0, 0), which the simulator does not draw: the view outside shows through there\n");
+        return ReadPng(png);
+    };
+    const RgbImage checker = draw({}), named = draw({"--outside", "checker"}), sky = draw({"--outside", "sky"}),
+                   black = draw({"--outside", "black"});
+    ASSERT_EQ(checker.width, 40);
+    EXPECT_TRUE(checker.pixels == named.pixels);
+
+    // --outside black is the bitmap as it is: its black, and the gauge's black over it, stay black.
+    int shown = 0, gaugeBlack = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const bool outside = black.get(x, y) == Rgb{0, 0, 0};
+            const bool inGauge = x < 10;
+            shown += outside;
+            gaugeBlack += outside && inGauge;
+            // Where the outside shows, no black is left in the other pictures; elsewhere they agree.
+            if (!outside) {
+                EXPECT_EQ(checker.get(x, y), black.get(x, y));
+                EXPECT_EQ(sky.get(x, y), black.get(x, y));
+                continue;
+            }
+            EXPECT_LT(x, 16);  // near black stays solid
+            const Rgb c = checker.get(x, y);
+            EXPECT_TRUE(c.r == c.g && c.g == c.b && c.r >= 200) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+            const Rgb s = sky.get(x, y);
+            EXPECT_TRUE(s.b > s.r && s.b > 150) << int(s.r) << " " << int(s.g) << " " << int(s.b);
+        }
+    EXPECT_GT(gaugeBlack, 0);
+    EXPECT_EQ(shown - gaugeBlack, 6 * 20);  // the bare see-through columns right of the gauge
+    EXPECT_EQ(black.get(20, 5), (Rgb{8, 8, 8}));
+    // The checkerboard's squares are 8 pixels; the sky pales towards the window's bottom.
+    EXPECT_NE(checker.get(12, 0), checker.get(12, 8));
+    EXPECT_EQ(checker.get(12, 0), checker.get(12, 16));
+    EXPECT_EQ(checker.get(12, 0), checker.get(12, 7));
+    EXPECT_GT(sky.get(12, 19).r, sky.get(12, 0).r);
+}
+
+TEST(PanelSeeThrough, TheShareSeenThroughIsNeverRoundedToNoneOrAll) {
+    const struct {
+        int black;              // of a 400 x 1 bitmap's pixels
+        const char* finding;    // "" for none
+    } cases[] = {
+        {0, ""},
+        {1, "under 1% (1 of 400 pixels)"},
+        {100, "25% (100 of 400 pixels)"},
+        {399, "over 99% (399 of 400 pixels)"},
+        {400, "100% (400 of 400 pixels)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.black);
+        Simulator sim("[Window00]\nfile=panel.bmp\n", 400, 1);
+        RgbImage bitmap(400, 1, Background);
+        for (int x = 0; x < c.black; ++x) bitmap.set(x, 0, {0, 0, 0});
+        sim.tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::PaletteBmp(bitmap));
+        const WindowLayout layout = LayOut(sim.cfg);
+        EXPECT_EQ(layout.seeThroughPixels, size_t(c.black));
+        EXPECT_EQ(Findings(layout), *c.finding ? std::string("2: file: warning: ") + c.finding +
+                                                     " of the window's bitmap is pure black (0, 0, 0), which the simulator "
+                                                     "does not draw: the view outside shows through there\n"
+                                               : "");
     }
 }
 

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <set>
 #include <sstream>
 
 #include "panelsim/panelsim.h"
@@ -57,11 +59,28 @@ std::string Text(const GaugeRect& r) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-Simulator::Simulator(const std::string& text, int width, int height) {
+// `text` with a [Window Titles] after it naming each of its [WindowNN] sections (Window00=Panel 00).
+std::string WithTitles(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("[window titles]") != std::string::npos) return text;
+    std::set<std::string> numbers;
+    for (size_t at = lower.find("[window"); at != std::string::npos; at = lower.find("[window", at + 1)) {
+        const size_t close = lower.find(']', at);
+        const std::string digits = lower.substr(at + 7, close == std::string::npos ? 0 : close - at - 7);
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            numbers.insert(digits);
+    }
+    std::string titled = text + (text.empty() || text.back() == '\n' ? "" : "\n") + "[Window Titles]\n";
+    for (const std::string& number : numbers) titled += "Window" + number + "=Panel " + number + "\n";
+    return titled;
+}
+
+Simulator::Simulator(const std::string& text, int width, int height, Titles titles) {
     tree.copy(VERRACK_PATH, "Gauges/Verrack.gau");
     tree.copy(OSTLIN_PATH, "Gauges/Ostlin.gau");
     tree.write("Aircraft/Twin/Panel/panel.bmp", panel_fixture::SolidBmp(width, height, Background, 8));
-    cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", text);
+    cfg = tree.write("Aircraft/Twin/Panel/panel.cfg", titles == Titles::Listed ? WithTitles(text) : text);
 }
 
 void Simulator::copy(const char* module, const std::string& name) const { tree.copy(module, "Gauges/" + name + ".gau"); }

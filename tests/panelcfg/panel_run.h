@@ -36,12 +36,19 @@ std::string Text(const GaugeRect& r);
 
 bool Exists(const std::string& path);
 
+// How a Simulator's panel.cfg lists its windows' titles.
+enum class Titles {
+    Listed,     // each [WindowNN] of the text gets a title after it, so the simulator opens them all
+    AsWritten,  // the text alone
+};
+
 // A simulator folder: both gauges in Gauges/, the panel in Aircraft/Twin/Panel/ on an 8-bit
-// bitmap, as the simulator shows them.
+// bitmap, as the simulator shows them. A text without [Window Titles] gets one after its last
+// line unless asked otherwise, so the lines keep their numbers.
 struct Simulator {
     panel_fixture::TempTree tree;
     std::string cfg;
-    Simulator(const std::string& text, int width, int height);
+    Simulator(const std::string& text, int width, int height, Titles titles = Titles::Listed);
     // Another copy of a module in Gauges/, for a second gauge of its kind.
     void copy(const char* module, const std::string& name) const;
 };

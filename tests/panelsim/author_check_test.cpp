@@ -3,6 +3,8 @@
 // slip, and its clean twin shows that the finding is the slip's alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "panelsim/panelsim.h"
@@ -38,10 +40,17 @@ TEST(AuthorSlips, EachIsFoundAndNamedAlone) {
           "(root), not an entry of its own"}},
         {BORROWED_NEEDLE_GAUGE_PATH, 1,
          {"its 135 by 21 bitmap reaches 124 pixels from the pivot, past its tip 70 pixels out"}},
+        {ZERO_WIDTH_GAUGE_PATH, 1,
+         {"GaugeRecord at RVA 0x", ": defaultSize 0: a panel.cfg line without a width would draw the gauge at its "
+                                   "bitmap's own size; give the width the gauge should have on a panel"}},
+        {UNLISTED_VARIABLE_GAUGE_PATH, 1,
+         {"NeedleElement at RVA 0x", ": source.id: variable 1520 is not in " VARIABLE_TABLE_PATH
+                                     ", the table of the variables the gauges read: correct the number, or add its "
+                                     "line there (number, kind, low, high, unit, name)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
-        const CheckOutcome run = Check({c.module});
+        const CheckOutcome run = Check({"--variables", VARIABLE_TABLE_PATH, c.module});
         EXPECT_EQ(run.code, c.findings ? 1 : 0) << run.out;
         size_t at = 0;
         for (const std::string& part : c.parts) {
@@ -52,16 +61,29 @@ TEST(AuthorSlips, EachIsFoundAndNamedAlone) {
     }
 }
 
-// A warning, not a finding: Windows moves all but the first that a panel loads, and the modules
-// are built to be moved. Each module given after the first at a base is warned of once.
-TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseAreWarnedOf) {
+// Warnings, not findings: Windows moves all but the first module that a panel loads at a base,
+// and the modules are built to be moved; a bitmap copied from another gauge still draws. Each
+// module given after the first at a base, and each bitmap of one that another given before
+// holds byte for byte, is warned of once (the fixture is Verrack's dial face and needle).
+TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseOrBitmapsAreWarnedOf) {
     const CheckOutcome together = Check({VERRACK_PATH, OSTLIN_PATH, SHARED_BASE_GAUGE_PATH});
     EXPECT_EQ(together.code, 0) << together.out;
-    EXPECT_NE(together.out.find("SharedBaseGauge.gau: warning: its preferred image base 0x10000000 is also "
-                                "Verrack.gau's; give each module a base of its own\n"),
-              std::string::npos)
-        << together.out;
-    EXPECT_EQ(together.out.find("warning", together.out.find("warning") + 1), std::string::npos) << together.out;
+    const std::string warnings[] = {
+        "SharedBaseGauge.gau: warning: its preferred image base 0x10000000 is also Verrack.gau's; give each module a "
+        "base of its own\n",
+        "SharedBaseGauge.gau: warning: bitmap 200 is byte for byte Verrack.gau's bitmap 200; a gauge shows its own "
+        "artwork\n",
+        "SharedBaseGauge.gau: warning: bitmap 300 is byte for byte Verrack.gau's bitmap 300; a gauge shows its own "
+        "artwork\n",
+    };
+    size_t at = 0;
+    for (const std::string& warning : warnings) {
+        at = together.out.find(warning, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << warning << "\" in\n" << together.out;
+    }
+    size_t count = 0;
+    for (size_t w = together.out.find("warning"); w != std::string::npos; w = together.out.find("warning", w + 1)) ++count;
+    EXPECT_EQ(count, std::size(warnings)) << together.out;
 
     for (const auto& apart : {std::vector<std::string>{VERRACK_PATH, OSTLIN_PATH},
                               std::vector<std::string>{SHARED_BASE_GAUGE_PATH}}) {
@@ -69,6 +91,44 @@ TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseAreWarnedOf) {
         EXPECT_EQ(run.code, 0) << run.out;
         EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
     }
+}
+
+// The table of variables: named, or variables.txt beside the module, or none. Each variable a
+// module-level record or a source reads that the table lacks is a finding naming the record.
+TEST(AuthorSlips, VariablesTheTableLacksAreNamed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "author-check-variables";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string module = (folder / "Verrack.gau").string(), beside = (folder / "variables.txt").string();
+    std::filesystem::copy_file(VERRACK_PATH, module);
+    std::ofstream(beside) << "152 number 0 90000 inHg/1000 manifold pressure\n128 number -4000 4000 - correction input\n";
+    const std::string only152 = (folder / "only152.txt").string();
+    std::ofstream(only152) << "# the needle's source alone\n152 number 0 90000 - manifold pressure\n";
+
+    const CheckOutcome besideIt = Check({module});
+    EXPECT_EQ(besideIt.code, 1) << besideIt.out;
+    // The file beside the module, as panelsim joins it to the module's folder.
+    const size_t finding = besideIt.out.find("(module-level): id: variable 136 is not in ");
+    ASSERT_NE(finding, std::string::npos) << besideIt.out;
+    const std::string line = besideIt.out.substr(finding, besideIt.out.find('\n', finding) - finding);
+    EXPECT_NE(line.find("author-check-variables/variables.txt, the table of the variables"), std::string::npos) << line;
+    EXPECT_EQ(besideIt.out.find("variable 128"), std::string::npos) << besideIt.out;
+
+    const CheckOutcome named = Check({"--variables", only152, module});
+    EXPECT_EQ(named.code, 1) << named.out;
+    for (const char* id : {"128", "136"})
+        EXPECT_NE(named.out.find(std::string("(module-level): id: variable ") + id + " is not in " + only152),
+                  std::string::npos)
+            << named.out;
+    EXPECT_EQ(named.out.find("variable 152"), std::string::npos) << named.out;
+
+    const CheckOutcome none = Check({VERRACK_PATH});  // no table beside the built module
+    EXPECT_EQ(none.code, 0) << none.out;
+
+    const CheckOutcome missing = Check({"--variables", (folder / "none.txt").string(), module});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

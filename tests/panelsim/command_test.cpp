@@ -11,12 +11,12 @@
 
 #include "child_process.h"
 #include "files_beside.h"
-#include "panelsim/bitmap_font.h"
 #include "panelsim/contact_sheet.h"
 #include "panelsim/panelsim.h"
 #include "panelsim/progress.h"
 #include "panelsim/run_control.h"
 #include "panelsim/sweep_labels.h"
+#include "pictures/font.h"
 
 namespace {
 
@@ -498,10 +498,10 @@ TEST(PanelsimSweep, NeighbouringLabelsKeepApart) {
     ContactSheet sheet(42, 84, labels);
     sheet.start();
     const RgbImage& image = sheet.image();
-    const int row = 6 + 84 + 3 + GlyphHeight / 2;  // through the labels' middle
+    const int row = 6 + 84 + 3 + FontHeight / 2;  // through the labels' middle
     std::vector<int> inked;
     for (int x = 0; x < image.width; ++x)
-        for (int y = row - GlyphHeight / 2; y <= row + GlyphHeight / 2; ++y)
+        for (int y = row - FontHeight / 2; y <= row + FontHeight / 2; ++y)
             if (image.get(x, y).r > 200) {
                 inked.push_back(x);
                 break;
@@ -509,7 +509,7 @@ TEST(PanelsimSweep, NeighbouringLabelsKeepApart) {
     ASSERT_FALSE(inked.empty());
     int widestGap = 0;
     for (size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
-    EXPECT_GE(widestGap, 2 * GlyphAdvance) << "the two labels run into each other";
+    EXPECT_GE(widestGap, 2 * FontAdvance) << "the two labels run into each other";
 }
 
 // A stream that keeps each write apart, as a console does.

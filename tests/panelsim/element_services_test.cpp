@@ -23,7 +23,7 @@ double GAUGE_CALL EchoRoutine(HostVariable* source) {
 
 FailureEntry LampFailures[] = {{7, FreezeAction}, {8, DarkAction}, {9, 77}, {0, 0}};
 ImageSetElement Lamp{};
-ElementBase* const RootChildren[] = {&Lamp.head, nullptr};
+const auto RootChildren = ChildrenOf(&Lamp.head);
 ImageElement Root{};
 
 ModuleImage ThisProgram() {

@@ -22,14 +22,19 @@ expected=$(printf '0x%08X' $(((highest / 0x100000 + 1) * 0x100000)))
 [ -f "$tree/scratchdial/gauge.def" ] && [ -f "$tree/scratchdial/dial.h" ] && [ -f "$tree/scratchdial/artwork/artwork.cpp" ] ||
     fail "scratchdial/ lacks the needle template's files: $(ls "$tree/scratchdial" 2>&1)"
 grep -qx 'set(name Scratchdial)' "$tree/scratchdial/CMakeLists.txt" || fail "the name is not set in scratchdial/CMakeLists.txt"
-grep -q "^set(base $expected)" "$tree/scratchdial/CMakeLists.txt" || fail "scratchdial's base is not $expected: $(grep '^set(base' "$tree/scratchdial/CMakeLists.txt")"
+grep -q "^ *BASE $expected " "$tree/scratchdial/CMakeLists.txt" || fail "scratchdial's base is not $expected: $(grep 'BASE' "$tree/scratchdial/CMakeLists.txt")"
 [ "$(grep -rl '@NAME@\|@BASE@' "$tree/scratchdial" | wc -l)" = 0 ] || fail "placeholders left in scratchdial/"
-[ "$(grep -rli 'scratchdial' "$tree/scratchdial" | wc -l)" = 1 ] || fail "the name is written in more than CMakeLists.txt: $(grep -rli scratchdial "$tree/scratchdial")"
+# Each fact once, in CMakeLists.txt: the name, the variable, the version, the default width.
+for fact in scratchdial 152 '0\.1\.0' 'DEFAULT_SIZE [0-9]'; do
+    [ "$(grep -rliE "$fact" "$tree/scratchdial")" = "$tree/scratchdial/CMakeLists.txt" ] &&
+        [ "$(grep -ciE "$fact" "$tree/scratchdial/CMakeLists.txt")" = 1 ] ||
+        fail "$fact is written other than once in scratchdial/CMakeLists.txt: $(grep -rniE "$fact" "$tree/scratchdial")"
+done
 
 # A second gauge takes the next step above the first.
 "$tree/tools/new-gauge" Scratchlamps lamps >/dev/null || fail "new-gauge Scratchlamps lamps exited $?"
 next=$(printf '0x%08X' $((expected + 0x100000)))
-grep -q "^set(base $next)" "$tree/scratchlamps/CMakeLists.txt" || fail "scratchlamps's base is not $next"
+grep -q "^ *BASE $next " "$tree/scratchlamps/CMakeLists.txt" || fail "scratchlamps's base is not $next"
 [ -f "$tree/scratchlamps/lamps.h" ] || fail "scratchlamps/ lacks the lamps template's lamps.h"
 
 # Refusals: exit status and a message naming the problem; nothing written.

@@ -3,7 +3,7 @@
 
 Checks the release zip the build packed: its entries in their fixed order, each module byte for
 byte as built, panelsim.exe as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
-panel.cfg lines that place the gauges. Then packs the same inputs again, from copies with fresh
+panel.cfg lines that place the gauges, and every module in its list of files and its sections. Then packs the same inputs again, from copies with fresh
 timestamps and another mode, and requires the very same bytes. Exit 0 when all holds."""
 import filecmp
 import glob
@@ -46,6 +46,12 @@ def problems_of(zip_path, readme, licence, panelsim, previews, modules):
             for line in PANEL_CFG_LINES:
                 if line.encode() not in text:
                     problems.append(f"README.txt: lacks {line!r}")
+            for module in modules:
+                name = os.path.splitext(os.path.basename(module))[0]
+                for what, needle in (("file list", f"  Gauges\\{name}.gau "), ("sections", f"\r\n{name}: ")):
+                    if needle.encode() not in text:
+                        problems.append(f"README.txt: {name} is not in its {what}; the release README takes "
+                                        f"each module's line and section from its folder's pilots.txt")
             if b"gaugeNN=Verrack!" in text:
                 problems.append("README.txt: tells the pilot to write the FILE!GAUGE form, which FS98 does not read")
         if "LICENSE.txt" in names:

@@ -3,7 +3,8 @@
 # SOURCE_DIR's work tree (the files git tracks or would add, as they are now), lying at paths of
 # different lengths, and compares each MODULE (a module's file in the build folder, such as
 # manifold/Verrack.gau) byte for byte. A module whose bytes depend on where the tree lies (a
-# path, a timestamp, a hashed image base) fails here.
+# path, a timestamp, a hashed image base) fails here. Each copy also gets a gauge of each kind
+# from tools/new-gauge, built and compared with the rest: the kit's templates build as written.
 #
 # Each copy is configured by the default preset and builds only the modules and what they are
 # made from (the drawing kit, the artwork programs and their bitmaps), never panelsim, the tests
@@ -17,7 +18,7 @@ set -euo pipefail
 src=$1
 prefix=$(realpath -m "$2")
 shift 2
-modules=("$@")
+modules=("$@" kitneedle/Kitneedle.gau kitlamps/Kitlamps.gau)
 targets=()
 for module in "${modules[@]}"; do targets+=("$(basename "$module" .gau)"); done
 jobs=${REPRODUCIBLE_BUILD_JOBS:-$(nproc)}
@@ -35,6 +36,8 @@ build() {
     local tree=$1
     mkdir -p "$tree"
     tar -C "$src" --null -T "$work/files" -cf - | tar -C "$tree" -xf -
+    { "$tree/tools/new-gauge" Kitneedle needle && "$tree/tools/new-gauge" Kitlamps lamps; } >"$tree.new-gauge.log" 2>&1 ||
+        { cat "$tree.new-gauge.log"; return 1; }
     (cd "$tree" && cmake --preset default -DBUILD_TESTING=OFF -DWINE_PREFIX="$prefix" >"$tree.configure.log" 2>&1) ||
         { cat "$tree.configure.log"; return 1; }
     cmake --build "$tree/build" --target "${targets[@]}" -j $(((jobs + 1) / 2)) >"$tree.build.log" 2>&1 ||

@@ -8,12 +8,14 @@
 
 #include <tlhelp32.h>
 
+#include <boost/json.hpp>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "panelsim/panelsim.h"
+#include "png_pixels.h"
 #include "view/frame_query.h"
 #include "view_process.h"
 
@@ -86,7 +88,7 @@ void ExpectFramesMatchShow(const char* module, const std::string& viewArgs, cons
         const HttpAnswer answer = Get(view.port(), "/frame.png?" + step.query);
         ASSERT_EQ(answer.status, 200) << step.query << ": " << answer.body;
         EXPECT_EQ(answer.header("content-type"), "image/png");
-        EXPECT_TRUE(answer.body == Show(module, step.show)) << "frame of ?" << step.query << " differs from show";
+        EXPECT_TRUE(SamePicture(answer.body, Show(module, step.show))) << "frame of ?" << step.query << " differs from show";
     }
 }
 
@@ -213,6 +215,32 @@ TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
     RemoveDirectoryA(dir.c_str());
 }
 
+// A variables file of the period, in Windows-1252: /state.json, /frame.json and the frame's
+// record header are UTF-8 all the same, with the characters the file meant.
+TEST(ViewState, EveryAnswerIsUtf8WhateverTheFilesCodePage) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string notes = std::string(temp) + "panelsim_view_1252_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::ofstream(notes, std::ios::binary) << "152 number 0 90000 \x84Hg/1000 Ladedruck \x80 f\xfcr Motor \x9d\n";
+    ViewProcess view(Quoted(VERRACK_PATH) + " --variables \"" + notes + "\"");
+    ASSERT_NE(view.port(), 0u) << view.stderrText();
+    const auto parsed = [](const std::string& text) {
+        boost::json::error_code error;
+        boost::json::value value = boost::json::parse(text, error);  // refuses text that is not UTF-8
+        EXPECT_FALSE(error) << error.message() << ": " << text;
+        return value;
+    };
+    const boost::json::value state = parsed(Get(view.port(), "/state.json").body);
+    ASSERT_TRUE(state.is_object());
+    EXPECT_EQ(state.at("variables").at(0).at("name"), "Ladedruck \xe2\x82\xac f\xc3\xbcr Motor \xc2\x9d");
+    EXPECT_EQ(state.at("variables").at(0).at("unit"), "\xe2\x80\x9eHg/1000");
+    const HttpAnswer frame = Get(view.port(), "/frame.png?152=45000");
+    ASSERT_EQ(frame.status, 200) << frame.body;
+    const boost::json::value record = parsed(DecodeQueryComponent(frame.header("x-frame-record")));
+    EXPECT_EQ(parsed(Get(view.port(), "/frame.json?update=" + frame.header("x-update")).body), record);
+    DeleteFileA(notes.c_str());
+}
+
 // Requests refused, each with a one-line reason; none changes the gauge's settings.
 TEST(ViewRequests, RefusedWithTheirReasons) {
     ViewProcess view(Quoted(VERRACK_PATH));
@@ -255,6 +283,11 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
         {"DELETE /frame.png?152=12345 HTTP/1.1\r\n" + host, 405, "DELETE is not served here"},
         {"POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nExpect: 100-continue\r\nContent-Length: 70000", 405,
          "POST is not served here"},
+        {"POST /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nContent-Length: 2000000", 405, "POST is not served here"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port) +
+             "\r\nOrigin: http://evil.example", 400, "Origin is given twice"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site",
+         400, "Sec-Fetch-Site is given twice"},
         {"GARBAGE\x01 / HTTP/1.1\r\n" + host, 400, "bad request"},
         // Another site's page, through the user's browser: refused before anything is done.
         {"GET /frame.png?152=12345 HTTP/1.1\r\n" + host + "\r\nSec-Fetch-Site: cross-site", 403, "another site's page"},
@@ -267,6 +300,10 @@ TEST(ViewRequests, RefusedWithTheirReasons) {
         {"GET /frame.png?152=1 HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + std::to_string(port), 403, "is not this viewer's address"},
         {"GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port + 1), 403, "is not this viewer's address"},
         {"GET /state.json HTTP/1.0", 403, "Host '' is not this viewer's address"},
+        // A Host without a port names port 80, not this one.
+        {"GET /state.json HTTP/1.1\r\nHost: localhost", 403, "Host 'localhost' is not this viewer's address"},
+        {"GET /state.json HTTP/1.1\r\nHost: 127.0.0.1", 403, "is not this viewer's address"},
+        {"GET /frame.png?152=12345 HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost", 403, "is not this viewer's address"},
     };
     for (const auto& c : cases) {
         const HttpAnswer answer = SendRequest(port, c.head);
@@ -413,7 +450,7 @@ void ExpectFaultAnswered(const std::string& trigger) {
 
     const HttpAnswer next = Get(view.port(), "/frame.png?1=0");
     EXPECT_EQ(next.status, 200) << next.body;
-    EXPECT_TRUE(next.body == Show(FAULT_ON_DRAW_PATH, {"--set", "1=0"}));
+    EXPECT_TRUE(SamePicture(next.body, Show(FAULT_ON_DRAW_PATH, {"--set", "1=0"})));
     EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "fault"), "null");
     EXPECT_EQ(view.wait(0), STILL_ACTIVE);
 }
@@ -460,7 +497,7 @@ TEST(ViewFault, AWorkerEndedFromOutsideIsReplaced) {
 
     const HttpAnswer next = Get(view.port(), "/frame.png?152=45000");
     EXPECT_EQ(next.status, 200) << next.body;
-    EXPECT_TRUE(next.body == Show(VERRACK_PATH, {"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(next.body, Show(VERRACK_PATH, {"--set", "152=45000"})));
     const std::string err = view.stderrText();
     const std::string line = "panelsim view: the worker process running Verrack.gau had ended (not through the module's code); a new one serves on\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -517,9 +554,10 @@ TEST(ViewServer, NoClientStopsItOrTiesItUp) {
 // and the element values and calls under its X-Update are that frame's.
 TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
     const std::vector<std::string> values{"10000", "30000", "45000", "60000"};
-    std::vector<std::string> expected, readings;
+    std::vector<RgbImage> expected;
+    std::vector<std::string> readings;
     for (const std::string& value : values) {
-        expected.push_back(Show(VERRACK_PATH, {"--set", "152=" + value}));
+        expected.push_back(PngPixels(Show(VERRACK_PATH, {"--set", "152=" + value})));
         const CommandRun trace = Panelsim({"trace", VERRACK_PATH, "--set", "152=" + value});
         const size_t at = trace.out.find(" = ", trace.out.find("value of"));
         readings.push_back("\"value\":\"" + trace.out.substr(at + 3, trace.out.find('\n', at) - at - 3) + "\"");
@@ -535,7 +573,7 @@ TEST(ViewRequests, ParallelRequestsAreEachDrawnFromTheirOwnSettings) {
             for (int r = 0; r < Rounds; ++r) {
                 const size_t k = static_cast<size_t>(t + r) % values.size();
                 const HttpAnswer answer = Get(view.port(), "/frame.png?152=" + values[k]);
-                if (answer.status != 200 || answer.body != expected[k]) ++wrong[t];
+                if (answer.status != 200 || PngPixels(answer.body).pixels != expected[k].pixels) ++wrong[t];
                 const std::string record = Get(view.port(), "/frame.json?update=" + answer.header("x-update")).body;
                 if (Member(record, "elements").find(readings[k]) == std::string::npos) ++wrong[t];
                 // The record comes with the frame too.

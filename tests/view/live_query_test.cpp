@@ -67,27 +67,30 @@ TEST(LivePanelQuery, RefusesWhatNoMoveOrWindowCanBe) {
 }
 
 TEST(SaveJson, ReadsStrictJson) {
-    const JsonValue value = ParseJson(R"( {"window": 0, "moves": [{"key": "gauge00", "x": -1.5e1, "w": 2, "ok": true, "no": null}]} )");
-    EXPECT_EQ(value.at("window", JsonValue::Number).number, 0);
-    const JsonValue& move = value.at("moves", JsonValue::Array).items.at(0);
-    EXPECT_EQ(move.at("key", JsonValue::String).text, "gauge00");
-    EXPECT_EQ(move.at("x", JsonValue::Number).number, -15);
-    EXPECT_TRUE(move.at("ok", JsonValue::Bool).boolean);
-    EXPECT_EQ(move.at("no", JsonValue::Null).kind, JsonValue::Null);
+    const boost::json::value value = ParseJson(R"( {"window": 0, "moves": [{"key": "gauge00", "x": -1.5e1, "w": 2, "ok": true, "no": null}]} )");
+    const boost::json::object& body = JsonObject(value, "the body");
+    EXPECT_EQ(JsonNumber(body, "window"), 0);
+    const boost::json::object& move = JsonObject(JsonArray(body, "moves").at(0), "a move");
+    EXPECT_EQ(JsonBytes(move, "key"), "gauge00");
+    EXPECT_EQ(JsonNumber(move, "x"), -15);
+    EXPECT_EQ(JsonNumber(move, "w"), 2);
+    EXPECT_TRUE(move.at("ok").as_bool());
+    EXPECT_TRUE(move.at("no").is_null());
 
     const std::pair<std::string, const char*> refused[] = {
-        {"", "a value expected"},
-        {"{\"a\":1,}", "a member name expected"},
-        {"{\"a\":1} x", "text after the value"},
-        {"{\"a\":1,\"a\":2}", "given twice"},
-        {"[01]", "']' expected"},
-        {"\"\\u20ac\"", "beyond U+00FF"},
-        {"\"\xE2\x82\xAC\"", "beyond U+00FF"},
-        {"\"\xFF\"", "not UTF-8"},
-        {"\"\xC1\xBF\"", "not UTF-8"},
-        {"\"a\nb\"", "control character"},
-        {std::string(100, '[') + std::string(100, ']'), "nested too deep"},
-        {"1e999", "too large"},
+        {"", "the text ends inside a value at byte 0"},
+        {"{\"a\":1,}", "an unexpected '}' at byte 7"},
+        {"{\"a\":1} x", "text after the value at byte 8"},
+        {"{\"a\":1,\"a\":2}", "member 'a' given twice"},
+        {"[{\"a\":1},{\"a\":2,\"b\":{\"a\":3,\"a\":4}}]", "member 'a' given twice at byte 29"},
+        {"[01]", "an unexpected '1' at byte 2"},
+        {"\"\xFF\"", "not UTF-8 (0xff) at byte 1"},
+        {"\"\xC1\xBF\"", "not UTF-8 (0xc1) at byte 1"},
+        {"\"\xED\xA0\x80\"", "not UTF-8"},  // a surrogate
+        {"\"a\nb\"", "a control character (0x0a) at byte 2"},
+        {std::string(65, '[') + std::string(65, ']'), "values nested too deep"},
+        {"1e999", "a number too large"},
+        {"-1e400", "a number too large"},
     };
     for (const auto& [text, reason] : refused) {
         SCOPED_TRACE(text);
@@ -98,25 +101,31 @@ TEST(SaveJson, ReadsStrictJson) {
             EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
         }
     }
-    EXPECT_THROW(value.at("moves", JsonValue::Object), BadRequest);
-    EXPECT_THROW(value.at("missing", JsonValue::Number), BadRequest);
+    EXPECT_NO_THROW(ParseJson(std::string(64, '[') + std::string(64, ']')));
+    EXPECT_THROW(JsonArray(body, "window"), BadRequest);
+    EXPECT_THROW(JsonNumber(body, "missing"), BadRequest);
+    EXPECT_THROW(JsonObject(boost::json::value(3), "the body"), BadRequest);
 }
 
-// Every byte, sent to the page as a code point and back as UTF-8 (as JSON.stringify writes it)
-// or as an escape.
+// Every byte, sent to the page as Windows-1252 text and back as UTF-8 (as JSON.stringify writes
+// it) or as escapes; a character that no byte stands for is refused.
 TEST(SaveJson, LineBytesComeBackAsTheyWere) {
     std::string bytes;
     for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
-    const std::string literal = JsonBytes(bytes);
-    EXPECT_EQ(ParseJson(literal).text, bytes);
-    std::string utf8 = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\') utf8 += '\\', utf8 += static_cast<char>(c);
-        else if (c < 0x20) utf8 += "\\u00" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-        else if (c < 0x80) utf8 += static_cast<char>(c);
-        else utf8 += static_cast<char>(0xC0 | (c >> 6)), utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    const auto back = [](const std::string& json) {
+        return JsonBytes(JsonObject(ParseJson(json), "the body"), "text");
+    };
+    EXPECT_EQ(back(JsonBody({{"text", JsonText(bytes)}})), bytes);
+    EXPECT_EQ(back(R"({"text":"\u20ac\u0081\u00e9\u017e\u0178"})"), "\x80\x81\xe9\x9e\x9f");
+    for (const char* lacking : {R"({"text":"\u4e00"})", R"({"text":"\u0080"})", R"({"text":"\ud83d\ude00"})"}) {
+        SCOPED_TRACE(lacking);
+        try {
+            back(lacking);
+            ADD_FAILURE() << "accepted";
+        } catch (const BadRequest& error) {
+            EXPECT_NE(std::string(error.what()).find("'text' holds a character"), std::string::npos) << error.what();
+        }
     }
-    EXPECT_EQ(ParseJson(utf8 + "\"").text, bytes);
 }
 
 }  // namespace

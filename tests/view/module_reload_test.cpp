@@ -13,6 +13,7 @@
 #include "files/panel_error.h"
 #include "panel_fixture.h"
 #include "panelsim/panelsim.h"
+#include "png_pixels.h"
 #include "view/module_copy.h"
 #include "view_process.h"
 
@@ -43,7 +44,7 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     ViewProcess view("\"" + module + "\" --set 152=45000");
     ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
     const unsigned port = view.port();
-    EXPECT_TRUE(Get(port, "/frame.png").body == Show(tree, module));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Show(tree, module)));
 
     // Rewritten in place, as a linker does, while the viewer runs it.
     std::filesystem::copy_file(OSTLIN_PATH, module, std::filesystem::copy_options::overwrite_existing);
@@ -53,7 +54,7 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     std::ostringstream ignored, err;
     const std::string out = tree.path("show.png");
     RunPanelsim({"show", module, "--set", "331=1", "--set", "349=24000", "-o", out}, ignored, err);
-    EXPECT_TRUE(rebuilt.body == Read(out)) << "the rebuilt module's frame differs from show's";
+    EXPECT_TRUE(SamePicture(rebuilt.body, Read(out))) << "the rebuilt module's frame differs from show's";
 
     // Broken: refused with the reader's reason, the viewer serving on.
     std::ofstream(module, std::ios::binary | std::ios::trunc) << "MZ";
@@ -66,7 +67,7 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
 
     // Mended: drawn again.
     std::filesystem::copy_file(VERRACK_PATH, module, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_TRUE(Get(port, "/frame.png?152=45000").body == Show(tree, module));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png?152=45000").body, Show(tree, module)));
     EXPECT_EQ(view.wait(0), STILL_ACTIVE);
 }
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,20 +16,10 @@
 
 #include <boost/json.hpp>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "panel_fixture.h"
 #include "pictures/rgb_image.h"
 #include "panelsim/panelsim.h"
+#include "png_pixels.h"
 #include "view_process.h"
 
 namespace {
@@ -133,7 +124,7 @@ TEST_F(LivePanel, FramesAreWhatPanelWrites) {
         const HttpAnswer answer = Get(port, "/frame.png?" + step.query);
         ASSERT_EQ(answer.status, 200) << answer.body;
         EXPECT_EQ(answer.header("content-type"), "image/png");
-        EXPECT_TRUE(answer.body == Panel(step.panel)) << "differs from panelsim panel";
+        EXPECT_TRUE(SamePicture(answer.body, Panel(step.panel))) << "differs from panelsim panel";
     }
 }
 
@@ -209,7 +200,7 @@ TEST_F(LivePanel, ASaveRewritesTheMovedLinesNumbersAndDrawsWhatThePageShowed) {
                                           "gauge01=Ostlin,500,60\r", "gauge01=Ostlin,500,60,30,70\r");
     EXPECT_EQ(Disk(), expected);
     EXPECT_TRUE(Get(port, "/frame.png").body == asShown) << "the saved panel is not the one shown before saving";
-    EXPECT_TRUE(asShown == Panel({})) << "differs from panelsim panel of the saved file";
+    EXPECT_TRUE(SamePicture(asShown, Panel({}))) << "differs from panelsim panel of the saved file";
 
     // The first save kept the file as it was; the next leaves that backup alone.
     std::ifstream backup(cfg + ".bak", std::ios::binary);
@@ -279,6 +270,38 @@ TEST_F(LivePanel, ASaveFromAnywhereButThePageIsRefused) {
     EXPECT_EQ(Save(MoveLeft, "Sec-Fetch-Site: same-origin\r\n" + json).status, 200);
 }
 
+// A save's body is held to 256 KiB before it is read: a declared length past that is refused at
+// once (the client here never sends the body it declares, so a server that waited for it would
+// answer nothing), a chunked one as it comes; a client that waits to be told to send its body
+// is told, unless the body is too large.
+TEST_F(LivePanel, ASavesBodyIsBoundedBeforeItIsReadAndAClientWaitingToSendItIsAnswered) {
+    Start();
+    const std::string head = "POST /save HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " + Origin() +
+                             "\r\nContent-Type: application/json";
+    for (const char* length : {"262145", "900000", "2000000", "99999999999"}) {
+        SCOPED_TRACE(length);
+        const HttpAnswer declared = SendRequest(port, head + "\r\nContent-Length: " + length);
+        EXPECT_EQ(declared.status, 413) << declared.body;
+        EXPECT_TRUE(Has(declared.body, "the body is larger than 262144 bytes")) << declared.body;
+    }
+    const std::string chunk(0x10000, ' ');
+    std::string chunked;
+    for (int i = 0; i < 5; ++i) chunked += "10000\r\n" + chunk + "\r\n";
+    const HttpAnswer streamed = SendRequest(port, head + "\r\nTransfer-Encoding: chunked", chunked + "0\r\n\r\n");
+    EXPECT_EQ(streamed.status, 413) << streamed.body;
+    EXPECT_EQ(Disk(), Cfg);
+
+    bool continued = false;
+    const HttpAnswer saved =
+        SendWhenContinued(port, head + "\r\nContent-Length: " + std::to_string(MoveLeft.size()), MoveLeft, continued);
+    EXPECT_TRUE(continued) << "no 100 Continue before the body";
+    EXPECT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(Disk(), Replaced(Cfg, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+    const HttpAnswer tooLarge = SendWhenContinued(port, head + "\r\nContent-Length: 900000", MoveLeft, continued);
+    EXPECT_FALSE(continued) << "told to send a body it will refuse";
+    EXPECT_EQ(tooLarge.status, 413) << tooLarge.body;
+}
+
 TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     Start(" --set 152=45000");
     const auto revision = [&] {
@@ -289,25 +312,76 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     const int first = revision();
     // panel.cfg edited: the frame follows.
     Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     EXPECT_GT(revision(), first);
     // A module rebuilt into another: a new worker draws the new file.
     std::filesystem::copy_file(OSTLIN_PATH, spare, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     // A broken rebuild is a box and a finding on its line; the other gauges go on.
     std::ofstream(spare, std::ios::binary | std::ios::trunc) << "MZ";
     const HttpAnswer broken = Get(port, "/frame.png");
     EXPECT_EQ(broken.status, 200);
-    EXPECT_TRUE(broken.body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(broken.body, Panel({"--set", "152=45000"})));
     const std::string state = Get(port, "/state.json").body;
     EXPECT_TRUE(Has(state, R"({"line":9,"key":"gauge02","text":")")) << state;
     // The window's bitmap repainted.
     std::ofstream(bitmap, std::ios::binary | std::ios::trunc) << SolidBmp(400, 320, {200, 10, 10}, 8);
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     // A gauge file that was missing put into the Gauges folder.
     tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
-    EXPECT_TRUE(Get(port, "/frame.png").body == Panel({"--set", "152=45000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
+}
+
+// A panel.cfg of the period, in Windows-1252 (a euro sign, accents, a dash, a byte the code
+// page leaves undefined), in its titles, a comment and the paths it names: every JSON answer is
+// UTF-8 with the characters the file meant, and a save through the page changes only numbers.
+TEST_F(LivePanel, EveryAnswerIsUtf8WhateverTheFilesCodePage) {
+    const std::string old = Replaced(Replaced(Replaced(Replaced(Cfg,
+        "Window00=Main", "Window00=Main \x80 Caf\xe9\r\nWindow01=Seite \x9d"),
+        "// left engine", "// links \x96 M\xfcller"),
+        "gauge03=Nowhere", "gauge03=N\xf6where"),
+        "file=side.bmp", "file=s\xe9ite.bmp");
+    Rewrite(old);
+    Start();
+    const auto parsed = [](const HttpAnswer& answer) {
+        EXPECT_EQ(answer.header("content-type"), "application/json");
+        boost::json::error_code error;
+        boost::json::value value = boost::json::parse(answer.body, error);  // refuses text that is not UTF-8
+        EXPECT_FALSE(error) << error.message() << ": " << answer.body;
+        return value;
+    };
+    const HttpAnswer first = Get(port, "/state.json");
+    ASSERT_EQ(first.status, 200) << first.body;
+    const boost::json::value state = parsed(first);
+    ASSERT_TRUE(state.is_object()) << first.body;
+    EXPECT_EQ(state.at("window").at("title"), "Main \xe2\x82\xac Caf\xc3\xa9");
+    EXPECT_EQ(state.at("windows").at(1).at("title"), "Seite \xc2\x9d");
+    const boost::json::value& gauge = state.at("gauges").at(0);
+    EXPECT_EQ(gauge.at("text"), "gauge00=Verrack, 20, 40, 300 // links \xe2\x80\x93 M\xc3\xbcller");
+    EXPECT_EQ(state.at("gauges").at(3).at("file"), "N\xc3\xb6where");
+    EXPECT_TRUE(Has(first.body, "no N\xc3\xb6where.gau in")) << first.body;
+    const boost::json::value side = parsed(Get(port, "/state.json?window=1"));
+    EXPECT_NE(boost::json::serialize(side.at("window").at("bitmap")).find("s\xc3\xa9ite.bmp"), std::string::npos) << side;
+    EXPECT_EQ(parsed(Get(port, "/state.json?window=Seite%20%9D")).at("window").at("number"), 1);
+    const HttpAnswer noWindow = Get(port, "/state.json?window=Caf%E9");
+    EXPECT_EQ(noWindow.status, 400);
+    EXPECT_TRUE(parsed(noWindow).at("error").as_string().find("Caf\xc3\xa9") != boost::json::string::npos) << noWindow.body;
+
+    // The page sends the line back as it was given it (JSON.stringify writes UTF-8).
+    const std::string move = boost::json::serialize(boost::json::value{
+        {"window", 0}, {"moves", {{{"key", "gauge00"}, {"readText", gauge.at("text")}, {"x", 101}, {"y", 40}}}}});
+    const HttpAnswer saved = SaveFromPage(move);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    parsed(saved);
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
+    const HttpAnswer stale = SaveFromPage(Replaced(move, "\"x\":101", "\"x\":102"));  // from the line as it was
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_TRUE(Has(std::string(parsed(stale).at("error").as_string()), "gauge00 was changed in the file")) << stale.body;
+    const HttpAnswer lacking = SaveFromPage(Replaced(move, "links \xe2\x80\x93", "links \xe4\xb8\x80"));
+    EXPECT_EQ(lacking.status, 400);
+    EXPECT_TRUE(Has(std::string(parsed(lacking).at("error").as_string()), "'readText' holds a character")) << lacking.body;
+    EXPECT_EQ(Disk(), Replaced(old, "gauge00=Verrack, 20, 40, 300", "gauge00=Verrack, 101, 40, 300"));
 }
 
 // A panel borrowed through alias=: the borrowed file is the one drawn, watched and saved.
@@ -323,9 +397,9 @@ TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
         std::ifstream in(out, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed());
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, borrowed()));
     Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
-    EXPECT_TRUE(Get(port, "/frame.png").body == borrowed()) << "the borrowed file's change is not drawn";
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, borrowed())) << "the borrowed file's change is not drawn";
     ASSERT_EQ(SaveFromPage(R"({"window":0,"moves":[{"key":"gauge01","readText":"gauge01=Ostlin,520,90","x":1,"y":2}]})").status, 200);
     EXPECT_EQ(Disk(), Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,1,2"));
     std::ifstream in(borrower, std::ios::binary);
@@ -343,6 +417,8 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
+        {{"view", verrack, "--outside", "sky"}, "--outside is for a panel.cfg; "},
+        {{"view", cfg, "--outside", "grey"}, "--outside: 'grey' is none of checker, sky, black"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -428,17 +504,6 @@ private:
     std::vector<std::pair<std::string, Layer>> layers_;
 };
 
-RgbImage DecodePng(const std::string& png) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &w, &h, &n, 3);
-    RgbImage image;
-    if (!pixels) return image;
-    image = RgbImage(w, h);
-    std::copy(pixels, pixels + image.pixels.size(), image.pixels.begin());
-    stbi_image_free(pixels);
-    return image;
-}
-
 // In order on one viewer, as a page asks: the window composed of the layers held is the window as
 // /frame.png draws it, which is `panelsim panel`'s picture (FramesAreWhatPanelWrites).
 TEST_F(LivePanel, LayersComposedAreTheWindowAsPanelDrawsIt) {
@@ -460,15 +525,15 @@ TEST_F(LivePanel, LayersComposedAreTheWindowAsPanelDrawsIt) {
         SCOPED_TRACE(step);
         page.fetch(port, step);
         const RgbImage composed = page.compose();
-        const RgbImage drawn = DecodePng(Get(port, std::string("/frame.png?") + step).body);
+        const RgbImage drawn = PngPixels(Get(port, std::string("/frame.png?") + step).body);
         ASSERT_EQ(composed.width, drawn.width);
         ASSERT_EQ(composed.height, drawn.height);
         size_t differ = 0;
         for (size_t i = 0; i < drawn.pixels.size(); ++i) differ += composed.pixels[i] != drawn.pixels[i];
         EXPECT_EQ(differ, 0u);
     }
-    EXPECT_TRUE(Get(port, "/frame.png?window=0&152=nan&fail=none").body ==
-                Panel({"--set", "331=1", "--set", "152=nan", "--set", "349=24000"}));
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png?window=0&152=nan&fail=none").body,
+                            Panel({"--set", "331=1", "--set", "152=nan", "--set", "349=24000"})));
 }
 
 // A layer is sent again only when what it shows changed: a variable its gauge reads, a failure it
@@ -502,6 +567,25 @@ TEST_F(LivePanel, OnlyTheLayersThatChangedAreSent) {
     page.forget();
     EXPECT_EQ(page.fetch(port, ""), all);
     EXPECT_EQ(Get(port, "/layers?since=1.0.99").header("x-layers-sent"), "5");
+}
+
+// The layout's findings of the windows the simulator opens and of see-through black, and the
+// window drawn with the outside view the viewer was given, as `panel` draws it.
+TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsPanelDoes) {
+    RgbImage windscreen(400, 300, {40, 60, 50});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 400; ++x) windscreen.set(x, y, {0, 0, 0});
+    tree.write("Aircraft/Test/Panel/panel.bmp", panel_fixture::PaletteBmp(windscreen));
+    Start(" --outside sky");
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":5,"key":"file","text":"10% (12000 of 120000 pixels) of the window's bitmap is pure black)"))
+        << state;
+    const std::string other = Get(port, "/state.json?window=1").body;
+    EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
+        << other;
+    const std::string sky = Get(port, "/frame.png").body;
+    EXPECT_TRUE(SamePicture(sky, Panel({"--outside", "sky"}))) << "differs from panelsim panel --outside sky";
+    EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
 }
 
 }  // namespace

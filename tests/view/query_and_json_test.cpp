@@ -11,6 +11,7 @@
 
 #include "files/panel_error.h"
 #include "view/frame_query.h"
+#include "view/json_value.h"
 #include "view/state_json.h"
 #include "view/variable_notes.h"
 #include "view/windows_1252.h"
@@ -76,19 +77,23 @@ TEST(FrameQuery, AReasonIsOneLineWhateverTheRequestDecodesTo) {
     }
 }
 
-TEST(StateJson, StringsEscapeWhatJsonRequires) {
+// What a browser's JSON.parse reads back: the text, as UTF-8 where it held Windows-1252 bytes.
+TEST(StateJson, TextReadsBackAsUtf8) {
     const struct {
-        std::string text, json;
+        std::string text, utf8;
     } cases[] = {
-        {"Verrack.gau", "\"Verrack.gau\""},
-        {"C:\\Gauges\\Verrack.gau", "\"C:\\\\Gauges\\\\Verrack.gau\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"two\nlines\ttab", "\"two\\u000alines\\u0009tab\""},
-        {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
-        {"", "\"\""},
+        {"C:\\Gauges\\Verrack.gau", "C:\\Gauges\\Verrack.gau"},
+        {"say \"hi\"", "say \"hi\""},
+        {"two\nlines\ttab", "two\nlines\ttab"},
+        {std::string("\x01\x1f", 2), std::string("\x01\x1f", 2)},
+        {"Caf\xe9 \x80 \x9d", "Caf\xc3\xa9 \xe2\x82\xac \xc2\x9d"},
+        {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+    for (const auto& c : cases) {
+        const std::string json = JsonBody(JsonText(c.text));
+        EXPECT_EQ(std::string(boost::json::parse(json).as_string()), c.utf8) << json;
+        for (const char byte : json) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << json;
+    }
 }
 
 TEST(StateJson, ValuesThatJsonNumbersCannotHoldAreText) {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "files/text.h"
+
 namespace {
 
 struct Winsock {
@@ -16,11 +18,6 @@ struct Winsock {
         WSAStartup(MAKEWORD(2, 2), &data);
     }
 } winsock;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -74,7 +71,11 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
         answer.body = "the viewer sent nothing more for " + std::to_string(StallMs / 1000) + " s, the connection open\n";
         return answer;
     }
+    return Answer(bytes);
+}
 
+HttpAnswer Answer(const std::string& bytes) {
+    HttpAnswer answer;
     const size_t end = bytes.find("\r\n\r\n");
     if (end == std::string::npos || bytes.compare(0, 7, "HTTP/1.") != 0) return answer;
     answer.status = std::stoi(bytes.substr(9, 3));
@@ -88,6 +89,35 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
     }
     answer.body = bytes.substr(end + 4);
     return answer;
+}
+
+HttpAnswer SendWhenContinued(unsigned port, const std::string& head, const std::string& body, bool& continued) {
+    continued = false;
+    const SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return {};
+    const std::string request = head + "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n";
+    send(s, request.data(), static_cast<int>(request.size()), 0);
+    std::string bytes;
+    char buffer[65536];
+    int n = 0;
+    const auto readUntil = [&](auto done) {
+        while (!done() && (n = recv(s, buffer, sizeof buffer, 0)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    };
+    readUntil([&] { return bytes.find("\r\n\r\n") != std::string::npos; });
+    if (bytes.compare(0, 12, "HTTP/1.1 100") == 0) {
+        continued = true;
+        bytes.erase(0, bytes.find("\r\n\r\n") + 4);
+        send(s, body.data(), static_cast<int>(body.size()), 0);
+    }
+    readUntil([] { return false; });
+    const bool stalled = n < 0 && WSAGetLastError() == WSAETIMEDOUT;
+    closesocket(s);
+    if (stalled) {
+        HttpAnswer none;
+        none.body = "the viewer sent nothing more for " + std::to_string(StallMs / 1000) + " s, the connection open\n";
+        return none;
+    }
+    return Answer(bytes);
 }
 
 HttpAnswer Get(unsigned port, const std::string& target) {

@@ -26,6 +26,13 @@ struct HttpAnswer {
 // connection open gives status 0, and a body saying so.
 HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string& body = "");
 
+// As SendRequest, for a client that asks to be told to send its body (Expect: 100-continue):
+// the body goes only after a 100 Continue, and `continued` says whether one came. The answer is
+// the one after it, or the server's only one.
+HttpAnswer SendWhenContinued(unsigned port, const std::string& head, const std::string& body, bool& continued);
+// An answer's status, headers and body as read from the connection; status 0 when it is none.
+HttpAnswer Answer(const std::string& bytes);
+
 // A connection to 127.0.0.1:port, or INVALID_SOCKET.
 SOCKET Connect(unsigned port);
 // Whether the server has closed `s` within `milliseconds` (what it sent meanwhile is dropped).

@@ -2,6 +2,7 @@
 // over it an image set, one picture per lamp state (lamps.h). Its code is the lifecycle pattern
 // alone.
 #include "lamps.h"
+#include "gauge_facts.h"
 #include "lifecycle.h"
 #include "module_descriptor.h"
 #include "resources.h"
@@ -10,13 +11,13 @@
 extern GaugeRecord Gauge;
 
 constinit ImageSetElement Lamps = {
-    .head = {.kind = ImageSetKind, .resourceId = LAMPS_BITMAP, .gauge = &Gauge, .imageFlags = ImageSetImageFlags},
+    .head = {.kind = ImageSetKind, .resourceId = GaugeImageSetFirst, .gauge = &Gauge, .imageFlags = ImageSetImageFlags},
     .source = {.id = StateVariable},
     .callback = LampStateOf,
-    .imageCount = LampStates,
+    .imageCount = GaugeImageCount,
 };
 
-constinit ElementBase* BackgroundChildren[] = {&Lamps.head, nullptr};
+constinit auto BackgroundChildren = ChildrenOf(&Lamps.head);
 
 constinit ImageElement Background = {
     .head = {.kind = ImageKind, .resourceId = BACKGROUND_BITMAP, .gauge = &Gauge, .children = BackgroundChildren,
@@ -25,8 +26,8 @@ constinit ImageElement Background = {
 
 constinit ElementBase* Elements[1] = {&Background.head};
 
-// The gauge, at its own width when a panel.cfg line names none.
-constinit GaugeRecord Gauge = PatternGauge<&Gauge, Elements>(GAUGE_NAME, PanelWidth);
+// The gauge; a panel.cfg line without a width gives it DEFAULT_SIZE (CMakeLists.txt).
+constinit GaugeRecord Gauge = PatternGauge<&Gauge, Elements>(GAUGE_NAME, GaugeDefaultSize);
 
 extern "C" {
 constinit Linkage ModuleLinkage = ModuleDescriptor(&Gauge);

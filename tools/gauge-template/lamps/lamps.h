@@ -1,8 +1,11 @@
 // lamps.h - the lamps' layout and states, in one place: the records, the value routine and the
-// artwork program all take them from here.
+// artwork program all take them from here; the number of states is IMAGE_SET's count in
+// CMakeLists.txt (GaugeImageCount).
 #pragma once
 
 #include <cstdint>
+
+#include "gauge_facts.h"
 
 // The picture: a row of three lamps, PanelWidth by PanelHeight pixels.
 inline constexpr int32_t PanelWidth = 66, PanelHeight = 26;
@@ -14,5 +17,5 @@ enum LampState {
     GreenLit = 1,  // left
     AmberLit = 2,  // middle
     RedLit = 3,    // right
-    LampStates,    // the number of states, the image set's imageCount
 };
+static_assert(RedLit < GaugeImageCount, "a state is an image of the set: raise IMAGE_SET's count in CMakeLists.txt");

@@ -1,6 +1,5 @@
-// resources.h - the bitmaps' resource numbers, shared by gauge.rc and the records. Image k of the
-// set is LAMPS_BITMAP + 3k (ImageSetIdStep); the background is the all-dark picture again.
+// resources.h - the background's resource number, for gauge.rc and the records; the image set's
+// numbers come from IMAGE_SET in CMakeLists.txt (GaugeImageSetFirst + 3k for image k).
 #pragma once
 
 #define BACKGROUND_BITMAP 4096
-#define LAMPS_BITMAP 8192

@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "lamps.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 #include "state.h"
 
+// gauge_module_tests() in CMakeLists.txt builds this file into a test program of its own, with
+// MODULE_PATH the built module's file and GAUGE_TEST_NAME the module's name, so that its cases
+// show in ctest as NAME.Case and never clash with another gauge's.
 namespace {
 
 TEST(GAUGE_TEST_NAME, LampStateCases) {
@@ -21,7 +24,7 @@ TEST(GAUGE_TEST_NAME, LampStateCases) {
         {0, AllDark},     {std::nextafter(1000.0, 0.0), AllDark}, {1000, GreenLit}, {1999, GreenLit},
         {2000, AmberLit}, {3000, RedLit}, {inf, RedLit}, {-inf, AllDark}, {nan, AllDark},
     };
-    LoadedModule m(MODULE_PATH);
+    ModuleOnPanel m(MODULE_PATH);
     m.gauge->onInstall(0);
     ElementBase* lamps = m.root()->children[0];
     for (const Case& c : cases) {

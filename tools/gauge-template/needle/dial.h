@@ -10,9 +10,9 @@ inline constexpr int32_t DialSize = 200;
 inline constexpr Point DialPivot = {100, 100};
 // The needle, NEEDLE_BITMAP: pointing right along row 5 from its pivot to its tip.
 inline constexpr NeedleShape DialNeedle = {.width = 90, .height = 11, .pivot = {10, 5}, .tip = {90, 5}};
-// The scale, clockwise as the values rise: from the lower left over the top to the lower right,
-// 76 pixels from the pivot, where the artwork paints a mark under each point.
-inline constexpr DialMark DialMarks[] = {
-    {46, 154, 0.0}, {24, 100, 10.0},  {46, 46, 20.0},   {100, 24, 30.0},
-    {154, 46, 40.0}, {176, 100, 50.0}, {154, 154, 60.0},
-};
+// The scale: 0 to 60 clockwise over three quarters of a turn, from the lower left over the top to
+// the lower right, 76 pixels from the pivot, where the artwork paints a mark under each point.
+inline constexpr double DialValues[] = {0, 10, 20, 30, 40, 50, 60};
+inline constexpr DialArc DialScaleArc = {
+    .centreX = DialPivot.x, .centreY = DialPivot.y, .radius = 76, .startDegrees = -135, .sweepDegrees = 270};
+inline constexpr MarkList DialMarks = MarksOnArc(DialScaleArc, DialValues);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dial.h"
+#include "gauge_facts.h"
 #include "lifecycle.h"
 #include "module_descriptor.h"
 #include "reading.h"
@@ -23,7 +24,7 @@ constinit NeedleElement Needle = {
     .rate = 6,
 };
 
-constinit ElementBase* FaceChildren[] = {&Needle.head, nullptr};
+constinit auto FaceChildren = ChildrenOf(&Needle.head);
 
 constinit ImageElement Face = {
     .head = {.kind = ImageKind, .resourceId = FACE_BITMAP, .gauge = &Gauge, .children = FaceChildren,
@@ -32,8 +33,8 @@ constinit ImageElement Face = {
 
 constinit ElementBase* Elements[1] = {&Face.head};
 
-// The gauge, at its own width when a panel.cfg line names none.
-constinit GaugeRecord Gauge = PatternGauge<&Gauge, Elements>(GAUGE_NAME, DialSize);
+// The gauge; a panel.cfg line without a width gives it DEFAULT_SIZE (CMakeLists.txt).
+constinit GaugeRecord Gauge = PatternGauge<&Gauge, Elements>(GAUGE_NAME, GaugeDefaultSize);
 
 extern "C" {
 constinit Linkage ModuleLinkage = ModuleDescriptor(&Gauge);

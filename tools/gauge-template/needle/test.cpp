@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "dial.h"
-#include "loaded_module.h"
+#include "module_on_panel.h"
 #include "reading.h"
 
+// gauge_module_tests() in CMakeLists.txt builds this file into a test program of its own, with
+// MODULE_PATH the built module's file and GAUGE_TEST_NAME the module's name, so that its cases
+// show in ctest as NAME.Case and never clash with another gauge's.
 namespace {
 
 TEST(GAUGE_TEST_NAME, ReadingCases) {
@@ -14,7 +17,7 @@ TEST(GAUGE_TEST_NAME, ReadingCases) {
     } cases[] = {
         {0, 0}, {10000, 10}, {45500, 45.5}, {60000, 60}, {-1000, -1},
     };
-    LoadedModule m(MODULE_PATH);
+    ModuleOnPanel m(MODULE_PATH);
     m.gauge->onInstall(0);
     ElementBase* needle = m.root()->children[0];
     for (const Case& c : cases) {

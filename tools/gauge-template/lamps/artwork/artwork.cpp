@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    for (int state = 0; state < LampStates; ++state)
+    for (int state = 0; state < int(GaugeImageCount); ++state)
         if (!drawState(state, std::string(argv[1]) + "/lamps_" + std::to_string(state) + ".bmp", &error)) {
             std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
             return 1;

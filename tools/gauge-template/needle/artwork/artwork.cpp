@@ -1,5 +1,6 @@
 // artwork.cpp - draws the gauge's two bitmaps to the dial's geometry (dial.h):
-//   OUTDIR/dial_face.bmp  the face: a dark disc with a mark and a figure at each scale point
+//   OUTDIR/dial_face.bmp  the face: a dark disc with a mark and a figure at each scale point,
+//                         and a minor tick halfway between each two
 //   OUTDIR/needle.bmp     the needle, pointing right from its pivot to its tip
 // Run at build time; the same bytes come out on every run. Exits non-zero if a scale point is not
 // on the paint of its mark, so the needle never points off the graduation.
@@ -33,6 +34,16 @@ double radiusOf(const DialMark& mark) {
 bool drawFace(const std::string& path, std::string* error) {
     art::Canvas c(DialSize, DialSize);
     c.fill(art::Disc({double(DialPivot.x), double(DialPivot.y)}, DialSize / 2.0 - 2), rgb(Face));
+    // Minor ticks halfway between the marks, where the panel will point the needle for those
+    // values (NeedleBearing: straight in angle between two marks).
+    for (size_t i = 1; i < DialMarks.size(); ++i) {
+        const double value = (DialMarks[i - 1].value + DialMarks[i].value) / 2;
+        const double bearing = NeedleBearing(DialPivot, DialMarks, value) * 3.14159265358979323846 / 180;
+        const double r = radiusOf(DialMarks[i]);
+        const art::Point inner{DialPivot.x + (r - 4) * std::sin(bearing), DialPivot.y - (r - 4) * std::cos(bearing)};
+        const art::Point outer{DialPivot.x + (r + 8) * std::sin(bearing), DialPivot.y - (r + 8) * std::cos(bearing)};
+        c.fill(art::thickSegment(inner, outer, 2), rgb(Paint));
+    }
     const art::TextStyle figures{12, 1.8, 1.5};
     for (const DialMark& mark : DialMarks) {
         const double r = radiusOf(mark);
