@@ -5,7 +5,7 @@
 set -euo pipefail
 out=$1
 rm -rf "$out"
-for name in module_check module_records panel_config window_bitmap values value_script frame_query; do
+for name in module_check module_records panel_config window_bitmap values value_script frame_query save_request; do
     mkdir -p "$out/$name"
 done
 
@@ -41,3 +41,31 @@ grep -ho '"[^"]*"' tests/panelsim/values_test.cpp tests/view/query_and_json_test
 grep -ho 'frame\.png?[^ "`]*' tests/view/*.cpp tests/view/*.mjs | sed 's/^frame\.png?//' | sort -u |
     seed_lines "$out/frame_query"
 grep -ho '"[^"]*=[^"]*"' tests/view/query_and_json_test.cpp | sed 's/^"//; s/"$//' | sort -u | seed_lines "$out/frame_query"
+
+# Saves: a panel.cfg, a NUL, a save's body. The sample panel and the live panel test's file, with
+# each gauge line moved as read, resized, moved from a stale line, and all at once.
+save_seeds() {
+    local cfg=$1 tag=$2 all="" key line n=0
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        key=${line%%=*}
+        local text=${line//\\/\\\\}
+        text=${text//\"/\\\"}
+        for body in \
+            "{\"window\":0,\"moves\":[{\"key\":\"$key\",\"readText\":\"$text\",\"x\":101,\"y\":-7}]}" \
+            "{\"window\":0,\"moves\":[{\"key\":\"$key\",\"readText\":\"$text\",\"x\":5.5,\"y\":6,\"w\":64.4,\"h\":2e2}]}" \
+            "{\"window\":0,\"moves\":[{\"key\":\"${key^^}\",\"readText\":\"$text \",\"x\":1,\"y\":2}]}"; do
+            n=$((n + 1))
+            { cat "$cfg"; printf '\0%s' "$body"; } > "$out/save_request/$tag-$n"
+        done
+        all+="${all:+,}{\"key\":\"$key\",\"readText\":\"$text\",\"x\":$n,\"y\":$n,\"w\":40,\"h\":40}"
+    done < <(sed -n '/^\[Window00\]/,/^\[/p' "$cfg" | grep -i '^gauge')
+    { cat "$cfg"; printf '\0%s' "{\"window\":0,\"moves\":[$all]}"; } > "$out/save_request/$tag-all"
+}
+save_seeds preview/sample_panel/panel.cfg sample
+live_cfg=$(mktemp)
+sed -n '/^const std::string Cfg =/,/;$/p' tests/view/panel_http_test.cpp | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' |
+    while IFS= read -r part; do printf '%b' "$part"; done > "$live_cfg"
+save_seeds "$live_cfg" live
+rm -f "$live_cfg"
+

@@ -7,6 +7,7 @@
 #include "files/text.h"
 #include "view/frame_query.h"
 #include "view/json_value.h"
+#include "view/save_request.h"
 #include "view/view_errors.h"
 #include "view/windows_1252.h"
 
@@ -29,31 +30,6 @@ HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
                                           " answers " + allow);
     response.headers.emplace_back("Allow", allow);
     return response;
-}
-
-// {"window": N, "moves": [{"key": "gauge00", "readText": LINE, "x": X, "y": Y[, "w": W, "h": H]}...]}
-std::vector<GaugeMove> ReadMoves(const boost::json::value& body, int& window) {
-    const boost::json::object& request = JsonObject(body, "the request");
-    const double number = JsonNumber(request, "window");
-    if (number != static_cast<int>(number) || number < 0 || number > 9999)
-        throw BadRequest("the JSON body: 'window' is no window number");
-    window = static_cast<int>(number);
-    std::vector<GaugeMove> moves;
-    for (const boost::json::value& value : JsonArray(request, "moves")) {
-        const boost::json::object& item = JsonObject(value, "a move");
-        GaugeMove move;
-        move.window = window;
-        move.key = JsonBytes(item, "key");
-        move.readText = JsonBytes(item, "readText");
-        move.x = JsonNumber(item, "x");
-        move.y = JsonNumber(item, "y");
-        if (item.contains("w") || item.contains("h")) {
-            move.width = JsonNumber(item, "w");
-            move.height = JsonNumber(item, "h");
-        }
-        moves.push_back(std::move(move));
-    }
-    return moves;
 }
 
 // The page's own parameters, read by its script: window=N, the window to show first, and
@@ -86,9 +62,8 @@ HttpResponse PanelRoutes::save(const HttpRequest& request) {
     if (type != "application/json" && type.rfind("application/json;", 0) != 0)
         return JsonError(415, "a save's body must be application/json");
     try {
-        int window = 0;
-        const std::vector<GaugeMove> moves = ReadMoves(ParseJson(request.body), window);
-        const PanelSaved saved = view_.save(window, moves);
+        const SaveRequest asked = ReadSaveRequest(request.body);
+        const PanelSaved saved = view_.save(asked.window, asked.moves);
         boost::json::array keys;
         for (const std::string& key : saved.keys) keys.push_back(JsonText(key));
         return {200, "application/json",
