@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -85,9 +85,11 @@ std::vector<std::string> SplitFields(const std::string& value) {
 std::optional<int> WholeNumber(const std::string& text) {
     size_t digits = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     if (!AllDigits(text.substr(digits))) return std::nullopt;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < -MaxCoordinate || value > MaxCoordinate) return std::nullopt;
+    long long value = 0;  // from_chars takes no '+'
+    const char* from = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    if (std::from_chars(from, text.data() + text.size(), value).ec != std::errc() || value < -MaxCoordinate ||
+        value > MaxCoordinate)
+        return std::nullopt;
     return static_cast<int>(value);
 }
 

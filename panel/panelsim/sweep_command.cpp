@@ -1,7 +1,9 @@
 // sweep_command.cpp - `panelsim sweep`: a gauge over a range of one variable, as a contact sheet
 // of labelled frames and, with --plot, a plot of each value routine's result against it.
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "files/paths.h"
@@ -95,7 +97,8 @@ std::string ShortestWithin(double low, double high) {
     char text[40];
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, (low + high) / 2);
-        const double value = std::strtod(text, nullptr);
+        double value = 0;
+        std::from_chars(text, text + std::strlen(text), value);  // no locale
         if (value >= low && value <= high) return text;
     }
     return FormatValue(high);

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -164,16 +167,31 @@ std::string EncodePng(const RgbImage& image, int scale, PngCompression compressi
 
     std::vector<Piece> pieces(count);
     std::atomic<size_t> next{0};
+    // What a helper throws (no memory for its piece, say) is thrown here once all have ended: on
+    // the helper's own thread it would end the program.
+    std::mutex failing;
+    std::exception_ptr failed;
     auto work = [&] {
-        FilteredRows rows(image, scale);
-        std::vector<uint8_t> buffer;
-        for (size_t i; (i = next++) < count;) DeflatePiece(rows, i, effort, total, pieces[i], buffer);
+        try {
+            FilteredRows rows(image, scale);
+            std::vector<uint8_t> buffer;
+            for (size_t i; (i = next++) < count;) DeflatePiece(rows, i, effort, total, pieces[i], buffer);
+        } catch (...) {
+            next = count;
+            std::lock_guard lock(failing);
+            if (!failed) failed = std::current_exception();
+        }
     };
     const size_t threads = std::min<size_t>(count, std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    try {
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: the helpers started, and this one, do the work.
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
+    if (failed) std::rethrow_exception(failed);
 
     size_t deflated = 0;
     uLong adler = 1;

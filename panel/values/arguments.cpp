@@ -2,9 +2,9 @@
 #include "values/arguments.h"
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 
 #include "files/text.h"
 
@@ -40,6 +40,42 @@ bool IsDecimal(const std::string& text) {
 
 const char* const WantValue = " (want a decimal number, nan, inf or -inf)";
 
+// Whether the unsigned decimal `text` (IsDecimal's form) is below 1: where its first significant
+// digit stands, counted from the units, is negative.
+bool BelowOne(const std::string& text) {
+    const size_t mark = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, mark);
+    long long exponent = 0;
+    if (mark != std::string::npos) {
+        const char* from = text.data() + mark + 1;
+        const bool negative = *from == '-';
+        from += *from == '-' || *from == '+';
+        if (std::from_chars(from, text.data() + text.size(), exponent).ec != std::errc()) return negative;  // beyond any digits
+        if (negative) exponent = -exponent;
+    }
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string::npos) return true;  // zero
+    const long long place = first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+    return place + exponent < 0;
+}
+
+// The double nearest to the decimal `text` (IsDecimal's form), as std::from_chars reads it (no
+// locale, no errno): a number too small for a double is a zero of its sign, one too large none.
+std::optional<double> DecimalValue(const std::string& text) {
+    const bool negative = text[0] == '-';
+    const size_t digits = text[0] == '+' || negative ? 1 : 0;  // from_chars takes no '+'
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + digits, text.data() + text.size(), value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        if (!BelowOne(text.substr(digits))) return std::nullopt;
+        value = 0.0;
+    } else if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 double ReadValue(const std::string& text) {
@@ -48,24 +84,24 @@ double ReadValue(const std::string& text) {
     if (SameLetters(unsigned_, "inf")) return text[0] == '-' ? -INFINITY : INFINITY;
     if (text.empty()) throw ValueProblem("the value is empty" + std::string(WantValue));
     if (!IsDecimal(text)) throw ValueProblem("'" + text + "' is not a number" + WantValue);
-    errno = 0;
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1.0))
-        throw ValueProblem("'" + text + "' is out of range" + WantValue);
-    return value;
+    const std::optional<double> value = DecimalValue(text);
+    if (!value || !std::isfinite(*value)) throw ValueProblem("'" + text + "' is out of range" + WantValue);
+    return *value;
 }
 
 uint32_t ReadVariableNumber(const std::string& text) {
     if (text.size() > 10 || !AllDigits(text))
         throw ValueProblem("'" + text + "' is not a variable number (want 0 to 4294967295)");
-    const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+    unsigned long long number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);  // at most ten digits
     if (number > 0xFFFFFFFFull) throw ValueProblem("variable number " + text + " is above 4294967295");
     return static_cast<uint32_t>(number);
 }
 
 long ReadWhole(const std::string& text, long low, long high) {
     const bool digits = text.size() <= 10 && AllDigits(text);
-    const long long number = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
+    long long number = 0;
+    if (digits) std::from_chars(text.data(), text.data() + text.size(), number);
     if (!digits || number < low || number > high)
         throw ValueProblem("'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
                            std::to_string(high));

@@ -14,6 +14,7 @@
 #include <array>
 #include <set>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -207,15 +208,20 @@ private:
         } else {
             try {
                 response = (*listener_->handler)(plain);
+            } catch (const std::bad_alloc&) {
+                // This answer only: what was allocated for it is freed, and the next may fit.
+                response = {503, "text/plain; charset=utf-8",
+                            "the viewer has not the memory for this answer now; it serves on\n", {{"Retry-After", "1"}}};
             } catch (const std::exception& failure) {
                 response = {500, "text/plain; charset=utf-8", std::string("the server failed: ") + failure.what() + "\n", {}};
             }
         }
         // A body is not read: the answer ends the connection, which is drained, not reset.
-        answer(response, version, keepAlive && !plain.hasBody && !stopping(), plain.hasBody, head);
+        answer(std::move(response), version, keepAlive && !plain.hasBody && !stopping(), plain.hasBody, head);
     }
 
-    void answer(const HttpResponse& response, unsigned version, bool keepAlive, bool drain, bool head = false) {
+    // The response's body is moved into the answer, not copied: a frame may be large.
+    void answer(HttpResponse response, unsigned version, bool keepAlive, bool drain, bool head = false) {
         answer_ = {};
         answer_.version(version);
         answer_.result(static_cast<http::status>(response.status));
@@ -225,14 +231,14 @@ private:
         answer_.set("X-Content-Type-Options", "nosniff");
         for (const auto& [name, value] : response.headers) answer_.set(name, value);
         answer_.keep_alive(keepAlive);
-        answer_.body() = response.body;
+        answer_.body() = std::move(response.body);
         answer_.prepare_payload();
         keepAlive_ = keepAlive;
         drain_ = drain;
         stream_.expires_after(listener_->limits.answerTime);
         if (head) {
             // GET's headers, its length among them when the handler gave the body.
-            if (response.body.empty()) answer_.erase(http::field::content_length);
+            if (answer_.body().empty()) answer_.erase(http::field::content_length);
             answer_.body().clear();
             serializer_.emplace(answer_);
             http::async_write_header(stream_, *serializer_,

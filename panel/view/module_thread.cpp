@@ -25,6 +25,7 @@ void ModuleThread::start(std::function<void()> job) {
 void ModuleThread::wait() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return !job_; });
+    if (std::exception_ptr failed = std::exchange(failed_, nullptr)) std::rethrow_exception(failed);
 }
 
 void ModuleThread::serve() {
@@ -34,8 +35,14 @@ void ModuleThread::serve() {
         if (quit_) return;
         const std::function<void()> job = job_;
         lock.unlock();
-        job();
+        std::exception_ptr failed;
+        try {
+            job();
+        } catch (...) {
+            failed = std::current_exception();
+        }
         lock.lock();
+        failed_ = failed;
         job_ = nullptr;
         done_.notify_all();
     }

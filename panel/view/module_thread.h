@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -17,7 +18,9 @@ public:
     ModuleThread& operator=(const ModuleThread&) = delete;
 
     void start(std::function<void()> job);  // the previous job must have been waited for
-    void wait();                            // until the job started has ended
+    // Until the job started has ended; throws what it threw (no memory for a frame, say), which
+    // would otherwise end the program on this thread.
+    void wait();
 
 private:
     void serve();
@@ -25,6 +28,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::function<void()> job_;
+    std::exception_ptr failed_;
     bool quit_ = false;
     std::thread thread_;
 };

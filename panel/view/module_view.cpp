@@ -171,6 +171,17 @@ void ModuleView::check(const FrameSettings& settings) {
 
 DrawnFrame ModuleView::frame(const FrameSettings& settings) {
     check(settings);
+    int width = 0, height = 0;
+    std::string name;
+    {
+        std::lock_guard lock(mutex_);
+        width = state_.outline.width;
+        height = state_.outline.height;
+        name = state_.module;
+    }
+    CheckFrameSize(width, height, settings.scale, name);
+    // Held until the frame is encoded: its pixels are the memory it takes.
+    const FrameBudget::Share share = budget_.take(static_cast<uint64_t>(width) * height * settings.scale * settings.scale);
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

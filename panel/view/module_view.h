@@ -26,6 +26,7 @@
 
 #include "files/file_watch.h"
 #include "values/value_script.h"
+#include "view/frame_budget.h"
 #include "view/frame_query.h"
 #include "view/live_module.h"
 #include "view/module_view_options.h"
@@ -97,6 +98,7 @@ private:
     std::ostream& warningsOut_;
     ValueScript script_;
     mutable std::mutex mutex_;
+    FrameBudget budget_;                      // the pixels of the frames being drawn
     LiveModule module_;
     FileWatch watch_;
     std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include <boost/json.hpp>
 
@@ -123,7 +124,14 @@ void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>
         });
     for (Job& job : jobs)
         if (!job.frame) make(job);
-    for (auto& [thread, list] : byThread) thread->wait();
+    // Every job ended before what one threw goes on: the jobs hold these locals.
+    std::exception_ptr failed;
+    for (auto& [thread, list] : byThread) try {
+            thread->wait();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    if (failed) std::rethrow_exception(failed);
     for (Job& job : jobs) {
         job.layer->stamp = ++stamps_;
         layers_[job.key] = std::move(job.layer);

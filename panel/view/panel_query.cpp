@@ -15,8 +15,10 @@ GaugeMove ReadMove(const std::string& key, const std::string& value) {
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    // A message carries the request's text escaped: it stays one line, and a NUL in it would end
+    // the message where the exception's text is read.
     if (fields.size() != 2 && fields.size() != 4)
-        throw BadRequest(key + "=" + value + ": want X,Y or X,Y,W,H in the window's units");
+        throw BadRequest(key + "=" + OneLine(value) + ": want X,Y or X,Y,W,H in the window's units");
     std::vector<double> numbers;
     for (const std::string& field : fields) {
         const bool negative = !field.empty() && field[0] == '-';
@@ -24,7 +26,7 @@ GaugeMove ReadMove(const std::string& key, const std::string& value) {
             const long n = ReadWhole(negative ? field.substr(1) : field, 0, 1000000);
             numbers.push_back(negative ? -n : n);
         } catch (const ValueProblem& problem) {
-            throw BadRequest(key + "=" + value + ": '" + field + "': " + problem.what());
+            throw BadRequest(key + "=" + OneLine(value) + ": '" + OneLine(field) + "': " + problem.what());
         }
     }
     GaugeMove move;

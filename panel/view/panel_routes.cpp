@@ -2,6 +2,7 @@
 #include "view/panel_routes.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "files/text.h"
@@ -18,11 +19,13 @@ const char* const PanelPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// Every message of the answers, whatever the request or the file brought into it, is one line:
+// control characters shown as \xNN, as the single-gauge viewer shows them.
 HttpResponse PlainText(int status, const std::string& line) {
-    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(line) + "\n", {}};
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
 }
 HttpResponse JsonError(int status, const std::string& why) {
-    return {status, "application/json", JsonBody({{"error", JsonText(why)}}), {}};
+    return {status, "application/json", JsonBody({{"error", JsonText(OneLine(why))}}), {}};
 }
 
 HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {

@@ -7,6 +7,7 @@
 
 #include "files/file_reading.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "panelcfg/gauge_finder.h"
 #include "panelcfg/panel_drawing.h"
 #include "pictures/png_output.h"
@@ -115,7 +116,7 @@ const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
         names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
-    throw BadRequest(choice + ": " + panelName() + " has no such window; it has " + names);
+    throw BadRequest(OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
 }
 
 std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
@@ -241,8 +242,15 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                     run.ended = true;
                 }
             });
+        // Every job ended before what one threw goes on: the jobs hold this frame's locals.
+        std::exception_ptr failed;
+        for (Run& run : runs) try {
+                run.module->thread.wait();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        if (failed) std::rethrow_exception(failed);
         for (Run& run : runs) {
-            run.module->thread.wait();
             PlacedModule& m = *run.module;
             m.frame = std::move(run.image);
             m.frameError = run.error;
@@ -262,6 +270,17 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
 }
 
 PanelFrame PanelView::frame(const PanelRequest& request) {
+    uint64_t pixels = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const PanelWindow& window = chooseWindow(request.window);
+        std::shared_ptr<Laid> laid = layOut(request);
+        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
+        pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *
+                 request.settings.scale;
+    }
+    // Held until the frame is encoded: its pixels are the memory it takes.
+    const FrameBudget::Share share = budget_.take(pixels);
     const auto start = std::chrono::steady_clock::now();
     std::optional<RgbImage> image;
     {

@@ -37,6 +37,7 @@
 #include "panelcfg/outside_view.h"
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
+#include "view/frame_budget.h"
 #include "view/live_module.h"
 #include "view/module_thread.h"
 #include "view/panel_query.h"
@@ -122,6 +123,7 @@ private:
     const PanelViewOptions options_;
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
+    FrameBudget budget_;                  // the pixels of the frames being drawn
     PanelSource source_;
     std::map<std::string, std::unique_ptr<PlacedModule>> modules_;  // by module path
     std::map<std::string, std::shared_ptr<Laid>> layouts_;       // by window and moves, this revision

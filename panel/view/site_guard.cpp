@@ -17,7 +17,7 @@ bool IsAddressLiteral(const std::string& name) {
     return dots == 3;
 }
 
-HttpResponse Refused(const std::string& line) { return {403, "text/plain; charset=utf-8", line + "\n", {}}; }
+HttpResponse Refused(const std::string& line) { return {403, "text/plain; charset=utf-8", OneLine(line) + "\n", {}}; }
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 #include "worker/trace_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "core/failures.h"
@@ -109,7 +111,9 @@ std::string FormatValue(double value) {
     int digits = 1;
     for (; digits < 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
-        if (std::strtod(text, nullptr) == value) break;
+        double back = 0;
+        std::from_chars(text, text + std::strlen(text), back);  // no locale
+        if (back == value) break;
     }
     std::snprintf(text, sizeof text, "%.*g", std::max(digits, 6), value);
     if (SignificantDigits(text) > digits) std::snprintf(text, sizeof text, "%.*g", digits, value);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <boost/json.hpp>
 
@@ -171,12 +172,18 @@ TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
         {"/?zoom=2", 400, "the page takes window=N and outlines=0 only"},
         {"/save", 405, "answers POST"},
         {"/nothing", 404, "no such page"},
+        // What a request brings into a reason is shown, never taken for a line end or an end.
+        {"/frame.png?window=a%0d%0ab", 400, "a\\x0d\\x0ab: panel.cfg has no such window"},
+        {"/frame.png?window=a%00b", 400, "a\\x00b: panel.cfg has no such window"},
+        {"/state.json?window=%1b[2J", 400, "\\x1b[2J: panel.cfg has no such window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         const HttpAnswer answer = Get(port, c.target);
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_TRUE(Has(answer.body, c.reason)) << answer.body;
+        const std::string line = answer.body.substr(0, answer.body.find_last_not_of('\n') + 1);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "not one line: " << answer.body;
     }
     EXPECT_EQ(Get(port, "/save").header("allow"), "POST");
     // The single-gauge viewer's guard stands before the live panel too.
@@ -258,6 +265,19 @@ TEST_F(LivePanel, ASaveFromAnywhereButThePageIsRefused) {
          "application/json"},
         {"not JSON", "Origin: " + Origin() + "\r\n" + json, "{\"window\":0,", 400, "the JSON body"},
         {"no moves", "Origin: " + Origin() + "\r\n" + json, R"({"window":0})", 400, "'moves' is missing"},
+        {"a key holding a NUL", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"key\":\"gauge00\"", "\"key\":\"gauge00\\u0000x\""),
+         400, "x00x' holds a control character"},
+        // Numbers the file cannot hold, named as sent.
+        {"x past any panel", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"x\":101", "\"x\":1e308"), 400,
+         "gauge00: x 1e+308 lies beyond the 1000000 units a panel can span"},
+        {"y just past", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"y\":40.4", "\"y\":-1000001"), 400,
+         "gauge00: y -1000001 lies beyond"},
+        {"no width", "Origin: " + Origin() + "\r\n" + json, Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":0,\"h\":9"), 400,
+         "gauge00: w 0 is no size"},
+        {"a width below none", "Origin: " + Origin() + "\r\n" + json,
+         Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":5,\"h\":-5"), 400, "gauge00: h -5 is no size"},
+        {"a width past any panel", "Origin: " + Origin() + "\r\n" + json,
+         Replaced(MoveLeft, "\"y\":40.4", "\"y\":40.4,\"w\":1e20,\"h\":5"), 400, "gauge00: w 1e+20 lies beyond"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +320,30 @@ TEST_F(LivePanel, ASavesBodyIsBoundedBeforeItIsReadAndAClientWaitingToSendItIsAn
     const HttpAnswer tooLarge = SendWhenContinued(port, head + "\r\nContent-Length: 900000", MoveLeft, continued);
     EXPECT_FALSE(continued) << "told to send a body it will refuse";
     EXPECT_EQ(tooLarge.status, 413) << tooLarge.body;
+}
+
+// Frames past the pixels a frame may hold, several at once: each refused naming the cap, and
+// the viewer serves on; frames near the cap, several at once, are each drawn in their turn.
+TEST_F(LivePanel, FramesTooLargeAreRefusedAndLargeOnesDrawnInTurn) {
+    tree.write("Aircraft/Test/Panel/panel.bmp", SolidBmp(800, 420, {40, 60, 50}, 8));
+    Start();
+    const auto atOnce = [&](const std::string& target) {
+        std::vector<HttpAnswer> answers(3);
+        std::vector<std::thread> clients;
+        for (HttpAnswer& answer : answers) clients.emplace_back([&, target] { answer = Get(port, target); });
+        for (std::thread& client : clients) client.join();
+        return answers;
+    };
+    for (const HttpAnswer& refused : atOnce("/frame.png?scale=16")) {
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_TRUE(Has(refused.body, "a frame of 12800 x 6720 pixels, past the 67108864 (8192 x 8192) a frame may hold; scale 14 at most"))
+            << refused.body;
+    }
+    for (const HttpAnswer& drawn : atOnce("/frame.png?scale=10")) {
+        EXPECT_EQ(drawn.status, 200) << drawn.body;
+        EXPECT_EQ(drawn.body.substr(16, 8), std::string("\0\0\x1f\x40\0\0\x10\x68", 8)) << "not 8000 x 4200";
+    }
+    EXPECT_EQ(Get(port, "/frame.png").status, 200);
 }
 
 TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
