@@ -15,6 +15,9 @@
 
 namespace {
 
+// How a worker's report of a routine past its time limit begins its reason.
+const char* const HungWords = "did not return within";
+
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
 
@@ -57,8 +60,7 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     settings_.failures.insert(options.failures.begin(), options.failures.end());
     std::lock_guard lock(mutex_);
     readPanel();
-    if (source_.config.windows.empty())
-        throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    if (source_.config.windows.empty()) throw PanelError(noWindowReason());
     PanelRequest first;
     first.window = options.window;
     try {
@@ -109,9 +111,19 @@ void PanelView::pollFiles() {
             reason_ = error.what();
         }
     }
+    warningsOut_ << "panelsim view: " << reason_ << (reason_ == names + " changed" ? "; read again" : "") << "\n"
+                 << std::flush;
+}
+
+// Why the panel has no window to show: an alias's finding (a loop, a missing file), else none written.
+std::string PanelView::noWindowReason() const {
+    for (const PanelFinding& finding : source_.findings)
+        if (finding.error) return FormatFinding(options_.cfgPath, finding) + "; nothing to draw";
+    return source_.windowsPath + ": no [WindowNN] section; nothing to draw";
 }
 
 const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
+    if (source_.config.windows.empty()) throw BadRequest(noWindowReason());
     if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
@@ -219,13 +231,14 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
             std::optional<RgbImage> image;
             std::string error;
             bool ended = false;  // its worker: the frame is asked again next time
+            bool hung = false;   // past its time limit
         };
         std::vector<Run> runs;
         for (PlacedModule* module : placed) {
             if (!module->module.running()) continue;
             ModuleSettings wanted = SettingsRead(module->module.outline(), settings_);
             if (module->frameStamp != 0 && module->drawnWith && SameSettings(*module->drawnWith, wanted)) continue;
-            runs.push_back({module, std::move(wanted), std::nullopt, {}, false});
+            runs.push_back({module, std::move(wanted), std::nullopt, {}, false, false});
         }
         for (Run& run : runs)
             run.module->thread.start([this, &run] {
@@ -237,8 +250,12 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                             m.warnings.push_back(std::move(warning));
                     if (result.error.empty()) run.image = std::move(result.image);
                     else run.error = result.error;
-                } catch (const PanelError& error) {
+                } catch (const WorkerLost& error) {
                     run.error = error.what();  // a new worker, when one could start, draws the next frame
+                    run.ended = true;
+                    run.hung = run.error.find(HungWords) != std::string::npos;
+                } catch (const PanelError& error) {
+                    run.error = error.what();
                     run.ended = true;
                 }
             });
@@ -257,6 +274,13 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
             m.frameStamp = ++stamps_;
             if (run.ended) m.drawnWith.reset();
             else m.drawnWith = std::move(run.wanted);
+            // A module that ran past its time limit would hold up every frame of the window at
+            // each request: it is a box with its finding until its file changes.
+            if (run.hung) {
+                m.error = run.error;
+                m.module.stop();
+                warningsOut_ << "panelsim view: " << run.error << "; drawn as a box until its file changes\n" << std::flush;
+            }
         }
     }
     std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
@@ -273,6 +297,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     uint64_t pixels = 0;
     {
         std::lock_guard lock(mutex_);
+        pollFiles();  // the window as the files are now: one mended since is no longer refused
         const PanelWindow& window = chooseWindow(request.window);
         std::shared_ptr<Laid> laid = layOut(request);
         CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
@@ -305,6 +330,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
 PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::lock_guard lock(mutex_);
     if (moves.empty()) throw BadRequest("no move to save");
+    pollFiles();  // what changed elsewhere is read first, so that the save's own write is no news
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
@@ -314,12 +340,20 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     saved.backup = done.backup;
     saved.attempts = done.attempts;
     backedUp_ = true;
-    for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
+    std::string keys;
+    for (const GaugeMove& move : moves) {
+        saved.keys.push_back(move.key);
+        keys += (keys.empty() ? "" : ", ") + move.key;
+    }
     // Read again at once: the file this save wrote is no change from elsewhere.
-    pollFiles();
     readPanel();
-    layouts_.clear();
+    ++revision_;
+    reason_ = "saved";
     saved.revision = revision_;
+    warningsOut_ << "panelsim view: saved " << keys << " to " << path
+                 << (saved.backup.empty() ? "" : " (the file it replaced kept as " + saved.backup + ")")
+                 << (saved.attempts > 1 ? "; an edit made elsewhere during the save was taken in" : "") << "\n"
+                 << std::flush;
     return saved;
 }
 

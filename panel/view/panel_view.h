@@ -108,6 +108,7 @@ private:
     void pollFiles();
     void readPanel();
     const PanelWindow& chooseWindow(const std::string& choice) const;
+    std::string noWindowReason() const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
     // Each drawable gauge's frame in layout order, none for a box; with `draw`, the modules whose
