@@ -492,7 +492,26 @@ async function realPanel(browser) {
   await page.close();
 }
 
+// A window [Window Titles] does not list: the picker marks it as one the simulator never opens.
+async function unopenedWindow(browser) {
+  const closed = join(scratch, "Aircraft", "Closed", "Panel");
+  mkdirSync(closed, { recursive: true });
+  copyFileSync(bitmap, join(closed, "panel.bmp"));
+  writeFileSync(join(closed, "panel.cfg"), ["[Window Titles]", "Window00=Main", "[Window00]", "file=panel.bmp",
+                                            "[Window01]", "file=panel.bmp", ""].join("\r\n"));
+  const viewer = await startViewer(["Aircraft/Closed/Panel/panel.cfg"]);
+  const page = await browser.newPage();
+  await page.goto(viewer.url);
+  await settled(page);
+  const names = await page.$$eval("#picker option", (options) => options.map((o) => o.textContent));
+  check(names.length === 2 && !names[0].includes("never opened") && names[1].includes("never opened by the simulator"),
+        "the picker marks the window the simulator never opens: " + names.join(" | "));
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
+  await unopenedWindow(browser);
   await livePanel(browser);
   await everyWindowsMoves(browser);
   await realPanel(browser);
