@@ -8,15 +8,10 @@ let shownValues = "";          // the values of the frame being fetched, as VAR=
 function cockpitValues() {
   return state.variables.map((v) => v.id + "=" + encodeURIComponent(liveFollow.values[String(v.id)] ?? v.value)).join("&");
 }
-windowView.query = (withScale) => {
+windowView.query = () => {
   shownValues = cockpitValues();
-  return "window=" + state.window.number + (shownValues ? "&" + shownValues : "") + (withScale ? "&scale=1" : "");
+  return "window=" + state.window.number + (shownValues ? "&" + shownValues : "");
 };
-
-// The frame's values are on the window element once it is on screen.
-frame.addEventListener("load", () => {
-  frame.dataset.values = decodeURIComponent(new URL(frame.src).search.slice(1).split("&").filter((p) => !p.startsWith("window=") && !p.startsWith("scale=")).join("&"));
-});
 
 function fit() {
   if (!state) return;

@@ -13,7 +13,7 @@ import { createSocket } from "node:dgram";
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { check, differingPixels, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
+import { check, composedDiffers, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, flight, screenshot] = process.argv.slice(2);
 const soakSeconds = Number(process.env.FEED_SOAK_SECONDS || 20);
@@ -111,17 +111,17 @@ async function openCockpit(browser, viewer, width = 1280, height = 720) {
   page.on("pageerror", (error) => check(false, "the cockpit's script failed: " + error.message));
   await page.setViewport({ width, height });
   await page.goto(viewer.url + "cockpit?window=0");
-  await waitFor(page, () => document.getElementById("frame").dataset.values !== undefined, 20000);
-  // Each state painted: the time of the display frame after its frame loaded, by 152's value.
+  await waitFor(page, () => document.querySelector('[data-role="window"]').dataset.values !== undefined, 20000);
+  // Each state painted: the time of the display frame that shows it, by 152's value.
   await page.evaluate(() => {
     window.painted = new Map();
     window.frames = 0;
-    const frame = document.getElementById("frame");
-    frame.addEventListener("load", () => {
+    const shown = document.querySelector('[data-role="window"]');
+    new MutationObserver(() => {
       window.frames += 1;
-      const values = new URLSearchParams(new URL(frame.src).search);
+      const values = new URLSearchParams(shown.dataset.values);
       requestAnimationFrame(() => { if (!window.painted.has(values.get("152"))) window.painted.set(values.get("152"), Date.now()); });
-    });
+    }).observe(shown, { attributes: true, attributeFilter: ["data-values"] });
   });
   return page;
 }
@@ -153,7 +153,7 @@ async function feedSession(browser) {
   check(followed === 40, `each of 40 FlightGear datagrams is the cockpit's state once drawn (${followed} were)`);
   check(await waitFor(page, (v) => document.querySelector('[data-var="152"] input.value').value === v, 10000, held.get("152")),
         "the live panel's controls show the feed's values");
-  check((await differingPixels(cockpit, panelPng(setArgs(held)))) === 0, "the cockpit's window is what panelsim panel draws for the feed's state");
+  check((await composedDiffers(cockpit, panelPng(setArgs(held)))) === 0, "the cockpit's window is what panelsim panel draws for the feed's state");
   // Live means a datagram within the last second: the last one is sent again while the page is
   // watched, as a simulator sends on, however long the checks above took.
   const again = setInterval(() => feed.send(datagramOf(steps[39].pairs)), 200);
@@ -296,7 +296,7 @@ async function replay(browser, record) {
       lastShown = k;
       if (await waitFor(cockpit, (w) => document.querySelector('[data-role="window"]').dataset.values === w, 10000, valuesText(states[k])))
         stepped += 1;
-      if ((await differingPixels(cockpit, panelPng(setArgs(states[k])))) === 0) samePixels += 1;
+      if ((await composedDiffers(cockpit, panelPng(setArgs(states[k])))) === 0) samePixels += 1;
       // The lamp state trace --script gives for update k is the one trace gives for its values.
       const lamps = execFileSync(panelsim, ["trace", join(gauges, "Ostlin.gau"), ...setArgs(states[k])],
                                  { cwd: scratch, encoding: "latin1", stdio: ["ignore", "pipe", "ignore"] })
