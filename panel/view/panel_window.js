@@ -55,7 +55,7 @@ async function pump() {
       // animation frame shows them together.
       if (message) {
         askedQuery = query;
-        paint(message, valuesOf(query));
+        paint(message);
       }
     }
   } finally {
@@ -84,12 +84,8 @@ async function fetchLayers(query) {
 const pixelsOf = (header, offset, width, height) =>
   new ImageData(new Uint8ClampedArray(header.buffer, header.pixels + offset, width * height * 4), width, height);
 
-// The VAR=VALUE&... of a query: the state the page asked to see.
-const valuesOf = (query) =>
-  query.split("&").filter((pair) => /^\d+=/.test(pair)).map((pair) => decodeURIComponent(pair)).join("&");
-
 // A message's layers put on screen, in its order; the layers it no longer names removed.
-function paint(header, values) {
+function paint(header) {
   if (header.window !== held.window) {
     for (const layer of layers.values()) layer.canvas.remove();
     layers.clear();
@@ -123,7 +119,7 @@ function paint(header, values) {
     previous = layer.canvas;
   }
   for (const [key, layer] of layers) if (!named.has(key)) { layer.canvas.remove(); layers.delete(key); }
-  windowBox.dataset.values = values;
+  windowBox.dataset.values = header.values;
   if (state) placeGauges();
   windowView.painted(header);
 }
@@ -175,21 +171,4 @@ function makeGaugeElement(key) {
   windowView.created(el, key);
   stage.append(el);
   return el;
-}
-
-// The window as composed here, at zoom 1, as ImageData: what the page shows, for a check against
-// `panelsim panel` where a screenshot cannot be taken (a page behind another, a zoom that is no
-// whole number).
-function composedPixels() {
-  const canvas = document.createElement("canvas");
-  canvas.width = backdrop.width;
-  canvas.height = backdrop.height;
-  const context = canvas.getContext("2d");
-  context.drawImage(backdrop, 0, 0);
-  for (const layer of layers.values()) {
-    if (!layer.part) continue;
-    const [px, py, pw, ph] = layer.part;
-    if (pw > 0 && ph > 0) context.drawImage(layer.canvas, layer.x + px, layer.y + py);
-  }
-  return context.getImageData(0, 0, canvas.width, canvas.height);
 }

@@ -127,24 +127,3 @@ export async function windowDiffers(page, png) {
   if (!bare) await page.evaluate(() => document.body.classList.remove("bare"));
   return differ;
 }
-
-// The count of pixels where a window page's composition (composedPixels() of panel_window.js, at
-// zoom 1, whatever the page's zoom) differs from `png`, -1 when the sizes differ. Drawn in the
-// page, so it holds for a page behind another too.
-export async function composedDiffers(page, png) {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const shown = composedPixels();
-    if (shown.width !== expected.width || shown.height !== expected.height) return -1;
-    const canvas = document.createElement("canvas");
-    canvas.width = expected.width;
-    canvas.height = expected.height;
-    const context = canvas.getContext("2d");
-    context.drawImage(expected, 0, 0);
-    const a = shown.data, b = context.getImageData(0, 0, expected.width, expected.height).data;
-    let differ = 0;
-    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
-    return differ;
-  }, png.toString("base64"));
-}

@@ -145,7 +145,7 @@ TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
              R"({"id":349,"value":"0","gauges":["gauge01"]})",
              R"("failureCodes":[1],"failures":[])",
              R"({"line":10,"key":"gauge03","text":"no Nowhere.gau in)",
-             R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":""},{"number":1,)",
+             R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":"","opens":true},{"number":1,)",
          })
         EXPECT_TRUE(Has(state, part)) << part << "\nnot in " << state;
     // The other window, and the window as it will be once a move is saved.
@@ -458,7 +458,7 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         const char* message;
     } cases[] = {
         {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
-        {{"view", cfg, "--script", ""}, "--script: the file name is empty"},
+        {{"view", cfg, "--script", ""}, "--script: the value is empty (FILE)"},
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
@@ -628,6 +628,8 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
     const std::string other = Get(port, "/state.json?window=1").body;
     EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
         << other;
+    // The window list marks the one the simulator never opens, for the picker.
+    EXPECT_TRUE(Has(state, R"({"number":1,"section":"Window01","title":"","ident":"","opens":false}])")) << state;
     const std::string sky = Get(port, "/frame.png").body;
     EXPECT_TRUE(SamePicture(sky, Panel({"--outside", "sky"}))) << "differs from panelsim panel --outside sky";
     EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
@@ -670,6 +672,10 @@ TEST_F(LivePanel, TheTerminalSaysEachSaveAndEachReload) {
     ASSERT_EQ(Get(port, "/frame.png").status, 200);
     EXPECT_EQ(Count(view->stderrText(), "panelsim view: panel.cfg changed; read again\n"), 1u) << view->stderrText();
     EXPECT_EQ(Count(view->stderrText(), "changed"), 1u) << "the save's own write told as a change: " << view->stderrText();
+    // A module put into the Gauges folder: the folder is named as one.
+    tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: the folder Gauges changed; read again\n"), 1u) << view->stderrText();
 }
 
 // A module whose routine runs past its time limit stops the window's frames once, then is a box
