@@ -223,8 +223,7 @@ std::string ReadNamed(const std::string& path) {
 
 }  // namespace
 
-Replacement ReplaceHeldFile(const std::string& path, const std::function<std::string(const std::string&)>& contentFor,
-                            const std::string& keepAs) {
+Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFor, const std::string& keepAs) {
     Replacement outcome;
     // Held with the right to take it aside: no program of this system can open it to write (or
     // rename over it) from now on; one writing it now makes the open fail, and its write is let
@@ -246,8 +245,7 @@ Replacement ReplaceHeldFile(const std::string& path, const std::function<std::st
     std::string temporary;
     for (;;) {
         outcome.read = ReadHeld(held, path);
-        const std::string bytes = contentFor(outcome.read);
-        temporary = WriteTemporary(path, bytes);
+        temporary = WriteTemporary(path, contentFor(outcome.read, {}));
         if (SameFile(held, path) && ReadHeld(held, path) == outcome.read) break;
         DeleteFileA(temporary.c_str());
         if (!SameFile(held, path)) {
@@ -266,28 +264,44 @@ Replacement ReplaceHeldFile(const std::string& path, const std::function<std::st
         DeleteFileA(temporary.c_str());
         throw PanelError(path + ": " + why);
     }
-    // A program outside this system may have renamed its own file over the path in between:
-    // that one went aside, and it is newer than the bytes read.
-    if (!SameFile(held, aside)) outcome.missed.push_back({ReadNamed(aside), false});
-    // Nothing is replaced: a file that appeared at the path in the instant it stood empty is
-    // taken aside too (once whoever made it has closed it), read and handed back.
-    for (int made = 0; !MoveFileExA(temporary.c_str(), path.c_str(), 0);) {
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || made == 10000) {
-            // The temporary file cannot take the name: the file taken aside goes back.
-            const std::string why = FileProblemWords(error);
-            MoveFileExA(aside.c_str(), path.c_str(), 0);
+    // From here until the new bytes stand, nothing stands at the path. Whatever another program
+    // put there meanwhile is taken in before the new bytes go in place: bytes that lacked it,
+    // standing even for an instant, would be read by an editor and written back without it.
+    std::vector<std::string> madeAside;
+    try {
+        // A program outside this system may have renamed its own file over the path in between:
+        // that one went aside, and it is newer than the bytes read.
+        if (!SameFile(held, aside)) outcome.takenIn.push_back({ReadNamed(aside), false});
+        if (!outcome.takenIn.empty()) {
             DeleteFileA(temporary.c_str());
-            throw PanelError(path + ": " + why);
+            temporary = WriteTemporary(path, contentFor(outcome.read, outcome.takenIn));
         }
-        const std::string madeAside = path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made);
-        if (MoveFileExA(path.c_str(), madeAside.c_str(), 0)) {
-            outcome.missed.push_back({ReadNamed(madeAside), true});
-            DeleteFileA(madeAside.c_str());
-        } else {
-            Sleep(1);  // still being written
+        // Nothing is replaced: a file that appeared at the path in the instant it stood empty is
+        // taken aside too (once whoever made it has closed it), read, and the new bytes made
+        // again with it.
+        for (int tries = 0; !MoveFileExA(temporary.c_str(), path.c_str(), 0); ++tries) {
+            const DWORD error = GetLastError();
+            if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || tries == 10000)
+                throw PanelError(path + ": " + FileProblemWords(error));
+            const std::string name =
+                path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(madeAside.size() + 1);
+            if (!MoveFileExA(path.c_str(), name.c_str(), 0)) {
+                Sleep(1);  // still being written
+                continue;
+            }
+            madeAside.push_back(name);
+            outcome.takenIn.push_back({ReadNamed(name), true});
+            DeleteFileA(temporary.c_str());
+            temporary = WriteTemporary(path, contentFor(outcome.read, outcome.takenIn));
         }
+    } catch (...) {
+        // The new bytes cannot take the name: the file taken aside goes back, and the files made
+        // meanwhile stay beside it.
+        MoveFileExA(aside.c_str(), path.c_str(), 0);
+        DeleteFileA(temporary.c_str());
+        throw;
     }
+    for (const std::string& name : madeAside) DeleteFileA(name.c_str());
     // A write that came through a handle opened before the file went aside landed there.
     if (std::string late = ReadHeld(held, path); late != outcome.read) outcome.missed.push_back({std::move(late), false});
     if (keepAs.empty()) DeleteFileA(aside.c_str());

@@ -29,26 +29,30 @@ void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
 // The file is held open from before it is read until it is replaced, so no program of this
 // system can write it or rename over it meanwhile; in the last instant it is checked again (still
 // the file at the path, still the same bytes), taken aside by that handle, and the new bytes put
-// in its place without replacing anything that appeared there. `contentFor` makes the new bytes
-// from the file as read under the hold (again, if it changed). Whatever a program outside this
-// system wrote in the end is handed back rather than lost: its file renamed over the path, a file
-// made while none stood at the path, a write through a handle opened before the file went aside.
+// in its place without replacing anything that appeared there. Whatever a program outside this
+// system wrote in that instant (its file renamed over the path, a file made while none stood at
+// the path) is taken in before the new bytes go in place, so that no one ever reads the file
+// without it; a write through a handle opened before the file went aside, which can only be seen
+// once it is replaced, is handed back rather than lost.
 struct Replacement {
     std::string read;           // the file the new bytes were made from
     bool kept = false;          // the file taken aside went to `keepAs`
-    // Versions of the file written elsewhere that the new bytes lack, in the order seen, each
-    // `madeAnew` when it is a file made while none stood at the path (an appender's new file).
+    // A version of the file written elsewhere, `madeAnew` when it is a file made while none stood
+    // at the path (an appender's new file).
     struct Version {
         std::string bytes;
         bool madeAnew = false;
     };
-    std::vector<Version> missed;
+    std::vector<Version> takenIn;  // came in during the swap; the new bytes were made with them
+    std::vector<Version> missed;   // came too late: the new bytes lack them
 };
+// Makes the new bytes from the file as read under the hold (again, if it changed) and the
+// versions that came in since it was taken aside, in the order seen (none at first).
+using ContentFor = std::function<std::string(const std::string& read, const std::vector<Replacement::Version>& takenIn)>;
 // `keepAs`, when not empty, is where the replaced file goes (a name no file has) instead of
 // being removed. Throws PanelError when the file cannot be read or written, and what
 // `contentFor` throws, leaving the file as it was.
-Replacement ReplaceHeldFile(const std::string& path, const std::function<std::string(const std::string&)>& contentFor,
-                            const std::string& keepAs);
+Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFor, const std::string& keepAs);
 
 // The same in two steps, for a command that has other output to write first (standard output):
 // the constructor writes every temporary file (throwing, with none left, on a failure), commit()

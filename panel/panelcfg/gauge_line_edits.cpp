@@ -40,13 +40,21 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// Whether `version` begins with the first line of `known`: a whole file, not lines added alone.
+bool BeginsAlike(const std::string& version, const std::string& known) {
+    const size_t end = known.find('\n');
+    const std::string first = known.substr(0, end == std::string::npos ? known.size() : end + 1);
+    return first.find_first_not_of(" \t\r\n") != std::string::npos && StartsWith(version, first);
+}
+
 // `base` (what the moves are applied to, derived from `known`) with what another program wrote
 // in `version`, also derived from `known`: an addition at its end is added to the end of base; a
-// file made anew while none stood there is added whole; any other rewrite is taken as it is.
+// file made anew while none stood there with lines alone is added whole; any other rewrite
+// (a whole file made anew from an older read among them) is taken as it is.
 std::string TakeIn(const std::string& known, const std::string& base, const Replacement::Version& version) {
     if (version.bytes == known) return base;
     if (StartsWith(version.bytes, known)) return base + version.bytes.substr(known.size());
-    if (version.madeAnew) return base + version.bytes;
+    if (version.madeAnew && !BeginsAlike(version.bytes, known)) return base + version.bytes;
     return version.bytes;
 }
 
@@ -61,15 +69,22 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
     std::optional<EditConflict> refused;  // found once our file stood: the file is put right first
     SavedMoves saved;
     bool backupDue = keepBackup;
-    for (saved.attempts = 1; saved.attempts <= MaxSaveAttempts; ++saved.attempts) {
+    for (int round = 1; round <= MaxSaveAttempts; ++round) {
         const std::string keepAs = backupDue ? NextBackupName(path) : "";
-        const Replacement done = ReplaceHeldFile(path, [&](const std::string& now) {
-            base = expected ? TakeIn(*expected, base, {now, false}) : now;
-            const bool oursStand = expected && now != base;  // the file lacks what came late
-            expected = now;
+        std::string merged;  // base with what came in while the file stood aside
+        const Replacement done = ReplaceHeldFile(path, [&](const std::string& now, const std::vector<Replacement::Version>& came) {
+            ++saved.attempts;
+            bool oursStand = !came.empty();  // nothing stands at the path: the file is put right
+            if (came.empty()) {
+                base = expected ? TakeIn(*expected, base, {now, false}) : now;
+                oursStand = expected && now != base;  // the file lacks what came late
+                expected = now;
+            }
+            merged = base;
+            for (const Replacement::Version& version : came) merged = TakeIn(now, merged, version);
             if (!refused) {
                 try {
-                    return saved.bytes = ApplyGaugeMoves(base, moves);
+                    return saved.bytes = ApplyGaugeMoves(merged, moves);
                 } catch (const EditConflict& conflict) {
                     if (!oursStand) throw;  // nothing written: the file is as it was
                     // An edit that came late changed a moved line: the file as the other
@@ -77,16 +92,17 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
                     refused = conflict;
                 }
             }
-            return saved.bytes = base;
+            return saved.bytes = merged;
         }, keepAs);
         if (done.kept) saved.backup = keepAs, backupDue = false;
         if (done.missed.empty()) {
             if (refused) throw *refused;
             return saved;
         }
+        base = merged;
         for (const Replacement::Version& version : done.missed) base = TakeIn(done.read, base, version);
         expected = saved.bytes;  // ours stands, without what came late
     }
     throw EditConflict(path + ": the file kept changing during the save (" + std::to_string(MaxSaveAttempts) +
-                       " tries); it holds every edit made elsewhere, and the moves are not saved");
+                       " tries); the last write made elsewhere, through a file it held open, may be missing from it");
 }

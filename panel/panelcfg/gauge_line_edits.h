@@ -54,7 +54,7 @@ constexpr int MaxSaveAttempts = 200;
 struct SavedMoves {
     std::string bytes;    // written
     std::string backup;   // where the file it replaced was kept, empty for nowhere
-    int attempts = 0;     // 1, or more when an edit made elsewhere came in during the save
+    int attempts = 0;     // times the bytes were made: 1, or more when an edit made elsewhere came in
 };
 
 // Applies `moves` to the file at `path` as it is on disk now and puts the result in its place

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -220,89 +222,107 @@ TEST_F(SavedPanel, ABackupNeverReplacesAnOlderOne) {
     EXPECT_EQ(FilesInFolder(), 6u);
 }
 
+// Saves each kind of writer races: PANELSIM_RACING_SAVES when set (1000 for the long run), else
+// 200, enough to meet each interleaving on a busy machine in a few seconds.
+int RacingSaves() {
+    const char* wanted = std::getenv("PANELSIM_RACING_SAVES");
+    const int saves = wanted ? std::atoi(wanted) : 0;
+    return saves > 0 ? saves : 200;
+}
+
 // Another program writes the file while saves go on, as fast as it can: by appending a line
 // (open, write, close), or as an editor that writes a new file and renames it over. Not one of
-// its lines is lost, and each save's move stands until the next.
+// its lines is lost, none is there twice, and each save's move stands until the next. The saves
+// go in rounds from the test file, each checked on its own, so that the file stays small.
 TEST_F(SavedPanel, AWriterRacingTheSavesLosesNothing) {
     enum class Writer { Appends, RenamesOver };
+    constexpr int SavesPerRound = 100;
+    const int saves = RacingSaves();
     for (const Writer writer : {Writer::Appends, Writer::RenamesOver}) {
         SCOPED_TRACE(writer == Writer::Appends ? "appends" : "renames over");
         std::filesystem::remove(cfg + ".bak");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << File;
-        std::atomic<bool> stop{false};
-        std::atomic<int> written{0};
-        std::thread other([&] {
-            const std::string temporary = cfg + ".editor";
-            for (int n = 0; !stop; ++n) {
-                const std::string line = "\r\n; edit " + std::to_string(n);
-                if (writer == Writer::Appends) {
-                    HANDLE file = CreateFileA(cfg.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-                    if (file == INVALID_HANDLE_VALUE) {  // the save has it: again in a moment
-                        Sleep(1);
-                        --n;
-                        continue;
-                    }
-                    DWORD done = 0;
-                    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
-                    CloseHandle(file);
-                } else {
-                    // Read, add a line, write beside, rename over; again when the rename is refused.
-                    for (int tries = 0;; ++tries) {
-                        ASSERT_LT(tries, 100000) << "the file never came back: " << GetLastError();
-                        std::string bytes;
-                        try {
-                            bytes = ReadWholeFile(cfg);
-                        } catch (const PanelError&) {
-                            continue;  // taken aside for an instant
+        int written = 0, retried = 0, conflicts = 0;
+        for (int first = 0; first < saves; first += SavesPerRound) {
+            SCOPED_TRACE("saves from " + std::to_string(first));
+            std::ofstream(cfg, std::ios::binary | std::ios::trunc) << File;
+            std::atomic<bool> stop{false};
+            std::atomic<int> lines{0};
+            std::thread other([&] {
+                const std::string temporary = cfg + ".editor";
+                for (int n = 0; !stop; ++n) {
+                    const std::string line = "\r\n; edit " + std::to_string(n);
+                    if (writer == Writer::Appends) {
+                        HANDLE file = CreateFileA(cfg.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                        if (file == INVALID_HANDLE_VALUE) {  // the save has it: again in a moment
+                            Sleep(1);
+                            --n;
+                            continue;
                         }
-                        std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes << line;
-                        if (MoveFileExA(temporary.c_str(), cfg.c_str(), MOVEFILE_REPLACE_EXISTING)) break;
-                        Sleep(tries % 2);
+                        DWORD done = 0;
+                        const bool ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+                        CloseHandle(file);
+                        ASSERT_TRUE(ok && done == line.size()) << GetLastError();
+                    } else {
+                        // Read, add a line, write beside, rename over; again when the rename is refused.
+                        for (int tries = 0;; ++tries) {
+                            ASSERT_LT(tries, 100000) << "the file never came back: " << GetLastError();
+                            std::string bytes;
+                            try {
+                                bytes = ReadWholeFile(cfg);
+                            } catch (const PanelError&) {
+                                Sleep(tries % 2);  // taken aside for an instant
+                                continue;
+                            }
+                            std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes << line;
+                            if (MoveFileExA(temporary.c_str(), cfg.c_str(), MOVEFILE_REPLACE_EXISTING)) break;
+                            Sleep(tries % 2);
+                        }
                     }
+                    lines = n + 1;
+                    Sleep(1 + n % 4);  // every few ms
                 }
-                written = n + 1;
-                Sleep(1 + n % 4);  // every few ms
+            });
+            struct Joiner {
+                std::atomic<bool>& stop;
+                std::thread& thread;
+                ~Joiner() {
+                    stop = true;
+                    if (thread.joinable()) thread.join();
+                }
+            } joiner{stop, other};
+            std::string line = "gauge00=Verrack, 30, 66";
+            for (int save = first; save < std::min(saves, first + SavesPerRound); ++save) {
+                try {
+                    const SavedMoves saved = SaveGaugeMoves(cfg, {Move("gauge00", save, 2, {}, {}, line)}, save == 0);
+                    retried += saved.attempts > 1;
+                    line = "gauge00=Verrack, " + std::to_string(save) + ", 2";
+                    EXPECT_NE(saved.bytes.find(line), std::string::npos);
+                } catch (const EditConflict& conflict) {
+                    // Only the editor that renames over can undo a save, having read the file before it.
+                    EXPECT_EQ(writer, Writer::RenamesOver) << conflict.what();
+                    ++conflicts;
+                    line = LineText(ReadWholeFile(cfg), 4);
+                }
             }
-        });
-        struct Joiner {
-            std::atomic<bool>& stop;
-            std::thread& thread;
-            ~Joiner() {
-                stop = true;
-                if (thread.joinable()) thread.join();
+            stop = true;
+            other.join();
+            const std::string disk = Disk(cfg) + "\r";
+            int lost = 0, twice = 0;
+            for (int n = 0; n < lines; ++n) {
+                const std::string mark = "; edit " + std::to_string(n) + "\r";
+                const size_t at = disk.find(mark);
+                lost += at == std::string::npos;
+                twice += at != std::string::npos && disk.find(mark, at + 1) != std::string::npos;
             }
-        } joiner{stop, other};
-        int conflicts = 0, retried = 0;
-        std::string line = "gauge00=Verrack, 30, 66";
-        for (int save = 0; save < 1000; ++save) {
-            try {
-                const SavedMoves saved = SaveGaugeMoves(cfg, {Move("gauge00", save, 2, {}, {}, line)}, save == 0);
-                retried += saved.attempts > 1;
-                line = "gauge00=Verrack, " + std::to_string(save) + ", 2";
-                EXPECT_NE(saved.bytes.find(line), std::string::npos);
-            } catch (const EditConflict& conflict) {
-                // Only the editor that renames over can undo a save, having read the file before it.
-                EXPECT_EQ(writer, Writer::RenamesOver) << conflict.what();
-                ++conflicts;
-                line = LineText(ReadWholeFile(cfg), 4);
-            }
+            EXPECT_EQ(lost, 0) << "of " << lines << " lines written";
+            EXPECT_EQ(twice, 0);
+            EXPECT_TRUE(StartsWithFile(disk)) << disk.substr(0, 200);
+            written += lines;
         }
-        stop = true;
-        other.join();
-        const std::string disk = Disk(cfg);
-        int lost = 0, twice = 0;
-        for (int n = 0; n < written; ++n) {
-            const std::string mark = "; edit " + std::to_string(n) + "\r";
-            const size_t at = (disk + "\r").find(mark);
-            lost += at == std::string::npos;
-            twice += at != std::string::npos && (disk + "\r").find(mark, at + 1) != std::string::npos;
-        }
-        EXPECT_EQ(lost, 0) << "of " << written << " lines written";
-        EXPECT_EQ(twice, 0);
-        EXPECT_TRUE(StartsWithFile(disk)) << disk.substr(0, 200);
-        std::printf("[ report ] %d lines written meanwhile, %d saves taken in an edit at the last instant, %d refused\n",
-                    written.load(), retried, conflicts);
+        std::printf("[ report ] %d saves, %d lines written meanwhile, %d saves taken in an edit at the last instant, "
+                    "%d refused\n",
+                    saves, written, retried, conflicts);
     }
 }
 
