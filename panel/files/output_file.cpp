@@ -221,6 +221,24 @@ std::string ReadNamed(const std::string& path) {
     return bytes;
 }
 
+// A temporary file for `path`, held open to be written and then renamed by this handle (a
+// rename by handle takes no new open, so the instant the path stands empty is as short as it can
+// be). Throws on failure.
+HANDLE CreateHeldTemporary(const std::string& path, const std::string& name) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    return file;
+}
+
+// `bytes` made the whole of the file behind `file`; throws on failure.
+void Rewrite(HANDLE file, const std::string& path, std::string_view bytes) {
+    DWORD written = 0;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size() ||
+        !SetEndOfFile(file))
+        throw PanelError(path + ": " + LastProblem());
+}
+
 }  // namespace
 
 Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFor, const std::string& keepAs) {
@@ -236,18 +254,22 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
         if (GetLastError() != ERROR_SHARING_VIOLATION || tries == 10000) throw PanelError(path + ": " + LastProblem());
         Sleep(1);
     }
-    struct Closer {
-        HANDLE h;
-        ~Closer() { CloseHandle(h); }
-    } closer{held};
+    struct Held {
+        HANDLE file, temporary = INVALID_HANDLE_VALUE;
+        std::string temporaryName;
+        ~Held() {
+            CloseHandle(file);
+            if (temporary != INVALID_HANDLE_VALUE) CloseHandle(temporary), DeleteFileA(temporaryName.c_str());
+        }
+    } hold{held};
+    hold.temporaryName = TemporaryFor(path);
+    hold.temporary = CreateHeldTemporary(path, hold.temporaryName);
     // The last instant: still the same file at the path, still the same bytes (a program outside
     // this system may write it all the same), then taken aside by the handle.
-    std::string temporary;
     for (;;) {
         outcome.read = ReadHeld(held, path);
-        temporary = WriteTemporary(path, contentFor(outcome.read, {}));
+        Rewrite(hold.temporary, path, contentFor(outcome.read, {}));
         if (SameFile(held, path) && ReadHeld(held, path) == outcome.read) break;
-        DeleteFileA(temporary.c_str());
         if (!SameFile(held, path)) {
             // Renamed over from outside: the new file is held instead.
             HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | DELETE,
@@ -255,54 +277,55 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
                                        nullptr);
             if (other == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
             CloseHandle(held);
-            held = closer.h = other;
+            held = hold.file = other;
         }
     }
     const std::string aside = keepAs.empty() ? path + ".old" + std::to_string(GetCurrentProcessId()) : keepAs;
-    if (!RenameHeld(held, aside)) {
-        const std::string why = LastProblem();
-        DeleteFileA(temporary.c_str());
-        throw PanelError(path + ": " + why);
-    }
-    // From here until the new bytes stand, nothing stands at the path. Whatever another program
-    // put there meanwhile is taken in before the new bytes go in place: bytes that lacked it,
-    // standing even for an instant, would be read by an editor and written back without it.
+    if (!RenameHeld(held, aside)) throw PanelError(path + ": " + LastProblem());
+    // Nothing stands at the path until the new bytes do, and nothing is replaced: a file made
+    // there in that instant is held (once whoever made it has closed it), so that no more comes
+    // in, the new bytes are made again with it, and it is taken aside in its turn. Bytes put in
+    // place without it, standing even for an instant, could be read by an editor and written
+    // back without it.
     std::vector<std::string> madeAside;
     try {
-        // A program outside this system may have renamed its own file over the path in between:
-        // that one went aside, and it is newer than the bytes read.
-        if (!SameFile(held, aside)) outcome.takenIn.push_back({ReadNamed(aside), false});
-        if (!outcome.takenIn.empty()) {
-            DeleteFileA(temporary.c_str());
-            temporary = WriteTemporary(path, contentFor(outcome.read, outcome.takenIn));
-        }
-        // Nothing is replaced: a file that appeared at the path in the instant it stood empty is
-        // taken aside too (once whoever made it has closed it), read, and the new bytes made
-        // again with it.
-        for (int tries = 0; !MoveFileExA(temporary.c_str(), path.c_str(), 0); ++tries) {
-            const DWORD error = GetLastError();
-            if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || tries == 10000)
-                throw PanelError(path + ": " + FileProblemWords(error));
-            const std::string name =
-                path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(madeAside.size() + 1);
-            if (!MoveFileExA(path.c_str(), name.c_str(), 0)) {
-                Sleep(1);  // still being written
+        for (int tries = 0; !RenameHeld(hold.temporary, path); ++tries) {
+            DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS || tries == 10000) throw PanelError(path + ": " + FileProblemWords(error));
+            HANDLE made = CreateFileA(path.c_str(), GENERIC_READ | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+            if (made == INVALID_HANDLE_VALUE) {
+                error = GetLastError();
+                if (error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_NOT_FOUND)
+                    throw PanelError(path + ": " + FileProblemWords(error));
+                Sleep(error == ERROR_SHARING_VIOLATION ? 1 : 0);  // still being written, or gone again
                 continue;
             }
+            struct Closer {
+                HANDLE h;
+                ~Closer() { CloseHandle(h); }
+            } closer{made};
+            outcome.takenIn.push_back({ReadHeld(made, path), true});
+            Rewrite(hold.temporary, path, contentFor(outcome.read, outcome.takenIn));
+            const std::string name =
+                path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(madeAside.size() + 1);
+            if (!RenameHeld(made, name)) throw PanelError(path + ": " + LastProblem());
             madeAside.push_back(name);
-            outcome.takenIn.push_back({ReadNamed(name), true});
-            DeleteFileA(temporary.c_str());
-            temporary = WriteTemporary(path, contentFor(outcome.read, outcome.takenIn));
         }
     } catch (...) {
         // The new bytes cannot take the name: the file taken aside goes back, and the files made
         // meanwhile stay beside it.
         MoveFileExA(aside.c_str(), path.c_str(), 0);
-        DeleteFileA(temporary.c_str());
         throw;
     }
+    CloseHandle(hold.temporary);  // the file at the path is open to all again
+    hold.temporary = INVALID_HANDLE_VALUE;
     for (const std::string& name : madeAside) DeleteFileA(name.c_str());
-    // A write that came through a handle opened before the file went aside landed there.
+    // What a program outside this system, which no hold stands against, wrote in the last
+    // instant is handed back: its file renamed over the path went aside instead of the one held,
+    // and a write through a handle opened before the file went aside landed there.
+    if (!SameFile(held, aside)) outcome.missed.push_back({ReadNamed(aside), false});
     if (std::string late = ReadHeld(held, path); late != outcome.read) outcome.missed.push_back({std::move(late), false});
     if (keepAs.empty()) DeleteFileA(aside.c_str());
     else outcome.kept = true;

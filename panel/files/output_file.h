@@ -29,11 +29,11 @@ void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
 // The file is held open from before it is read until it is replaced, so no program of this
 // system can write it or rename over it meanwhile; in the last instant it is checked again (still
 // the file at the path, still the same bytes), taken aside by that handle, and the new bytes put
-// in its place without replacing anything that appeared there. Whatever a program outside this
-// system wrote in that instant (its file renamed over the path, a file made while none stood at
-// the path) is taken in before the new bytes go in place, so that no one ever reads the file
-// without it; a write through a handle opened before the file went aside, which can only be seen
-// once it is replaced, is handed back rather than lost.
+// in its place without replacing anything that appeared there. A file another program made at
+// the path in that instant is taken in before the new bytes go in place, so that no one ever
+// reads the file without it. What a program outside this system, which no hold stands against,
+// wrote in the last instant (its file renamed over the path, a write through a handle opened
+// before the file went aside) is handed back rather than lost.
 struct Replacement {
     std::string read;           // the file the new bytes were made from
     bool kept = false;          // the file taken aside went to `keepAs`
@@ -43,7 +43,7 @@ struct Replacement {
         std::string bytes;
         bool madeAnew = false;
     };
-    std::vector<Version> takenIn;  // came in during the swap; the new bytes were made with them
+    std::vector<Version> takenIn;  // made at the path during the swap; the new bytes hold them
     std::vector<Version> missed;   // came too late: the new bytes lack them
 };
 // Makes the new bytes from the file as read under the hold (again, if it changed) and the

@@ -74,7 +74,7 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
         std::string merged;  // base with what came in while the file stood aside
         const Replacement done = ReplaceHeldFile(path, [&](const std::string& now, const std::vector<Replacement::Version>& came) {
             ++saved.attempts;
-            bool oursStand = !came.empty();  // nothing stands at the path: the file is put right
+            bool oursStand = !came.empty();  // the file is aside: it goes back with what came in
             if (came.empty()) {
                 base = expected ? TakeIn(*expected, base, {now, false}) : now;
                 oursStand = expected && now != base;  // the file lacks what came late
