@@ -2,6 +2,9 @@
 //
 // Bytes go to a temporary file beside the target, which is renamed over it only once everything
 // is written; a failure removes the temporary file and throws PanelError("<path>: <problem>").
+// A temporary file is made only where no file stands (a link planted under its name is never
+// followed), under a name no one can guess beforehand, another tried on a collision. A target
+// that is a symbolic link is written through: the file it leads to is replaced, the link stays.
 #pragma once
 
 #include <functional>
