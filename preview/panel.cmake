@@ -63,4 +63,14 @@ add_custom_command(OUTPUT ${panel_preview} ${panel_check}
     DEPENDS panelsim ${sample_files} ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/render_panel.cmake
     COMMENT "Rendering preview panel.png"
     VERBATIM)
-set(previews ${previews} ${panel_preview} ${panel_check})
+# dist/sample_panel/: the same aircraft in a folder of its own, to open live
+# (`dist/panelsim view dist/sample_panel/Aircraft/BrisvelTwin/Panel/panel.cfg`): saves made
+# there change no file the previews or the tests read. Copied again when the sample changes.
+set(dist_sample_cfg ${DIST_DIR}/sample_panel/Aircraft/BrisvelTwin/Panel/panel.cfg)
+add_custom_command(OUTPUT ${dist_sample_cfg}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${SAMPLE_ROOT} ${DIST_DIR}/sample_panel
+    COMMAND ${CMAKE_COMMAND} -E touch ${dist_sample_cfg}
+    DEPENDS ${sample_files}
+    COMMENT "Copying the sample aircraft into dist/sample_panel"
+    VERBATIM)
+set(previews ${previews} ${panel_preview} ${panel_check} ${dist_sample_cfg})

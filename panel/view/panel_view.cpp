@@ -14,6 +14,9 @@
 
 namespace {
 
+// How a worker's report of a routine past its time limit begins its reason.
+const char* const HungWords = "did not return within";
+
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
 
@@ -37,8 +40,7 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     settings_.failures.insert(options.failures.begin(), options.failures.end());
     std::lock_guard lock(mutex_);
     readPanel();
-    if (source_.config.windows.empty())
-        throw PanelError(options.cfgPath + ": no [WindowNN] section; nothing to draw");
+    if (source_.config.windows.empty()) throw PanelError(noWindowReason());
     PanelRequest first;
     first.window = options.window;
     try {
@@ -89,9 +91,19 @@ void PanelView::pollFiles() {
             reason_ = error.what();
         }
     }
+    warningsOut_ << "panelsim view: " << reason_ << (reason_ == names + " changed" ? "; read again" : "") << "\n"
+                 << std::flush;
+}
+
+// Why the panel has no window to show: an alias's finding (a loop, a missing file), else none written.
+std::string PanelView::noWindowReason() const {
+    for (const PanelFinding& finding : source_.findings)
+        if (finding.error) return FormatFinding(options_.cfgPath, finding) + "; nothing to draw";
+    return source_.windowsPath + ": no [WindowNN] section; nothing to draw";
 }
 
 const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
+    if (source_.config.windows.empty()) throw BadRequest(noWindowReason());
     if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
@@ -198,6 +210,7 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
     if (draw) {
         std::vector<ModuleThread*> started;
         std::vector<std::string> lost(placed.size());
+        std::vector<char> hung(placed.size(), 0);
         for (size_t i = 0; i < placed.size(); ++i) {
             PlacedModule& module = *placed[i];
             if (!module.module.running()) continue;
@@ -211,8 +224,11 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                             m.warnings.push_back(std::move(warning));
                     if (result.error.empty()) byModule[i] = std::move(result.image);
                     else lost[i] = result.error;
-                } catch (const PanelError& error) {
+                } catch (const WorkerLost& error) {
                     lost[i] = error.what();  // a new worker, when one could start, draws the next frame
+                    hung[i] = lost[i].find(HungWords) != std::string::npos;
+                } catch (const PanelError& error) {
+                    lost[i] = error.what();
                 }
             });
         }
@@ -224,7 +240,16 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                 if (!failed) failed = std::current_exception();
             }
         if (failed) std::rethrow_exception(failed);
-        for (size_t i = 0; i < placed.size(); ++i) placed[i]->frameError = lost[i];
+        for (size_t i = 0; i < placed.size(); ++i) {
+            placed[i]->frameError = lost[i];
+            // A module that ran past its time limit would hold up every frame of the window at
+            // each request: it is a box with its finding until its file changes.
+            if (hung[i]) {
+                placed[i]->error = lost[i];
+                placed[i]->module.stop();
+                warningsOut_ << "panelsim view: " << lost[i] << "; drawn as a box until its file changes\n" << std::flush;
+            }
+        }
     }
     std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
     for (size_t i = 0; i < laid.layout.gauges.size(); ++i) {
@@ -272,6 +297,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
 PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::lock_guard lock(mutex_);
     if (moves.empty()) throw BadRequest("no move to save");
+    pollFiles();  // what changed elsewhere is read first, so that the save's own write is no news
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
@@ -281,12 +307,20 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     saved.backup = done.backup;
     saved.attempts = done.attempts;
     backedUp_ = true;
-    for (const GaugeMove& move : moves) saved.keys.push_back(move.key);
+    std::string keys;
+    for (const GaugeMove& move : moves) {
+        saved.keys.push_back(move.key);
+        keys += (keys.empty() ? "" : ", ") + move.key;
+    }
     // Read again at once: the file this save wrote is no change from elsewhere.
-    pollFiles();
     readPanel();
-    layouts_.clear();
+    ++revision_;
+    reason_ = "saved";
     saved.revision = revision_;
+    warningsOut_ << "panelsim view: saved " << keys << " to " << path
+                 << (saved.backup.empty() ? "" : " (the file it replaced kept as " + saved.backup + ")")
+                 << (saved.attempts > 1 ? "; an edit made elsewhere during the save was taken in" : "") << "\n"
+                 << std::flush;
     return saved;
 }
 

@@ -89,6 +89,7 @@ private:
     void pollFiles();
     void readPanel();
     const PanelWindow& chooseWindow(const std::string& choice) const;
+    std::string noWindowReason() const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);

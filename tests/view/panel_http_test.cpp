@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <boost/json.hpp>
 #include <filesystem>
@@ -484,3 +485,102 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
 }
 
 }  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The processes `parent` started: the viewer's gauge workers.
+std::vector<DWORD> ChildrenOf(DWORD parent) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+}  // namespace
+
+// What the viewer's terminal says: one line for each save and for each change read from disk.
+TEST_F(LivePanel, TheTerminalSaysEachSaveAndEachReload) {
+    Start();
+    ASSERT_EQ(SaveFromPage(MoveLeft).status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: saved gauge00 to " + cfg + " (the file it replaced kept as " +
+                                            cfg + ".bak)\n"),
+              1u)
+        << view->stderrText();
+    Rewrite(Replaced(Disk(), "gauge01=Ostlin,500,60", "gauge01=Ostlin,520,90"));
+    ASSERT_EQ(Get(port, "/state.json").status, 200);
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: panel.cfg changed; read again\n"), 1u) << view->stderrText();
+    EXPECT_EQ(Count(view->stderrText(), "changed"), 1u) << "the save's own write told as a change: " << view->stderrText();
+}
+
+// A module whose routine runs past its time limit stops the window's frames once, then is a box
+// with its finding (the other gauges drawn on) until its file changes.
+TEST_F(LivePanel, AHungModuleIsABoxUntilItsFileChanges) {
+    tree.copy(HANGING_GAUGE_PATH, "Gauges/Spare.gau");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "1000");
+    Start();
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Get(port, "/frame.png?152=" + std::to_string(frame)).status, 200);
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(state, R"({"line":9,"key":"gauge02","text":")")) << state;
+    EXPECT_TRUE(Has(state, "did not return within 1000 ms")) << state;
+    EXPECT_EQ(Count(view->stderrText(), "did not return within"), 1u) << "ran again: " << view->stderrText();
+    // Mended: drawn again.
+    std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "did not return within"));
+}
+
+// Workers ended from outside: each module drawn again by a new worker, one line each on stderr.
+TEST_F(LivePanel, AWorkerEndedFromOutsideIsReplacedAndDrawsOn) {
+    Start(" --set 152=45000");
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    const std::vector<DWORD> workers = ChildrenOf(view->id());
+    ASSERT_EQ(workers.size(), 3u) << "Verrack, Ostlin, Spare";
+    for (DWORD id : workers) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 60000);
+        CloseHandle(process);
+    }
+    const HttpAnswer frame = Get(port, "/frame.png");
+    EXPECT_EQ(frame.status, 200);
+    EXPECT_TRUE(SamePicture(frame.body, Panel({"--set", "152=45000"})));
+    EXPECT_EQ(Count(view->stderrText(), "had ended (not through the module's code); a new one serves on\n"), 3u)
+        << view->stderrText();
+    EXPECT_FALSE(Has(Get(port, "/state.json").body, "ended")) << "a finding left";
+}
+
+// Aliases that go round in a loop: the finding itself, at start and while serving.
+TEST_F(LivePanel, AnAliasLoopIsToldAsItself) {
+    const std::string loop = tree.write("Aircraft/Loop/Panel/panel.cfg", "[fltsim]\r\nalias=Loop\\Panel\r\n");
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPanelsim({"view", loop}, out, err), 1);
+        EXPECT_TRUE(Has(err.str(), "alias: the aliases go round in a loop")) << err.str();
+    }
+    Start();
+    Rewrite("[fltsim]\r\nalias=Loop\\Panel\r\n");
+    tree.write("Aircraft/Loop/Panel/panel.cfg", "[fltsim]\r\nalias=Test\\Panel\r\n");
+    for (const char* target : {"/frame.png", "/state.json"}) {
+        SCOPED_TRACE(target);
+        const HttpAnswer answer = Get(port, target);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(Has(answer.body, "the aliases go round in a loop")) << answer.body;
+        EXPECT_FALSE(Has(answer.body, "has no such window")) << answer.body;
+    }
+    // Mended: served again.
+    Rewrite(Cfg);
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({})));
+}
