@@ -265,9 +265,10 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     uint64_t pixels = 0;
     {
         std::lock_guard lock(mutex_);
-        const PanelWindow& window = chooseWindow(request.window);
+        if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
+        pollFiles();
         std::shared_ptr<Laid> laid = layOut(request);
-        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
+        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, laid->layout.section);
         pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *
                  request.settings.scale;
     }
