@@ -34,8 +34,9 @@ endfunction()
 #                                 resource's text is written as `panelsim check` wants it: three
 #                                 numbers, and the fourth when it is not 0
 #     BASE ADDRESS                the preferred image base, at least 1 MB from every other module's
-#     DEFAULT_SIZE PIXELS         GaugeRecord.defaultSize: the width a panel.cfg line without one
-#                                 gives the gauge (more than 0)
+#     DEFAULT_SIZE UNITS          GaugeRecord.defaultSize: the width a panel.cfg line without one
+#                                 gives the gauge, in the panel's units (more than 0); the code
+#                                 has it as GaugeDefaultSize
 #     [GAUGE_NAME TEXT]           the gauge record's name (NAME if not given)
 #     [DESCRIPTION TEXT]          the version resource's description (the gauge name if not given)
 #     [VARIABLES WORD=NUMBER...]  the simulator variables the code reads, each a line of
@@ -129,8 +130,9 @@ function(gauge_module name)
     # The default width.
     if(NOT arg_DEFAULT_SIZE MATCHES "^[0-9]+$" OR arg_DEFAULT_SIZE EQUAL 0)
         message(FATAL_ERROR "${here}: DEFAULT_SIZE ${arg_DEFAULT_SIZE}: the width a panel gives the gauge is a "
-                            "whole number of pixels above 0 (a panel would draw a gauge of width 0 at its "
-                            "bitmap's own size); the background bitmap's width shows it 1:1")
+                            "whole number above 0, in the panel's units (its window's size_mm; a panel would "
+                            "draw a gauge of width 0 at its bitmap's own size); the background bitmap's width "
+                            "shows it 1:1 on a panel whose unit is a pixel")
     endif()
 
     # The image base: at least 1 MB from every registered module's, so none is moved.

@@ -1,6 +1,7 @@
 // check_command.cpp - `panelsim check`: the static module checks (panel/check/) over each file.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,7 +24,8 @@ const char* const CheckHelp =
     "by default variables.txt beside the module, when it is there.\n"
     "Modules given together are warned of when they ask for the same image base (Windows moves\n"
     "all but the first that a panel loads) and when a bitmap of one is byte for byte a bitmap of\n"
-    "another (a face or needle copied from another gauge).\n"
+    "another (a face or needle copied from another gauge): each of the two is warned, naming the\n"
+    "other, and a module warned of is not called clean.\n"
     "\n"
     "  --variables FILE   the table of variables (docs/variables.txt, dist/variables.txt)\n"
     "\n"
@@ -44,9 +46,12 @@ std::optional<VariableTable> TableFor(const std::string& named, const std::strin
 
 int Check(const std::vector<std::string>& modules, const std::string& variables, CommandContext& context) {
     int status = 0;
-    std::map<uint32_t, std::string> firstAtBase;  // the first module given that asks for each base
-    // The first module given holding each bitmap's bytes, and the bitmap's number there.
-    std::map<std::vector<uint8_t>, std::pair<std::string, int32_t>> firstWithBitmap;
+    struct Checked {
+        std::string name;
+        ModuleCheckResult result;
+        std::vector<std::string> warnings;
+    };
+    std::vector<Checked> checked;
     for (const std::string& path : modules) {
         std::string bytes;
         std::optional<VariableTable> table;
@@ -59,21 +64,42 @@ int Check(const std::vector<std::string>& modules, const std::string& variables,
             continue;
         }
         const std::string name = BaseName(path);
-        const ModuleCheckResult result = CheckModuleBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                                          table ? &*table : nullptr);
-        for (const std::string& line : result.findings) context.out << line << "\n";
-        const auto [first, isFirst] = firstAtBase.emplace(result.preferredBase, name);
-        if (!isFirst)
-            context.out << name << ": warning: its preferred image base " << Hex(result.preferredBase)
-                        << " is also " << first->second << "'s; give each module a base of its own\n";
-        for (const auto& [id, bitmap] : result.bitmaps) {
-            const auto [held, isNew] = firstWithBitmap.emplace(bitmap, std::make_pair(name, id));
-            if (isNew || held->second.first == name) continue;
-            context.out << name << ": warning: bitmap " << id << " is byte for byte " << held->second.first
-                        << "'s bitmap " << held->second.second << "; a gauge shows its own artwork\n";
-        }
-        context.out << result.summary << "\n";
-        if (!result.findings.empty()) status = 1;
+        checked.push_back({name, CheckModuleBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                                  table ? &*table : nullptr), {}});
+    }
+    // What modules share is warned of under each of them, naming the other: which one copied is
+    // not for the order they are given in to say.
+    std::map<uint32_t, std::vector<size_t>> atBase;
+    std::map<std::vector<uint8_t>, std::vector<std::pair<size_t, int32_t>>> withBitmap;
+    for (size_t i = 0; i < checked.size(); ++i) {
+        atBase[checked[i].result.preferredBase].push_back(i);
+        for (const auto& [id, bitmap] : checked[i].result.bitmaps) withBitmap[bitmap].emplace_back(i, id);
+    }
+    for (const auto& [base, holders] : atBase)
+        for (size_t i : holders)
+            for (size_t other : holders)
+                if (other != i && checked[other].name != checked[i].name)
+                    checked[i].warnings.push_back("its preferred image base " + Hex(base) + " is also " +
+                                                  checked[other].name + "'s; give each module a base of its own");
+    for (const auto& [bitmap, holders] : withBitmap)
+        for (const auto& [i, id] : holders)
+            for (const auto& [other, otherId] : holders)
+                if (checked[other].name != checked[i].name)
+                    checked[i].warnings.push_back("bitmap " + std::to_string(id) + " is byte for byte the same as " +
+                                                  checked[other].name + "'s bitmap " + std::to_string(otherId) +
+                                                  ": one of the two gauges has the other's artwork; a gauge shows "
+                                                  "its own");
+    for (Checked& module : checked) {
+        for (const std::string& line : module.result.findings) context.out << line << "\n";
+        std::sort(module.warnings.begin(), module.warnings.end());
+        for (const std::string& warning : module.warnings) context.out << module.name << ": warning: " << warning << "\n";
+        std::string summary = module.result.summary;
+        const std::string clean = module.name + ": clean: ";
+        if (!module.warnings.empty() && summary.rfind(clean, 0) == 0)
+            summary = module.name + ": no findings, " + std::to_string(module.warnings.size()) + " warning(s): " +
+                      summary.substr(clean.size());
+        context.out << summary << "\n";
+        if (!module.result.findings.empty()) status = 1;
     }
     return status;
 }

@@ -15,7 +15,7 @@ namespace {
 
 // A whole number as an integer, anything else as a double.
 boost::json::value JsonNumberOf(double value) {
-    if (value == static_cast<double>(static_cast<int64_t>(value)) && std::abs(value) < 9e15) return static_cast<int64_t>(value);
+    if (std::abs(value) < 9e15 && value == std::floor(value)) return static_cast<int64_t>(value);
     return value;
 }
 

@@ -266,7 +266,7 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     {
         std::lock_guard lock(mutex_);
         if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
-        pollFiles();
+        pollFiles();  // the window as the files are now: one mended since is no longer refused
         std::shared_ptr<Laid> laid = layOut(request);
         CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, laid->layout.section);
         pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *

@@ -30,7 +30,7 @@ SaveRequest ReadSaveRequest(std::string_view body) {
     const boost::json::value parsed = ParseJson(body);
     const boost::json::object& request = JsonObject(parsed, "the request");
     const double number = JsonNumber(request, "window");
-    if (number != static_cast<int>(number) || number < 0 || number > 9999)
+    if (!(number >= 0 && number <= 9999) || number != std::floor(number))  // in range before any cast
         throw BadRequest("the JSON body: 'window' is no window number");
     SaveRequest save;
     save.window = static_cast<int>(number);

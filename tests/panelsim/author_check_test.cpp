@@ -62,28 +62,39 @@ TEST(AuthorSlips, EachIsFoundAndNamedAlone) {
 }
 
 // Warnings, not findings: Windows moves all but the first module that a panel loads at a base,
-// and the modules are built to be moved; a bitmap copied from another gauge still draws. Each
-// module given after the first at a base, and each bitmap of one that another given before
-// holds byte for byte, is warned of once (the fixture is Verrack's dial face and needle).
+// and the modules are built to be moved; a bitmap copied from another gauge still draws. Each of
+// two modules at one base, and each of two holding a bitmap byte for byte, is warned of, naming
+// the other, in whichever order they are given, and neither is called clean (the fixture is
+// Verrack's dial face and needle at Verrack's base).
 TEST(AuthorSlips, ModulesGivenTogetherWithTheSameBaseOrBitmapsAreWarnedOf) {
-    const CheckOutcome together = Check({VERRACK_PATH, OSTLIN_PATH, SHARED_BASE_GAUGE_PATH});
-    EXPECT_EQ(together.code, 0) << together.out;
-    const std::string warnings[] = {
-        "SharedBaseGauge.gau: warning: its preferred image base 0x10000000 is also Verrack.gau's; give each module a "
-        "base of its own\n",
-        "SharedBaseGauge.gau: warning: bitmap 200 is byte for byte Verrack.gau's bitmap 200; a gauge shows its own "
-        "artwork\n",
-        "SharedBaseGauge.gau: warning: bitmap 300 is byte for byte Verrack.gau's bitmap 300; a gauge shows its own "
-        "artwork\n",
-    };
-    size_t at = 0;
-    for (const std::string& warning : warnings) {
-        at = together.out.find(warning, at);
-        ASSERT_NE(at, std::string::npos) << "no \"" << warning << "\" in\n" << together.out;
+    for (const auto& order : {std::vector<std::string>{VERRACK_PATH, OSTLIN_PATH, SHARED_BASE_GAUGE_PATH},
+                              std::vector<std::string>{SHARED_BASE_GAUGE_PATH, OSTLIN_PATH, VERRACK_PATH}}) {
+        const CheckOutcome together = Check(order);
+        EXPECT_EQ(together.code, 0) << together.out;
+        for (const auto& [module, other] : {std::pair<std::string, std::string>{"Verrack.gau", "SharedBaseGauge.gau"},
+                                            std::pair<std::string, std::string>{"SharedBaseGauge.gau", "Verrack.gau"}}) {
+            const std::string lines[] = {
+                module + ": warning: bitmap 200 is byte for byte the same as " + other +
+                    "'s bitmap 200: one of the two gauges has the other's artwork; a gauge shows its own\n",
+                module + ": warning: bitmap 300 is byte for byte the same as " + other +
+                    "'s bitmap 300: one of the two gauges has the other's artwork; a gauge shows its own\n",
+                module + ": warning: its preferred image base 0x10000000 is also " + other +
+                    "'s; give each module a base of its own\n",
+                module + ": no findings, 3 warning(s): version ",
+            };
+            size_t at = 0;
+            for (const std::string& line : lines) {
+                at = together.out.find(line, at);
+                ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" in\n" << together.out;
+            }
+            EXPECT_EQ(together.out.find(module + ": clean"), std::string::npos) << together.out;
+        }
+        EXPECT_NE(together.out.find("Ostlin.gau: clean: "), std::string::npos) << together.out;
+        size_t count = 0;
+        for (size_t w = together.out.find(": warning: "); w != std::string::npos; w = together.out.find(": warning: ", w + 1))
+            ++count;
+        EXPECT_EQ(count, 6u) << together.out;
     }
-    size_t count = 0;
-    for (size_t w = together.out.find("warning"); w != std::string::npos; w = together.out.find("warning", w + 1)) ++count;
-    EXPECT_EQ(count, std::size(warnings)) << together.out;
 
     for (const auto& apart : {std::vector<std::string>{VERRACK_PATH, OSTLIN_PATH},
                               std::vector<std::string>{SHARED_BASE_GAUGE_PATH}}) {

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# gauge_slips.sh SOURCE_DIR CXX - the slips a gauge's author makes, each caught as the gauge is
+# gauge_slips.sh SOURCE_DIR CXX WINE_RUN PREFIX PANELSIM VERRACK ZERO_WIDTH UNLISTED SHARED_BASE - the slips a gauge's author makes, each caught as the gauge is
 # built, with a message that names the gauge and the fix. Two gauges from tools/new-gauge (Slipa,
 # a needle, and Slipb, lamps) in a scratch tree holding the kit (cmake/, framework/, tools/,
 # docs/variables.txt) under a top CMakeLists.txt that adds only them: each case spoils one file
 # and configures that tree (no compiler needed), or compiles one file with the cross compiler
-# CXX against the facts the clean configure wrote. Exit 0 when every case holds.
+# CXX against the facts the clean configure wrote. Then the build's check of every module
+# together (preview/check_modules.cmake, run through WINE_RUN PREFIX PANELSIM) over built
+# fixtures: a slip in a gauge's code fails it, a copied bitmap is a warning. Exit 0 when every
+# case holds.
 set -euo pipefail
-src=$1 cxx=$2
+src=$1 cxx=$2 wine_run=$3 prefix=$4 panelsim=$5 verrack=$6 zero_width=$7 unlisted=$8 shared_base=$9
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gauge-slips.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -62,7 +65,7 @@ while IFS='|' read -r name file edit message; do
 done <<CASES
 long name|slipb/CMakeLists.txt|s/^set(name Slipb)/set(name $long)/|$long (slipb/CMakeLists.txt): the module name "$long" is 43 characters; a gauge's name is 1 to 31 characters: shorten it
 variable not in the table|slipa/CMakeLists.txt|s/^set(reading 152)/set(reading 1520)/|Slipa (slipa/CMakeLists.txt): variable 1520 (Reading) is not in docs/variables.txt, the table of the simulator variables the gauges read: correct the number, or add its line there
-default width 0|slipb/CMakeLists.txt|s/DEFAULT_SIZE 66/DEFAULT_SIZE 0/|Slipb (slipb/CMakeLists.txt): DEFAULT_SIZE 0: the width a panel gives the gauge is a whole number of pixels above 0
+default width 0|slipb/CMakeLists.txt|s/DEFAULT_SIZE 66/DEFAULT_SIZE 0/|Slipb (slipb/CMakeLists.txt): DEFAULT_SIZE 0: the width a panel gives the gauge is a whole number above 0, in the panel's units
 same image base|slipb/CMakeLists.txt|s/BASE 0x[0-9A-F]*/BASE $base_a/|Slipb (slipb/CMakeLists.txt): image base $base_a lies within 1 MB of Slipa's $base_a (slipa/CMakeLists.txt): two modules in one panel would not both load at their own; give Slipb a BASE of its own
 no section for pilots|slipa/pilots.txt|rm|Slipa (slipa/CMakeLists.txt): no slipa/pilots.txt: the release README's section on the gauge comes from it; write one
 version not numbers|slipa/CMakeLists.txt|s/VERSION 0.1.0/VERSION 0.1.x/|Slipa (slipa/CMakeLists.txt): VERSION 0.1.x: a version is 1 to 4 whole numbers joined by dots
@@ -86,6 +89,38 @@ while IFS='|' read -r name folder file edit message; do
 done <<CASES
 children list without its end|slipa|gauge.cpp|s/constinit auto FaceChildren = ChildrenOf(&Needle.head);/constinit ElementBase* FaceChildren[] = {\&Needle.head};/|write a children list as ChildrenOf(&child.head, ...), which ends it with its own null entry
 name too long in the record|slipb|gauge.cpp|s/(GAUGE_NAME, GaugeDefaultSize)/("$name80", GaugeDefaultSize)/|a gauge's name is GaugeNameLimit (31) characters at most: shorten it
+a lamp state without its image|slipb|lamps.h|s#^    RedLit = 3, .*#    RedLit = 3,\n    BlueLit = 4,#|each state is an image of the set: raise IMAGE_SET's count in CMakeLists.txt to LampStateCount
+an image without its lamp state|slipb|lamps.h|/^    RedLit = 3,/d|an image of the set is no state: lower IMAGE_SET's count in CMakeLists.txt to LampStateCount
+CASES
+
+# Slips only the built module shows (a variable typed in the code, a defaultSize of 0 passed
+# there, another gauge's bitmap): the build's check of every module together fails on a finding,
+# naming the gauge and the fix, and passes a copied bitmap with a warning.
+while IFS='|' read -r name modules want message; do
+    out=$scratch/$name.txt
+    modules=${modules//VERRACK/$verrack}
+    modules=${modules//ZERO_WIDTH/$zero_width}
+    modules=${modules//UNLISTED/$unlisted}
+    modules=${modules//SHARED_BASE/$shared_base}
+    modules=${modules//,/|}
+    set +e
+    said=$(cmake "-DRUNNER=$wine_run;$prefix" "-DPANELSIM=$panelsim" "-DTABLE=$src/docs/variables.txt" "-DOUT=$out" \
+                 "-DMODULES=$modules" -P "$src/preview/check_modules.cmake" 2>&1)
+    status=$?
+    set -e
+    said=$(tr '\n' ' ' <<<"$said" | tr -s ' ')
+    if [ "$want" = fails ]; then
+        [ $status != 0 ] || fail "$name: the build's module check passed: $said"
+        [ ! -e "$out" ] || fail "$name: the failed check left $out, which make would take as done"
+    else
+        [ $status = 0 ] || fail "$name: the build's module check failed: $said"
+        [ -e "$out" ] || fail "$name: no $out"
+    fi
+    [[ $said == *$message* ]] || fail "$name: no \"$message\" in: $said"
+done <<CASES
+variable not in the table, in the code|VERRACK,UNLISTED|fails|fix each in its gauge's folder: UnlistedVariableGauge.gau: NeedleElement at RVA *: source.id: variable 1520 is not in *variables.txt, the table of the variables the gauges read: correct the number, or add its line there
+default width 0, in the code|VERRACK,ZERO_WIDTH|fails|fix each in its gauge's folder: ZeroWidthGauge.gau: GaugeRecord at RVA *: defaultSize 0: a panel.cfg line without a width would draw the gauge at its bitmap's own size; give the width
+a copied bitmap|VERRACK,SHARED_BASE|passes|SharedBaseGauge.gau: warning: bitmap 200 is byte for byte the same as Verrack.gau's bitmap 200
 CASES
 
 [ $failures = 0 ] && echo "gauge slips: all cases hold"

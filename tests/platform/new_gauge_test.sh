@@ -36,6 +36,13 @@ done
 next=$(printf '0x%08X' $((expected + 0x100000)))
 grep -q "^ *BASE $next " "$tree/scratchlamps/CMakeLists.txt" || fail "scratchlamps's base is not $next"
 [ -f "$tree/scratchlamps/lamps.h" ] || fail "scratchlamps/ lacks the lamps template's lamps.h"
+# The default width, a bare number, is in CMakeLists.txt alone (a resource number that happens to
+# be the same is no width); the code takes it from gauge_facts.h.
+for gauge in scratchdial scratchlamps; do
+    width=$(sed -n 's/^ *DEFAULT_SIZE \([0-9]*\).*/\1/p' "$tree/$gauge/CMakeLists.txt")
+    again=$(grep -rnw "$width" "$tree/$gauge" --exclude=CMakeLists.txt | grep -v "_BITMAP $width\$" || true)
+    [ -n "$width" ] && [ -z "$again" ] || fail "$gauge's default width ${width:-?} is written again: $again"
+done
 
 # Refusals: exit status and a message naming the problem; nothing written.
 while IFS='|' read -r status message args; do

@@ -582,5 +582,6 @@ TEST_F(LivePanel, AnAliasLoopIsToldAsItself) {
     }
     // Mended: served again.
     Rewrite(Cfg);
-    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({})));
+    const HttpAnswer mended = Get(port, "/frame.png");
+    EXPECT_TRUE(SamePicture(mended.body, Panel({}))) << mended.status << " " << mended.body.substr(0, 300);
 }

@@ -1,11 +1,17 @@
-// view_process.cpp - a child viewer and a bare HTTP client.
+// view_process.cpp - a child viewer and a bare HTTP client: requests written byte for byte as a
+// test gives them (malformed ones too), answers read by Boost.Beast's parser, which holds the
+// server to HTTP's framing.
 #include "view_process.h"
 
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "files/text.h"
@@ -71,23 +77,28 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
         answer.body = "the viewer sent nothing more for " + std::to_string(StallMs / 1000) + " s, the connection open\n";
         return answer;
     }
-    return Answer(bytes);
+    return Answer(bytes, head.rfind("HEAD ", 0) == 0);
 }
 
-HttpAnswer Answer(const std::string& bytes) {
+HttpAnswer Answer(const std::string& bytes, bool head) {
+    namespace http = boost::beast::http;
+    http::response_parser<http::string_body> parser;
+    parser.eager(true);
+    parser.skip(head);  // an answer to HEAD has GET's headers and no body
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    boost::beast::error_code error;
+    for (size_t used = 0; !error && !parser.is_done() && used < bytes.size();)
+        used += parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
+    if (!error && !parser.is_done()) parser.put_eof(error);  // a body that ends with the connection
     HttpAnswer answer;
-    const size_t end = bytes.find("\r\n\r\n");
-    if (end == std::string::npos || bytes.compare(0, 7, "HTTP/1.") != 0) return answer;
-    answer.status = std::stoi(bytes.substr(9, 3));
-    for (size_t line = bytes.find("\r\n") + 2; line < end;) {
-        const size_t next = bytes.find("\r\n", line);
-        const std::string header = bytes.substr(line, next - line);
-        const size_t colon = header.find(':');
-        if (colon != std::string::npos)
-            answer.headers[Lower(header.substr(0, colon))] = header.substr(header.find_first_not_of(' ', colon + 1));
-        line = next + 2;
+    if (error || !parser.is_done()) {
+        if (!bytes.empty()) answer.body = "not an HTTP answer (" + error.message() + "): " + OneLine(bytes.substr(0, 200)) + "\n";
+        return answer;
     }
-    answer.body = bytes.substr(end + 4);
+    const auto& message = parser.get();
+    answer.status = static_cast<int>(message.result_int());
+    for (const auto& field : message) answer.headers[Lower(std::string(field.name_string()))] = std::string(field.value());
+    answer.body = message.body();
     return answer;
 }
 

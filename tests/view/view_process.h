@@ -30,8 +30,9 @@ HttpAnswer SendRequest(unsigned port, const std::string& head, const std::string
 // the body goes only after a 100 Continue, and `continued` says whether one came. The answer is
 // the one after it, or the server's only one.
 HttpAnswer SendWhenContinued(unsigned port, const std::string& head, const std::string& body, bool& continued);
-// An answer's status, headers and body as read from the connection; status 0 when it is none.
-HttpAnswer Answer(const std::string& bytes);
+// An answer's status, headers and body as read from the connection (`head`: the answer to a HEAD
+// request); status 0 when it is no well-formed HTTP answer, its body then saying why.
+HttpAnswer Answer(const std::string& bytes, bool head = false);
 
 // A connection to 127.0.0.1:port, or INVALID_SOCKET.
 SOCKET Connect(unsigned port);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "dial_geometry.h"
+#include "gauge_facts.h"
 
-// The face, FACE_BITMAP: DialSize pixels square.
-inline constexpr int32_t DialSize = 200;
-// Where the needle turns, on the face.
-inline constexpr Point DialPivot = {100, 100};
+// The face, FACE_BITMAP: DialSize pixels square, DEFAULT_SIZE in CMakeLists.txt, so that a
+// panel.cfg line naming no width shows it 1:1 on a panel whose unit is a pixel.
+inline constexpr int32_t DialSize = GaugeDefaultSize;
+// Where the needle turns: the face's centre.
+inline constexpr Point DialPivot = {DialSize / 2, DialSize / 2};
 // The needle, NEEDLE_BITMAP: pointing right along row 5 from its pivot to its tip.
 inline constexpr NeedleShape DialNeedle = {.width = 90, .height = 11, .pivot = {10, 5}, .tip = {90, 5}};
 // The scale: 0 to 60 clockwise over three quarters of a turn, from the lower left over the top to
