@@ -264,7 +264,8 @@ ${image_set_rc}")
     target_include_directories(${name} PRIVATE ${facts_dir})
     set_target_properties(${name} PROPERTIES GAUGE_FACTS_DIR ${facts_dir} GAUGE_VERSION_TEXT ${version_text}
                                              GAUGE_NAME_TEXT "${arg_GAUGE_NAME}" GAUGE_VARIABLES "${variable_words}"
-                                             GAUGE_IMAGE_SET_BITMAPS "${image_set_bitmaps}")
+                                             GAUGE_IMAGE_SET_BITMAPS "${image_set_bitmaps}"
+                                             GAUGE_DEFAULT_SIZE ${arg_DEFAULT_SIZE})
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${DIST_DIR}/)
@@ -293,19 +294,31 @@ function(gauge_module_files var)
     set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
-# gauge_preview(MODULE NAME ARG...) - dist/preview/NAME from `panelsim ARG...`, remade whenever
-# panelsim or the module changes. The command names the panelsim target, so it runs through the
-# cross-compiling emulator (Wine). NAME's output also gets any file an ARG names in dist/preview.
+# gauge_preview(MODULE NAME [ABOUT TEXT] ARG...) - dist/preview/NAME from `panelsim ARG...`,
+# remade whenever panelsim or the module changes. The command names the panelsim target, so it runs
+# through the cross-compiling emulator (Wine). NAME's output also gets any file an ARG names in
+# dist/preview. A picture (a .png) is listed in the release README's Previews as "NAME  MODULE
+# TEXT" ("verrack_10.png  Verrack at 10 inches"); TEXT holds no semicolon.
 set(PREVIEW_DIR ${DIST_DIR}/preview)
 function(gauge_preview module name)
+    set(args ${ARGN})
+    set(about "")
+    if(ARGC GREATER 3 AND ARGV2 STREQUAL "ABOUT")
+        set(about " ${ARGV3}")
+        list(REMOVE_AT args 0 1)
+    endif()
     set(out ${PREVIEW_DIR}/${name})
     add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PREVIEW_DIR}
-        COMMAND panelsim ${ARGN}
+        COMMAND panelsim ${args}
         DEPENDS panelsim ${module}
         COMMENT "Rendering preview ${name}"
         VERBATIM)
     set_property(DIRECTORY APPEND PROPERTY GAUGE_PREVIEWS_${module} ${out})
+    if(name MATCHES "\\.png$")
+        set_property(GLOBAL APPEND PROPERTY GAUGE_PICTURES_${module} ${name})
+        set_property(GLOBAL PROPERTY GAUGE_PICTURE_ABOUT_${name} "${module}${about}")
+    endif()
 endfunction()
 
 function(gauge_previews_target module)

@@ -9,7 +9,7 @@ seconds=${1:?usage: run.sh SECONDS [NAME...]}
 shift
 bin=build-native/fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(module_check module_records panel_config window_bitmap values value_script frame_query save_request)
+[ ${#targets[@]} -gt 0 ] || targets=(module_check module_records panel_config window_bitmap values value_script frame_query save_request feed_datagram)
 parallel=${FUZZ_PARALLEL:-4}
 
 run_one() {

@@ -5,7 +5,7 @@
 set -euo pipefail
 out=$1
 rm -rf "$out"
-for name in module_check module_records panel_config window_bitmap values value_script frame_query save_request; do
+for name in module_check module_records panel_config window_bitmap values value_script frame_query save_request feed_datagram; do
     mkdir -p "$out/$name"
 done
 
@@ -34,6 +34,12 @@ for bmp in build/sample_panel/Aircraft/*/Panel/*.bmp tests/fixtures/*.bmp; do
 done
 
 cp dist/climb.txt "$out/value_script/climb.txt"
+cp tests/fixtures/flightgear-c172p-approach.txt "$out/value_script/"
+
+# Datagrams as FlightGear sends them through the shipped protocol file, and the feed test's own.
+cp tests/corpus/feed_datagram/* "$out/feed_datagram/"
+grep -v '^#' tests/fixtures/flightgear-c172p-approach.txt | head -20 | cut -d' ' -f3- | tr ' ' ',' | seed_lines "$out/feed_datagram"
+grep -ho '{"[^"]*\\n"' tests/panelsim/feed_datagram_test.cpp | sed 's/^{"//; s/\\n"$//' | seed_lines "$out/feed_datagram"
 
 # Quoted words of the value tests and the viewer's tests, and the viewer tests' frame queries.
 grep -ho '"[^"]*"' tests/panelsim/values_test.cpp tests/view/query_and_json_test.cpp | sed 's/^"//; s/"$//' |

@@ -2,7 +2,7 @@
 //
 // Beyond no memory error: an error names a line that exists; an accepted script's steps are on
 // lines that exist, rise strictly, stay below the update cap and each set something; and the
-// script written back, its values in their shortest form, reads as the same steps.
+// script written back, its values and times in their shortest form, reads as the same steps.
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +17,7 @@ std::string Written(const ValueScript& script) {
     std::string text;
     for (const ScriptStep& step : script.steps()) {
         text += std::to_string(step.update);
+        if (step.seconds) text += " t=" + FormatValue(*step.seconds);
         for (const auto& [id, value] : step.values) text += " " + std::to_string(id) + "=" + FormatValue(value);
         text += "\n";
     }
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ScriptStep& a = steps[i];
         const ScriptStep& b = again.steps()[i];
         REQUIRE(a.update == b.update && a.values.size() == b.values.size(), written);
+        REQUIRE(a.seconds.has_value() == b.seconds.has_value() && (!a.seconds || SameDouble(*a.seconds, *b.seconds)), written);
         for (size_t k = 0; k < a.values.size(); ++k)
             REQUIRE(a.values[k].first == b.values[k].first && SameDouble(a.values[k].second, b.values[k].second), written);
     }

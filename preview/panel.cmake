@@ -28,6 +28,8 @@ if(added)
     string(REPLACE "\n[Default View]" "// Placed by their modules' gauge_module(... PANEL X Y [WIDTH]).\n${added}\n[Default View]"
            sample_cfg "${sample_cfg}")
 endif()
+# The modules the picture shows, for its line in the release README's Previews.
+set_property(GLOBAL PROPERTY GAUGE_SAMPLE_PANEL_MODULES Verrack Ostlin ${added_modules})
 set(SAMPLE_CFG ${CMAKE_CURRENT_BINARY_DIR}/sample_panel.cfg)
 file(CONFIGURE OUTPUT ${SAMPLE_CFG} CONTENT "${sample_cfg}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sample_panel/panel.cfg)

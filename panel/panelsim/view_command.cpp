@@ -1,9 +1,16 @@
 // view_command.cpp - `panelsim view`: the gauge live in a browser, served by panelsim itself.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <boost/json.hpp>
 
 #include "files/text.h"
 #include "panelsim/commands.h"
@@ -13,6 +20,7 @@
 #include "view/panel_routes.h"
 #include "view/panel_view.h"
 #include "view/site_guard.h"
+#include "view/live_values.h"
 #include "view/view_routes.h"
 
 namespace {
@@ -20,9 +28,10 @@ namespace {
 const char* const ViewHelp =
     "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
+    "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
     "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
-    "                     [--port N] [--host ADDR]\n"
+    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "\n"
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
@@ -50,6 +59,14 @@ const char* const ViewHelp =
     "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
     "                       or a loopback name, in their Host header (0.0.0.0: every network,\n"
     "                       any IP address), and no other site's page may send them\n"
+    "  --feed udp:PORT      values from outside, such as a flight simulator: each UDP datagram\n"
+    "                       to PORT on 127.0.0.1 is one line of VAR=VALUE pairs (commas or\n"
+    "                       blanks between), and the pages show the latest; udp:ADDR:PORT\n"
+    "                       listens on ADDR (0.0.0.0: every network). dist/panelsim-feed.xml\n"
+    "                       makes FlightGear send such lines. Bad datagrams are counted and\n"
+    "                       warned of once a kind; the feed goes on\n"
+    "  --record FILE        every datagram of the feed written to FILE as it comes, a script\n"
+    "                       with each line's time (t=SECONDS) that trace, sweep and view play\n"
     "\n"
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
@@ -67,13 +84,63 @@ const char* const ViewHelp =
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
-    std::string module, script, variables, port = "0", host = "127.0.0.1", window, outside;
+    std::string module, script, variables, port = "0", host = "127.0.0.1", window, outside, feed, record;
     std::vector<std::string> ranges, gaugeDirs;
     GaugeWords gauge;
     const Option* scriptOption = nullptr;
     const Option* windowOption = nullptr;
     const Option* outsideOption = nullptr;
+    const Option* feedOption = nullptr;
+    const Option* recordOption = nullptr;
 };
+
+// The values pages follow, and the feed when one is asked for: read before any module loads,
+// started once the gauges are there to say which variables they read.
+struct LiveWords {
+    std::optional<FeedAddress> feed;
+    std::string record;
+};
+
+LiveWords ReadLiveWords(const ViewWords& words) {
+    LiveWords live;
+    if (Given(words.feedOption)) live.feed = ReadFeedAddress(words.feed);
+    if (Given(words.recordOption)) {
+        if (!live.feed) throw UsageError("--record writes what a feed brings; give --feed udp:PORT too");
+        if (words.record.empty()) throw UsageError("--record: the file name is empty");
+        live.record = words.record;
+    }
+    return live;
+}
+
+std::unique_ptr<LiveValues> StartLive(const LiveWords& words, std::function<bool(uint32_t)> reads, std::ostream& err) {
+    auto live = std::make_unique<LiveValues>(std::move(reads), err);
+    if (!words.feed) return live;
+    if (ListensEverywhere(*words.feed))
+        err << "panelsim view: warning: --feed udp:0.0.0.0:" << words.feed->port
+            << " takes datagrams from every network this machine is on: anyone who can reach it can drive the gauges\n";
+    live->startFeed(*words.feed, words.record);
+    err << "panelsim view: feed: listening on udp:" << words.feed->host << ":" << live->feedPort()
+        << (words.record.empty() ? "" : ", recording to " + words.record) << "\n" << std::flush;
+    return live;
+}
+
+// Every variable a gauge of any of the panel's windows reads, as their /state.json lists them.
+std::set<uint32_t> PanelVariables(PanelView& view) {
+    std::set<uint32_t> read;
+    for (int window = 0;; ++window) {
+        PanelRequest request;
+        request.window = std::to_string(window);
+        boost::json::value state;
+        try {
+            state = boost::json::parse(view.stateJson(request));
+        } catch (const BadRequest&) {
+            break;
+        }
+        for (const boost::json::value& variable : state.at("variables").as_array())
+            read.insert(static_cast<uint32_t>(variable.at("id").to_number<double>()));
+    }
+    return read;
+}
 
 // A panel.cfg is told from a module by its name, as the simulator names it.
 bool IsPanelCfg(const std::string& path) {
@@ -120,9 +187,8 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
 }
 
 PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
-    if (!words.ranges.empty() || Given(words.scriptOption))
-        throw UsageError(std::string(words.ranges.empty() ? "--script" : "--range") + " is for a module; " +
-                         words.module + " is a panel.cfg");
+    if (!words.ranges.empty()) throw UsageError("--range is for a module; " + words.module + " is a panel.cfg");
+    if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     PanelViewOptions options;
     options.cfgPath = words.module;
     options.window = words.window;
@@ -181,13 +247,29 @@ void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const std::st
 
 int RunPanelView(const ViewWords& words, CommandContext& context) {
     const PanelViewOptions options = ReadPanelViewOptions(words);
+    const LiveWords liveWords = ReadLiveWords(words);
     HttpServer server(options.host, options.port);
     PanelView view(options, context.err);
+    const std::set<uint32_t> read = PanelVariables(view);
+    const auto live = StartLive(liveWords, [read](uint32_t id) { return read.count(id) > 0; }, context.err);
+    live->allowWaiting(server.threads() / 4);
+    if (Given(words.scriptOption)) {
+        // The panel's page plays it, and the pages that follow that page (the cockpit) with it.
+        const ValueScript script = LoadScript(words.scriptOption, words.script);
+        std::set<uint32_t> warned;
+        for (const ScriptStep& step : script.steps())
+            for (const auto& [id, value] : step.values)
+                if (!read.count(id) && warned.insert(id).second)
+                    Warn(context, script.name() + ":" + std::to_string(step.line) + " sets variable " + std::to_string(id) +
+                                      ", which no gauge of " + view.panelName() + " reads");
+        live->setScript(script.steps(), script.name());
+    }
     StopIfInterrupted();
     const SiteGuard guard(options.host, server.port());
     PanelRoutes routes(view);
     ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
-                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }),
+                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); },
+                                                    std::string(CockpitPageHtml, CockpitPageHtmlSize))),
                       PanelRoutes::TakesBody, context.out, context.err, view.panelName(), [&] { view.release(); });
     return 0;
 }
@@ -200,13 +282,18 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
+    const LiveWords liveWords = ReadLiveWords(words);
     ModuleView view(options, err);
     WarnOfUnusedSettings({options.sets, options.failures}, view.state().outline, context);
+    const std::vector<uint32_t> read = view.state().outline.variables;
+    const auto live = StartLive(
+        liveWords, [read](uint32_t id) { return std::find(read.begin(), read.end(), id) != read.end(); }, err);
+    live->allowWaiting(server.threads() / 4);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
     ViewRoutes routes(view);
     ServeUntilStopped(server, guard, options.host, "the gauge",
-                      Guarded(guard, [&](const HttpRequest& request) { return routes.handle(request); }), {}, out,
+                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); })), {}, out,
                       err, view.state().module, [&] { view.release(); });
     return 0;
 }
@@ -219,6 +306,8 @@ void DeclareViewCommand(CommandLine& line) {
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
     words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
     Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
+    words->feedOption = Value(view, "--feed", words->feed, "udp:PORT or udp:ADDR:PORT, values from a flight simulator");
+    words->recordOption = Value(view, "--record", words->record, "FILE, the feed written as a timed script");
     words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
     Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
     words->outsideOption = Value(view, "--outside", words->outside, "checker, sky or black: the panel's see-through black");

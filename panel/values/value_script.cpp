@@ -2,6 +2,7 @@
 #include "values/value_script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "files/file_reading.h"
@@ -31,7 +32,25 @@ ValueScript ValueScript::Parse(const std::string& text, const std::string& name)
         if (!script.steps_.empty() && step.update <= script.steps_.back().update)
             throw PanelError(where + "update " + word + " does not come after update " +
                              std::to_string(script.steps_.back().update));
+        bool first = true;
         while (words >> word) {
+            if (first && word.rfind("t=", 0) == 0) {
+                first = false;
+                double seconds;
+                try {
+                    seconds = ReadValue(word.substr(2));
+                } catch (const ValueProblem& problem) {
+                    throw PanelError(where + word + ": " + problem.what());
+                }
+                if (!std::isfinite(seconds) || seconds < 0)
+                    throw PanelError(where + word + ": a time is a number of seconds, 0 or more");
+                if (!script.steps_.empty() && script.steps_.back().seconds && seconds < *script.steps_.back().seconds)
+                    throw PanelError(where + word + ": the time goes back from line " +
+                                     std::to_string(script.steps_.back().line) + "'s");
+                step.seconds = seconds;
+                continue;
+            }
+            first = false;
             try {
                 step.values.push_back(ReadAssignment(word));
             } catch (const ValueProblem& problem) {
@@ -40,6 +59,10 @@ ValueScript ValueScript::Parse(const std::string& text, const std::string& name)
             }
         }
         if (step.values.empty()) throw PanelError(where + "update " + std::to_string(step.update) + " sets no variable");
+        if (!script.steps_.empty() && script.steps_.front().seconds.has_value() != step.seconds.has_value())
+            throw PanelError(where + "this line gives " + (step.seconds ? "a time" : "no time") + " (t=SECONDS) and line " +
+                             std::to_string(script.steps_.front().line) + (step.seconds ? " none" : " one") +
+                             ": either every line gives one or none does");
         script.steps_.push_back(std::move(step));
     }
     return script;

@@ -12,10 +12,19 @@
 //     0  331=1 60=0 349=18000
 //     4  349=23500
 //     8  349=26000 60=1
+//
+// A line may give its time after the update number, as t=SECONDS from the script's start: then
+// every line does, the times rise or stay down the file, and a viewer plays the script at that
+// pace (a recorded feed is such a script, one update a datagram). Commands that run updates one
+// after another, trace and sweep, pass the times over:
+//
+//     0  t=0.000  152=21340 349=20100 331=1 60=0
+//     1  t=0.050  152=21352 349=20180
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +35,7 @@ constexpr uint32_t MaxUpdates = 1000000;
 struct ScriptStep {
     uint32_t update;
     int line;  // in the file, from 1
+    std::optional<double> seconds;  // its time, in a timed script
     std::vector<std::pair<uint32_t, double>> values;
 };
 
@@ -45,6 +55,7 @@ public:
     // The number of updates the script spans: its last line's update + 1, or 0 when empty.
     uint32_t length() const { return steps_.empty() ? 0 : steps_.back().update + 1; }
     const std::vector<ScriptStep>& steps() const { return steps_; }
+    bool timed() const { return !steps_.empty() && steps_.front().seconds.has_value(); }
     const std::string& name() const { return name_; }
 
 private:

@@ -371,13 +371,16 @@ HttpServer::~HttpServer() = default;
 
 unsigned HttpServer::port() const { return listener_->acceptor.local_endpoint().port(); }
 
+unsigned HttpServer::threads() const {
+    return listener_->limits.threads ? listener_->limits.threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
 void HttpServer::run(const HttpHandler& handler, const BodyFilter& takesBody) {
     Listener& listener = *listener_;
     listener.handler = &handler;
     listener.takesBody = &takesBody;
     asio::post(listener.acceptor.get_executor(), [shared = listener_] { AcceptNext(shared); });
-    const unsigned threads =
-        listener.limits.threads ? listener.limits.threads : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    const unsigned threads = this->threads();
     // A handler's failure ends its own connection only: the thread serves on.
     const auto serve = [&] {
         for (;;) {

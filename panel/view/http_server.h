@@ -41,6 +41,7 @@ public:
     ~HttpServer();
 
     unsigned port() const;                 // the port listened on
+    unsigned threads() const;              // answering at once: a handler that waits holds one
     // Serves until stop(); returns once every request being answered has been answered.
     void run(const HttpHandler& handler, const BodyFilter& takesBody = {});
     void stop();                           // from any thread, a console handler's too; idempotent

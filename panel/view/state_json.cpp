@@ -67,10 +67,12 @@ std::string StateJson(const ViewState& state) {
     out["revision"] = state.revision;
     out["reloadError"] = JsonTextOrNull(state.reloadError);
     out["script"] = JsonList(state.script, [](const ScriptStep& step) {
-        return json::object{{"update", step.update},
-                            {"values", JsonList(step.values, [](const std::pair<uint32_t, double>& set) {
-                                 return json::object{{"id", set.first}, {"value", Value(set.second)}};
-                             })}};
+        json::object line{{"update", step.update},
+                          {"values", JsonList(step.values, [](const std::pair<uint32_t, double>& set) {
+                               return json::object{{"id", set.first}, {"value", Value(set.second)}};
+                           })}};
+        if (step.seconds) line["t"] = *step.seconds;  // a timed script's, which the page plays at its pace
+        return line;
     });
     return JsonBody(out);
 }

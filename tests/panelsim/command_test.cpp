@@ -86,6 +86,13 @@ const std::map<std::string, std::string> Inputs = {
     {"sets152.txt", "0 128=0\n1 152=5\n"},
     {"long.txt", "0 331=1\n5 349=20000\n"},
     {"unread.txt", "0 999=1\n2 998=2 152=3\n"},
+    {"timeBack.txt", "0 t=1.5 152=1\n1 t=1.25 152=2\n"},
+    {"timeMixed.txt", "0 t=0 152=1\n1 152=2\n"},
+    {"timeUntimed.txt", "0 152=1\n1 t=2 152=2\n"},
+    {"timeNegative.txt", "0 t=-1 152=1\n"},
+    {"timeNan.txt", "0 t=nan 152=1\n"},
+    {"timeWord.txt", "0 t=soon 152=1\n"},
+    {"timeLate.txt", "0 152=1 t=2\n"},
 };
 
 constexpr const char* EarlierPicture = "an earlier picture";
@@ -225,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"scriptBadValue", {"trace", V, "--script", "{45k.txt}"}, 1, {"{45k.txt}:1: 152=45k: '45k' is not a number"}},
         CliCase{"scriptNoEquals", {"trace", V, "--script", "{noeq.txt}"}, 1, {"{noeq.txt}:1: '331' is not VAR=VALUE"}, {}, "::"},
         CliCase{"scriptHexValue", {"trace", V, "--script", "{hex.txt}"}, 1, {"{hex.txt}:1: 152=0x7530: '0x7530' is not a number"}},
+        // A timed script (a recorded feed): every line's time, rising or staying, 0 or more.
+        CliCase{"scriptTimeGoesBack", {"trace", V, "--script", "{timeBack.txt}"}, 1,
+                {"{timeBack.txt}:2: t=1.25: the time goes back from line 1's"}},
+        CliCase{"scriptTimeOnFirstLineOnly", {"trace", V, "--script", "{timeMixed.txt}"}, 1,
+                {"{timeMixed.txt}:2: this line gives no time (t=SECONDS) and line 1 one"}},
+        CliCase{"scriptTimeOnLaterLineOnly", {"trace", V, "--script", "{timeUntimed.txt}"}, 1,
+                {"{timeUntimed.txt}:2: this line gives a time (t=SECONDS) and line 1 none"}},
+        CliCase{"scriptTimeNegative", {"trace", V, "--script", "{timeNegative.txt}"}, 1,
+                {"{timeNegative.txt}:1: t=-1: a time is a number of seconds, 0 or more"}},
+        CliCase{"scriptTimeNan", {"trace", V, "--script", "{timeNan.txt}"}, 1, {"{timeNan.txt}:1: t=nan: a time is"}},
+        CliCase{"scriptTimeNotANumber", {"trace", V, "--script", "{timeWord.txt}"}, 1,
+                {"{timeWord.txt}:1: t=soon: 'soon' is not a number"}},
+        CliCase{"scriptTimeAfterValues", {"trace", V, "--script", "{timeLate.txt}"}, 1,
+                {"{timeLate.txt}:1: t=2: 't' is not a variable number"}},
         // Options: each mistake named, in the command's own style.
         CliCase{"setMissingItsValue", {"show", V, "--set", "-o", "{OUT}"}, 2, {"panelsim show: --set needs a value"}},
         CliCase{"outputMissingItsValue", {"show", V, "-o"}, 2, {"panelsim show: -o needs a value"}},

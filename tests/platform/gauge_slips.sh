@@ -55,6 +55,35 @@ cp -r "$pristine" "$scratch/clean"
 configure clean
 grep -q "^-- Configuring done" "$scratch/clean.out" || fail "the clean tree does not configure: $(cat "$scratch/clean.out")"
 
+# The release's README takes every part that lists the gauges from the registered modules: with
+# Slipa and Slipb alone it names them in each (the release check's parts), and no other module
+# where it tells how to install them.
+# A README that writes a module's line itself (as it once did) is named by the check.
+mkdir -p "$scratch/release"
+cp -r "$pristine"/. "$scratch/release/"
+cp -r "$src/release" "$scratch/release/"
+cat >>"$scratch/release/CMakeLists.txt" <<'EOF'
+add_executable(panelsim IMPORTED)
+set_target_properties(panelsim PROPERTIES IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/panelsim.exe)
+add_custom_target(previews)
+add_subdirectory(release)
+EOF
+readme=$scratch/release/build/release/README.txt
+configure release
+if [ -f "$readme" ]; then
+    said=$(python3 "$src/tests/platform/release_zip_check.py" --readme "$readme" Slipa Slipb) ||
+        fail "the release README lacks a registered module: $said"
+    for other in Verrack Ostlin; do
+        ! sed '/^Checking a panel/,$d' "$readme" | grep -q "$other" || fail "the release README names $other, not a module of this tree: $(grep -n "$other" "$readme")"
+    done
+    sed -i 's/^     Slipb\.gau$/     Verrack.gau/' "$readme"
+    said=$(python3 "$src/tests/platform/release_zip_check.py" --readme "$readme" Slipa Slipb) &&
+        fail "the release check took a README whose files to copy lack Slipb"
+    [[ $said == *"Slipb is not in its files to copy (Installing, step 1)"* ]] || fail "the release check said: $said"
+else
+    fail "no release README configured: $(cat "$scratch/release.out")"
+fi
+
 long=Slipbwithanamelongerthanthekitallowsnamesxx
 while IFS='|' read -r name file edit message; do
     spoil "$name" "$file" "$edit"

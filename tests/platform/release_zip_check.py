@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """release_zip_check.py ZIP PACKER README LICENSE PANELSIM PREVIEW_DIR MODULE.gau...
+release_zip_check.py --readme README.txt MODULE...
 
 Checks the release zip the build packed: its entries in their fixed order, each module byte for
 byte as built, panelsim.exe as built, every entry at the fixed date, the pilots' README with CR LF line ends and the
-panel.cfg lines that place the gauges, and every module in its list of files and its sections. Then packs the same inputs again, from copies with fresh
+panel.cfg lines that place the gauges, every module in each part that lists them (its files, its
+sections, the files to copy, the lines placing them and their widths, the previews) and every
+picture in its Previews. Then packs the same inputs again, from copies with fresh
 timestamps and another mode, and requires the very same bytes. Exit 0 when all holds."""
 import filecmp
 import glob
@@ -15,7 +18,31 @@ import tempfile
 import zipfile
 
 FIXED_DATE = (2026, 1, 1, 0, 0, 0)
-PANEL_CFG_LINES = ["gaugeNN=Verrack, x, y", "gaugeNN=Ostlin, x, y", "panelsim panel"]
+# Where each module must appear in the pilots' README, and where the build takes its line from.
+README_PARTS = [
+    ("list of files", lambda n: rf"^  Gauges\\{n}\.gau ", "its folder's pilots.txt"),
+    ("sections", lambda n: rf"^{n}: ", "its folder's pilots.txt"),
+    ("files to copy (Installing, step 1)", lambda n: rf"^     {n}\.gau$", "the registered modules"),
+    ("panel.cfg lines (Installing, step 2)", lambda n: rf"^     gaugeNN={n}, x, y$", "the registered modules"),
+    ("examples (Installing, step 2)", lambda n: rf"^     gauge\d\d={n}, \d+, \d+$", "the registered modules"),
+    ("default widths (Installing, step 2)", lambda n: rf"^     {n} +\d+$", "its DEFAULT_SIZE"),
+    ("Previews", lambda n: rf"^  \S+\.png +{n} ", "its gauge_preview(... ABOUT TEXT ...)"),
+]
+
+
+def readme_problems(text, names, pngs):
+    """What the pilots' README (text with LF line ends) lacks: a part without a module's line, a
+    picture of the zip missing from the Previews list."""
+    import re
+    problems = []
+    for name in names:
+        for what, pattern, source in README_PARTS:
+            if not re.search(pattern(re.escape(name)), text, re.M):
+                problems.append(f"README.txt: {name} is not in its {what}; the release README takes it from {source}")
+    for png in pngs:
+        if not re.search(rf"^  {re.escape(png)} ", text, re.M):
+            problems.append(f"README.txt: Previews/{png} is not in its Previews list")
+    return problems
 
 
 def problems_of(zip_path, readme, licence, panelsim, previews, modules):
@@ -43,15 +70,10 @@ def problems_of(zip_path, readme, licence, panelsim, previews, modules):
             with open(readme, "rb") as f:
                 if text.replace(b"\r\n", b"\n") != f.read():
                     problems.append("README.txt: is not the pilots' README")
-            for line in PANEL_CFG_LINES:
-                if line.encode() not in text:
-                    problems.append(f"README.txt: lacks {line!r}")
-            for module in modules:
-                name = os.path.splitext(os.path.basename(module))[0]
-                for what, needle in (("file list", f"  Gauges\\{name}.gau "), ("sections", f"\r\n{name}: ")):
-                    if needle.encode() not in text:
-                        problems.append(f"README.txt: {name} is not in its {what}; the release README takes "
-                                        f"each module's line and section from its folder's pilots.txt")
+            if b"panelsim panel" not in text:
+                problems.append("README.txt: lacks 'panelsim panel'")
+            names = [os.path.splitext(os.path.basename(m))[0] for m in modules]
+            problems += readme_problems(text.decode("latin-1").replace("\r\n", "\n"), names, pngs)
             if b"gaugeNN=Verrack!" in text:
                 problems.append("README.txt: tells the pilot to write the FILE!GAUGE form, which FS98 does not read")
         if "LICENSE.txt" in names:
@@ -82,6 +104,13 @@ def repack_differs(zip_path, packer, inputs):
 
 
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--readme":
+        # --readme README.txt MODULE...: the configured README's module parts alone.
+        with open(argv[2], encoding="latin-1") as f:
+            problems = readme_problems(f.read(), argv[3:], [])
+        for p in problems:
+            print(p)
+        return 1 if problems else 0
     if len(argv) < 8:
         print(__doc__, file=sys.stderr)
         return 2

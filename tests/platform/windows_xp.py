@@ -72,7 +72,7 @@ XP_EXPORTS = {
     "ws2_32.dll": """
         WSACleanup WSAGetLastError WSARecv WSASend WSASetLastError WSASocketW WSAStartup
         WSAStringToAddressA bind closesocket getsockname htonl htons ioctlsocket listen ntohl
-        ntohs setsockopt shutdown
+        ntohs recv select setsockopt shutdown socket
     """,
     "mswsock.dll": "AcceptEx GetAcceptExSockaddrs",
 }

@@ -449,7 +449,7 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         const char* message;
     } cases[] = {
         {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
-        {{"view", cfg, "--script", "climb.txt"}, "--script is for a module; "},
+        {{"view", cfg, "--script", ""}, "--script: the file name is empty"},
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
