@@ -157,6 +157,9 @@ private:
             }
         }
         gauge.rect = PixelRect(layout_, line, gauge.gauge);
+        const UnitSize size = SizeInUnits(layout_, line, gauge.gauge);
+        gauge.unitsWide = size.width;
+        gauge.unitsHigh = size.height;
         return gauge;
     }
 

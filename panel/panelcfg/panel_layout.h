@@ -28,6 +28,7 @@ struct GaugeLayout {
                               // size, when the line names one it lacks); empty when not read
     std::string label;        // FILE!NAME, the label of its box ("?" for a name not known)
     GaugeRect rect;           // in the bitmap's pixels
+    double unitsWide = 0, unitsHigh = 0;  // its size in the window's units, the rectangle's source
     bool drawable = false;    // to be drawn through its module: found, placeable, its bitmap known
     PanelFindings findings;   // this line's, in order
 };

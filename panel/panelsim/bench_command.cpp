@@ -19,6 +19,7 @@
 #include "files/paths.h"
 #include "framework/panel_services.h"
 #include "panelsim/commands.h"
+#include "panelsim/live_panel_bench.h"
 #include "panelsim/panelsim.h"
 #include "panelsim/progress.h"
 #include "panelsim/run_control.h"
@@ -35,7 +36,9 @@ const char* const BenchHelp =
     "  value     ns per value routine call, beside a baseline that makes the same\n"
     "            RefreshVariable calls and nothing else\n"
     "and, on the first module, the seconds that `show --scale 16`, `sweep --steps 400` and\n"
-    "`trace --updates 1` take, and the µs per update of a longer trace.\n"
+    "`trace --updates 1` take, and the µs per update of a longer trace; then the live panel's\n"
+    "server time on a 1280 x 960 window of 30 gauges (copies of the first module, and one of\n"
+    "the second): per change of a variable all of them read, of one only one reads, per drag step.\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
     "Frames and value routines run in this process: the figures are the routines' own cost.\n";
 
@@ -305,6 +308,9 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     Line(context.out, "  trace --updates 1  %6.2f s  (one update, its lines to memory)\n", traceOne);
     Line(context.out, "  trace              %6.2f µs per update  (in batches in the worker, lines included)\n",
          tracePerUpdate * 1e6);
+    std::vector<std::string> paths;
+    for (const BenchModule& bench : modules) paths.push_back(bench.path);
+    BenchLivePanel(paths, context.out);
     return 0;
 }
 

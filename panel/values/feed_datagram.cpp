@@ -7,12 +7,11 @@
 
 namespace {
 
-// A datagram's words as a message quotes them: at most 60 bytes, every byte that is not
-// printable ASCII as \xNN, so a datagram of any bytes stays one readable line.
-std::string Quoted(std::string_view text) {
-    constexpr size_t Shown = 60;
+// `text` as a message may hold it: at most `shown` bytes, every byte that is not printable ASCII
+// as \xNN, so a datagram of any bytes stays one short readable line.
+std::string Printable(std::string_view text, size_t shown) {
     std::string out;
-    for (size_t i = 0; i < text.size() && i < Shown; ++i) {
+    for (size_t i = 0; i < text.size() && i < shown; ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte >= 0x7f) {
             char escape[5];
@@ -22,9 +21,11 @@ std::string Quoted(std::string_view text) {
             out += static_cast<char>(byte);
         }
     }
-    if (text.size() > Shown) out += "...";
-    return "'" + out + "'";
+    if (text.size() > shown) out += "...";
+    return out;
 }
+
+std::string Quoted(std::string_view text) { return "'" + Printable(text, 60) + "'"; }
 
 bool Separator(char c) { return c == ',' || c == ' ' || c == '\t'; }
 
@@ -83,7 +84,7 @@ DatagramReading ReadDatagram(std::string_view datagram, const std::function<bool
         try {
             value = ReadValue(word.substr(equals + 1));
         } catch (const ValueProblem& why) {
-            problem(FeedProblem::NotANumber, Quoted(word) + ": " + why.what());
+            problem(FeedProblem::NotANumber, Quoted(word) + ": " + Printable(why.what(), 120));
             continue;
         }
         if (!reads(id)) {

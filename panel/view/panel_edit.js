@@ -2,10 +2,13 @@
 // gauge lines as Save will write them, the findings, the status lines and the save itself.
 //
 // A move is kept in the file's units with the line as the page read it, so a save can tell an
-// edit made elsewhere from its own.
+// edit made elsewhere from its own. A move redraws nothing: the gauge's layer moves on the page,
+// in the same animation frame as the pointer; once it ends, the state is asked for the findings
+// of the window as it will be saved. A resize asks for the gauge's layer at its new size.
 "use strict";
 const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
 let selected = null;           // the selected gauge's key
+let dragging = false;          // a drag under way: no request until it ends
 
 // Halves away from zero, as the server rounds.
 const round = (n) => Math.sign(n) * Math.round(Math.abs(n));
@@ -27,14 +30,22 @@ function moveQuery() {
   return [...windowMoves()].map(([key, m]) => key + "=" + [m.x, m.y].concat(m.resized ? [m.w, m.h] : []).join(","));
 }
 
-// The gauge's rectangle in window pixels: the server's, or where an unsaved move puts it.
+// The gauge's rectangle in window pixels: the server's, or where an unsaved move puts it, its
+// edges rounded from units as the server rounds them.
+const MaxPixel = 2 ** 28;
+const toPixel = (units) => round(Math.min(Math.max(units, -MaxPixel), MaxPixel));
 windowView.rectOf = (g) => {
   const m = windowMoves().get(g.key.toLowerCase());
   if (!m) return g.rect;
-  const ppu = 1 / state.window.unitsPerPixel;
-  const size = m.resized ? { width: Math.max(1, Math.round(m.w * ppu)), height: Math.max(1, Math.round(m.h * ppu)) } : g.rect;
-  return { x: Math.round(m.x * ppu), y: Math.round(m.y * ppu), width: size.width, height: size.height };
+  const k = 1 / state.window.unitsPerPixel;
+  const w = m.resized ? m.w : g.units.width, h = m.resized ? m.h : g.units.height;
+  const left = toPixel(m.x * k), top = toPixel(m.y * k);
+  const right = toPixel((m.x + w) * k), bottom = toPixel((m.y + h) * k);
+  return { x: left, y: top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
 };
+
+// /?outlines=0: nothing drawn over the window, which is then its pixels alone.
+if (new URLSearchParams(location.search).get("outlines") === "0") document.body.classList.add("bare");
 
 windowView.created = (el, key) => {
   el.tabIndex = 0;
@@ -129,11 +140,10 @@ function moveOf(key) {
   return wm.get(key);
 }
 
-// A move made on screen: shown at once, then drawn and checked by the server.
-function moved(key) {
+// A move made on screen: shown at once. Checked by the server (refreshState) once it ends.
+function moved() {
   placeGauges();
   showLines();
-  changed();
 }
 
 function startDrag(event, key, resizing) {
@@ -149,6 +159,7 @@ function startDrag(event, key, resizing) {
   if (!was) windowMoves().delete(key);  // nothing moved until the pointer does
   const aspect = m0.h / m0.w;
   const x0 = event.clientX, y0 = event.clientY;
+  dragging = true;
   const onMove = (e) => {
     const du = (e.clientX - x0) / zoom * upp, dv = (e.clientY - y0) / zoom * upp;
     if (du === 0 && dv === 0) return;
@@ -162,9 +173,17 @@ function startDrag(event, key, resizing) {
       m.y = round(m0.y + dv);
     }
     settleMove(key, g);
-    moved(key);
+    moved();
+    dragged = true;
   };
-  const onUp = () => { el.removeEventListener("pointermove", onMove); el.removeEventListener("pointerup", onUp); el.removeEventListener("pointercancel", onUp); };
+  let dragged = false;
+  const onUp = () => {
+    el.removeEventListener("pointermove", onMove);
+    el.removeEventListener("pointerup", onUp);
+    el.removeEventListener("pointercancel", onUp);
+    dragging = false;
+    if (dragged) refreshState();
+  };
   el.addEventListener("pointermove", onMove);
   el.addEventListener("pointerup", onUp);
   el.addEventListener("pointercancel", onUp);
@@ -183,7 +202,8 @@ function nudge(dx, dy) {
   m.x += dx;
   m.y += dy;
   settleMove(selected, gaugeOf(selected));
-  if (windowMoves().has(selected)) moved(selected); else { placeGauges(); showLines(); changed(); }
+  moved();
+  refreshState();
 }
 
 document.addEventListener("keydown", (event) => {
@@ -204,15 +224,15 @@ function resizeBy(dw, dh) {
   m.w = Math.max(1, m.w + dw);
   m.h = Math.max(1, m.h + dh);
   settleMove(selected, gaugeOf(selected));
-  if (windowMoves().has(selected)) moved(selected); else { placeGauges(); showLines(); changed(); }
+  moved();
+  refreshState();
 }
 
 function revert() {
   if (!selected || !windowMoves().has(selected)) return;
   windowMoves().delete(selected);
-  placeGauges();
-  showLines();
-  changed();
+  moved();
+  refreshState();
 }
 
 async function save() {

@@ -1,30 +1,30 @@
 // panel_page.js - the live panel page's state: the latest /state.json of the window shown,
 // asked for every half second and after each move, and taken in by the controls, the editing
-// and the window; the frame's query made of the settings on screen and the unsaved moves.
+// and the window; the layers' query made of the settings on screen and the unsaved moves.
 "use strict";
-let windowNumber = null;       // the window shown
+// The window shown: at first the one /?window= names, else whichever the viewer shows first.
+let windowNumber = new URLSearchParams(location.search).get("window");
 let stateBusy = false, stateAgain = false;
 let revision = -1;
 
 const gaugeOf = (key) => state && state.gauges.find((g) => g.key.toLowerCase() === key);
 
 // The query of the window, variables, failures and unsaved moves on screen.
-function query(withScale) {
+function query() {
   // The variables of this window's gauges: the server refuses one that none of them reads.
-  const parts = ["window=" + windowNumber];
+  const parts = ["window=" + encodeURIComponent(windowNumber)];
   if (state) for (const v of state.variables) parts.push(v.id + "=" + encodeURIComponent(values.get(String(v.id)) ?? v.value));
   if (state && state.failureCodes.length) {
     if (failures.size) for (const code of [...failures].sort((a, b) => a - b)) parts.push("fail=" + code);
     else parts.push("fail=none");
   }
   parts.push(...moveQuery());
-  if (withScale) parts.push("scale=1");
   return parts.join("&");
 }
 windowView.query = query;
 
-// The frame of what is on screen fetched. A move also asks for the state, for the findings of
-// the window as it will be saved; a value changes no finding.
+// The layers of what is on screen fetched, and the state with them unless only a value or a
+// failure changed, which changes no finding.
 function changed(withState = true) {
   showFrame();
   if (withState) refreshState();
@@ -35,7 +35,7 @@ async function refreshState() {
   stateBusy = true;
   const asked = windowNumber;  // null for the first, whichever window the viewer shows first
   try {
-    const response = await fetch("/state.json" + (asked === null ? "" : "?" + query(false)), { cache: "no-store" });
+    const response = await fetch("/state.json" + (asked === null ? "" : "?" + query()), { cache: "no-store" });
     const next = await response.json();
     if (!response.ok) throw new Error(next.error || response.statusText);
     // The answer of a window since left behind is dropped: the window picked is asked again.
@@ -68,12 +68,15 @@ function apply(next) {
   if (next.fault) status(next.fault, true);
   else if ($("status").className === "bad" && $("status").dataset.kind === "fault") status("");
   $("status").dataset.kind = next.fault ? "fault" : "";
-  if (reloaded) { forceReload = true; status("Read again from disk: " + next.reason); changed(); }
-  else if (first) changed(false);  // the window's own variables and failures in its frame's URL
+  if (reloaded) { status("Read again from disk: " + next.reason); changed(); }
+  else if (first) changed(false);  // the window's own variables and failures in its layers' query
 }
 
-// The server reads its files again when they change; the page asks it every half second.
-setInterval(() => { if (!document.hidden) refreshState(); }, 500);
+windowView.refused = (text) => status(text, true);
+
+// The server reads its files again when they change; the page asks it every half second, but
+// not during a drag, which asks nothing of the server.
+setInterval(() => { if (!document.hidden && !dragging) refreshState(); }, 500);
 
 (async function start() {
   await refreshState();

@@ -51,6 +51,9 @@ PanelRequest ParsePanelQuery(const std::string& query) {
             windowGiven = true;
             request.window = DecodeQueryComponent(pair.substr(equals + 1));
             if (request.window.empty()) throw BadRequest("window= names no window");
+        } else if (name == "since" && equals != std::string::npos) {
+            if (!request.since.empty()) throw BadRequest("since is given twice");
+            request.since = DecodeQueryComponent(pair.substr(equals + 1));
         } else if (IsGaugeKey(name) && equals != std::string::npos) {
             for (const GaugeMove& move : request.moves)
                 if (move.key == name) throw BadRequest(name + " is given twice");

@@ -3,6 +3,7 @@
 //     window=N        the window, by number, ident, section or title, as --window takes it
 //     gaugeNN=X,Y     an unsaved move of that gauge line, in the window's units;
 //     gaugeNN=X,Y,W,H a move and resize: the window as it will be once saved
+//     since=S         /layers: what the page holds, as the previous answer named it
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct PanelRequest {
     std::string window;
     FrameSettings settings;
     std::vector<GaugeMove> moves;
+    std::string since;
 };
 
 // Reads a request's query; throws BadRequest.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "files/text.h"
+#include "view/frame_query.h"
 #include "view/json_value.h"
 #include "view/save_request.h"
 #include "view/view_errors.h"
@@ -14,13 +15,13 @@
 namespace {
 
 // The page runs its own inline script and style and loads only from the viewer itself.
-const char* const PagePolicy =
+const char* const PanelPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // Every message of the answers, whatever the request or the file brought into it, is one line:
 // control characters shown as \xNN, as the single-gauge viewer shows them.
-HttpResponse Text(int status, const std::string& line) {
+HttpResponse PlainText(int status, const std::string& line) {
     return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
 }
 HttpResponse JsonError(int status, const std::string& why) {
@@ -28,10 +29,23 @@ HttpResponse JsonError(int status, const std::string& why) {
 }
 
 HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
-    HttpResponse response = Text(405, request.method + " is not served here; " + request.target.substr(0, request.target.find('?')) +
+    HttpResponse response = PlainText(405, request.method + " is not served here; " + request.target.substr(0, request.target.find('?')) +
                                           " answers " + allow);
     response.headers.emplace_back("Allow", allow);
     return response;
+}
+
+// The page's own parameters, read by its script: window=N, the window to show first, and
+// outlines=0, no outlines, labels or handles over the window.
+void CheckPageQuery(const std::string& query) {
+    for (const std::string& pair : QueryParameters(query)) {
+        const size_t equals = pair.find('=');
+        const std::string name = DecodeQueryComponent(pair.substr(0, equals));
+        const std::string value = equals == std::string::npos ? "" : DecodeQueryComponent(pair.substr(equals + 1));
+        if (name == "outlines" && value != "0" && value != "1") throw BadRequest("outlines=" + value + ": want 0 or 1");
+        if (name != "window" && name != "outlines")
+            throw BadRequest(name + ": the page takes window=N and outlines=0 only");
+    }
 }
 
 }  // namespace
@@ -78,12 +92,24 @@ HttpResponse PanelRoutes::handle(const HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") return NotAllowed(request, "GET, HEAD");
     try {
         if (path == "/") {
-            if (!query.empty()) throw BadRequest("the page takes no parameters");
+            CheckPageQuery(query);
             HttpResponse page{200, "text/html; charset=utf-8", std::string(PanelPageHtml, PanelPageHtmlSize), {}};
-            page.headers.emplace_back("Content-Security-Policy", PagePolicy);
+            page.headers.emplace_back("Content-Security-Policy", PanelPagePolicy);
             return page;
         }
         if (path == "/state.json") return {200, "application/json", view_.stateJson(ParsePanelQuery(query)), {}};
+        if (path == "/layers") {
+            const PanelRequest asked = ParsePanelQuery(query);
+            if (request.method == "HEAD") return {200, "application/octet-stream", "", {}};
+            const PanelLayers layers = view_.layers(asked);
+            HttpResponse answer{200, "application/octet-stream", layers.message, {}};
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "layers;dur=%.3f, draw;dur=%.3f", layers.milliseconds,
+                          layers.drawMilliseconds);
+            answer.headers.emplace_back("Server-Timing", timing);
+            answer.headers.emplace_back("X-Layers-Sent", std::to_string(layers.sent));
+            return answer;
+        }
         if (path == "/frame.png") {
             const PanelRequest asked = ParsePanelQuery(query);
             if (request.method == "HEAD") return {200, "image/png", "", {}};  // draws nothing, changes nothing
@@ -96,9 +122,9 @@ HttpResponse PanelRoutes::handle(const HttpRequest& request) {
             return png;
         }
     } catch (const BadRequest& error) {
-        return path == "/state.json" ? JsonError(400, error.what()) : Text(400, error.what());
+        return path == "/state.json" ? JsonError(400, error.what()) : PlainText(400, error.what());
     } catch (const GaugeFault& error) {
-        return Text(500, error.what());
+        return PlainText(500, error.what());
     }
-    return Text(404, "no such page: " + path + " (the live panel serves /, /frame.png, /state.json and POST /save)");
+    return PlainText(404, "no such page: " + path + " (the live panel serves /, /layers, /frame.png, /state.json and POST /save)");
 }

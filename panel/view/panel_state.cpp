@@ -123,6 +123,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
             {"w", Optional(asRead->width)},
             {"h", Optional(asRead->height)},
             {"rect", {{"x", gauge.rect.x}, {"y", gauge.rect.y}, {"width", gauge.rect.width}, {"height", gauge.rect.height}}},
+            {"units", {{"width", gauge.unitsWide}, {"height", gauge.unitsHigh}}},
             {"drawable", gauge.drawable},
             {"text", JsonText(text)},
             {"movedTemplate", movedTemplate ? boost::json::value(JsonText(*movedTemplate)) : nullptr},

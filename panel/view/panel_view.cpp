@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "files/file_reading.h"
 #include "files/paths.h"
@@ -30,11 +31,30 @@ std::string Number(double value) {
     return text;
 }
 
+// What of `settings` a module's frame depends on: the variables it reads, the failures it names.
+ModuleSettings SettingsRead(const GaugeOutline& outline, const ModuleSettings& settings) {
+    ModuleSettings read;
+    for (uint32_t id : outline.variables)
+        if (const auto value = settings.values.find(id); value != settings.values.end()) read.values.insert(*value);
+    for (uint32_t code : outline.failureCodes)
+        if (settings.failures.count(code)) read.failures.insert(code);
+    return read;
+}
+
+// The same to the bit: a NaN set again is no change.
+bool SameSettings(const ModuleSettings& a, const ModuleSettings& b) {
+    return a.failures == b.failures && a.values.size() == b.values.size() &&
+           std::equal(a.values.begin(), a.values.end(), b.values.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && std::memcmp(&x.second, &y.second, sizeof x.second) == 0;
+           });
+}
+
 }  // namespace
 
 
 PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
-    : options_(options), warningsOut_(warnings) {
+    : options_(options), warningsOut_(warnings),
+      epoch_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())) {
     if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
     settings_.failures.insert(options.failures.begin(), options.failures.end());
@@ -196,8 +216,6 @@ void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
 }
 
-// Every drawable gauge's module, each in its own worker, all at once. The frames are in the
-// order of the layout's gauges, none for a gauge drawn as a box.
 std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw) {
     std::vector<PlacedModule*> placed;  // one per module, in order of first placement
     std::vector<std::string> paths;
@@ -206,48 +224,62 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
             paths.push_back(gauge.path);
             placed.push_back(&moduleFor(gauge.path));
         }
-    std::vector<std::optional<RgbImage>> byModule(placed.size());
     if (draw) {
-        std::vector<ModuleThread*> started;
-        std::vector<std::string> lost(placed.size());
-        std::vector<char> hung(placed.size(), 0);
-        for (size_t i = 0; i < placed.size(); ++i) {
-            PlacedModule& module = *placed[i];
-            if (!module.module.running()) continue;
-            started.push_back(&module.thread);
-            module.thread.start([&, i] {
-                PlacedModule& m = *placed[i];
+        struct Run {
+            PlacedModule* module;
+            ModuleSettings wanted;
+            std::optional<RgbImage> image;
+            std::string error;
+            bool ended = false;  // its worker: the frame is asked again next time
+            bool hung = false;   // past its time limit
+        };
+        std::vector<Run> runs;
+        for (PlacedModule* module : placed) {
+            if (!module->module.running()) continue;
+            ModuleSettings wanted = SettingsRead(module->module.outline(), settings_);
+            if (module->frameStamp != 0 && module->drawnWith && SameSettings(*module->drawnWith, wanted)) continue;
+            runs.push_back({module, std::move(wanted), std::nullopt, {}, false, false});
+        }
+        for (Run& run : runs)
+            run.module->thread.start([this, &run] {
+                PlacedModule& m = *run.module;
                 try {
                     FrameResult result = m.module.frame(settings_);
                     for (std::string& warning : result.warnings)
                         if (std::find(m.warnings.begin(), m.warnings.end(), warning) == m.warnings.end())
                             m.warnings.push_back(std::move(warning));
-                    if (result.error.empty()) byModule[i] = std::move(result.image);
-                    else lost[i] = result.error;
+                    if (result.error.empty()) run.image = std::move(result.image);
+                    else run.error = result.error;
                 } catch (const WorkerLost& error) {
-                    lost[i] = error.what();  // a new worker, when one could start, draws the next frame
-                    hung[i] = lost[i].find(HungWords) != std::string::npos;
+                    run.error = error.what();  // a new worker, when one could start, draws the next frame
+                    run.ended = true;
+                    run.hung = run.error.find(HungWords) != std::string::npos;
                 } catch (const PanelError& error) {
-                    lost[i] = error.what();
+                    run.error = error.what();
+                    run.ended = true;
                 }
             });
-        }
         // Every job ended before what one threw goes on: the jobs hold this frame's locals.
         std::exception_ptr failed;
-        for (ModuleThread* thread : started) try {
-                thread->wait();
+        for (Run& run : runs) try {
+                run.module->thread.wait();
             } catch (...) {
                 if (!failed) failed = std::current_exception();
             }
         if (failed) std::rethrow_exception(failed);
-        for (size_t i = 0; i < placed.size(); ++i) {
-            placed[i]->frameError = lost[i];
+        for (Run& run : runs) {
+            PlacedModule& m = *run.module;
+            m.frame = std::move(run.image);
+            m.frameError = run.error;
+            m.frameStamp = ++stamps_;
+            if (run.ended) m.drawnWith.reset();
+            else m.drawnWith = std::move(run.wanted);
             // A module that ran past its time limit would hold up every frame of the window at
             // each request: it is a box with its finding until its file changes.
-            if (hung[i]) {
-                placed[i]->error = lost[i];
-                placed[i]->module.stop();
-                warningsOut_ << "panelsim view: " << lost[i] << "; drawn as a box until its file changes\n" << std::flush;
+            if (run.hung) {
+                m.error = run.error;
+                m.module.stop();
+                warningsOut_ << "panelsim view: " << run.error << "; drawn as a box until its file changes\n" << std::flush;
             }
         }
     }
@@ -255,8 +287,8 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
     for (size_t i = 0; i < laid.layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = laid.layout.gauges[i];
         if (!gauge.drawable) continue;
-        const size_t at = std::find(paths.begin(), paths.end(), gauge.path) - paths.begin();
-        frames[i] = byModule[at];
+        const PlacedModule& m = *placed[std::find(paths.begin(), paths.end(), gauge.path) - paths.begin()];
+        if (m.module.running()) frames[i] = m.frame;
     }
     return frames;
 }

@@ -7,8 +7,14 @@
 // thread of its own (module_thread.h): a frame runs every module's update and draw at once, each
 // module still one routine at a time.
 //
+// A module is run again only when something its frame depends on changed: a variable it reads,
+// a failure it names, its file. Each placed gauge is also kept as a layer, its frame scaled to
+// its rectangle as `panel` scales it; the live page composes the window from the window's
+// background and those layers, and asks only for the layers made since the ones it holds.
+//
 // Its parts, by job: panel_query.cpp reads a request, panel_state.cpp writes /state.json,
-// panel_view.cpp reads the files, lays windows out, runs the modules and saves.
+// panel_layers.cpp makes the layers and their message, panel_view.cpp reads the files, lays
+// windows out, runs the modules and saves.
 //
 // panel.cfg (and a panel it borrows through alias=), the windows' bitmaps, the placed modules and
 // the folders gauges are looked for in are watched by their size and time. A change is read
@@ -56,6 +62,14 @@ struct PanelFrame {
     double drawMilliseconds = 0.0;  // of which the gauges' updates, draws and the composing
 };
 
+// The layers a page lacks, in one message of raw pixels (panel_layers.cpp has its layout).
+struct PanelLayers {
+    std::string message;
+    size_t sent = 0;                // layers (the background counted) whose pixels it carries
+    double milliseconds = 0.0;      // on the server
+    double drawMilliseconds = 0.0;  // of which the modules' updates and draws
+};
+
 struct PanelSaved {
     std::string path;               // the file written
     std::string backup;             // where this save kept the file it replaced, else empty
@@ -74,6 +88,10 @@ public:
     // The window as `panelsim panel --window ... --set ... --fail ... --scale N -o -` writes
     // it. Throws BadRequest, or GaugeFault when there is no picture (the bitmap cannot be read).
     PanelFrame frame(const PanelRequest& request);
+    // The layers of the request's window made since `request.since`, the background too when it
+    // changed since; all of them for a `since` of another run or window, or none. Throws as
+    // frame() does.
+    PanelLayers layers(const PanelRequest& request);
     // /state.json of the request's window; throws BadRequest.
     std::string stateJson(const PanelRequest& request);
     // Writes `moves` of window `window` into the file; throws EditConflict or PanelError.
@@ -84,6 +102,7 @@ public:
 
     struct PlacedModule;
     struct Laid;
+    struct Layer;
 
 private:
     void pollFiles();
@@ -92,7 +111,11 @@ private:
     std::string noWindowReason() const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
+    // Each drawable gauge's frame in layout order, none for a box; with `draw`, the modules whose
+    // frame is out of date run first, all at once, each on its own thread.
     std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
+    void makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>>& frames);
+    std::shared_ptr<Laid> drawnLaid(const PanelRequest& request, double& drawMilliseconds);
     PlacedModule& moduleFor(const std::string& path);
     PanelFindings runFindings(const GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
@@ -111,6 +134,10 @@ private:
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
     std::string reason_;                  // what the latest revision read
     std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file
+    std::map<std::string, std::shared_ptr<const Layer>> layers_;  // by window number and gauge key
+    std::map<int, std::shared_ptr<const Layer>> backgrounds_;    // by window number
+    uint64_t stamps_ = 0;                 // counts frames drawn and layers made
+    const std::string epoch_;             // this run's, apart from any other's
     bool backedUp_ = false;
     bool released_ = false;
 };
@@ -123,6 +150,9 @@ struct PanelView::PlacedModule {
     std::string frameError;                 // why its latest frame was not drawn
     std::vector<std::string> warnings;      // every warning so far, each once
     ModuleThread thread;
+    std::optional<RgbImage> frame;          // the latest drawn, none when it failed
+    uint64_t frameStamp = 0;                // when it was drawn; 0 before the first
+    std::optional<ModuleSettings> drawnWith;  // the settings its frame depends on, as drawn
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
@@ -130,4 +160,17 @@ struct PanelView::Laid {
     PanelWindow window;                     // its lines, the moves applied
     WindowLayout layout;
     std::string bytes;                      // the file the window is read from, as on disk
+    std::shared_ptr<const Layer> background;  // once asked for
+};
+
+// A gauge's frame scaled to its rectangle (or its box), as RGBA with black clear; or the window's
+// background. `part` is the part of the rectangle it holds: all of it unless it is far larger
+// than the window, then what lies in the window.
+struct PanelView::Layer {
+    uint64_t stamp = 0;                     // when made
+    uint64_t source = 0;                    // the frame's stamp; 0 for a box
+    std::string label;                      // a box's
+    int width = 0, height = 0;              // the rectangle's size
+    GaugeRect part;                         // in the rectangle's pixels
+    std::string rgba;                       // part.width * part.height * 4 bytes
 };

@@ -1,56 +1,139 @@
-// panel_window.js - the window as the page shows it: its frame, and an element over each placed
-// gauge at its rectangle. Shared by the pages that show a window; the page that embeds it gives
-// `windowView` the query of the frame to show and, where gauges can be edited, the rectangle of a
-// moved gauge and what each gauge element carries beyond its place.
+// panel_window.js - the window as the page shows it, composed here as `panelsim panel` composes
+// it: the window's background, then each placed gauge's layer (its frame scaled to its
+// rectangle by the server, black left clear), in the file's order, at the zoom. Over it, an
+// element for each gauge at its rectangle. Shared by the pages that show a window.
+//
+// The server sends, in one message of raw pixels (GET /layers), only the layers made since those
+// the page holds: a change of a variable brings the layers of the gauges that read it, a move
+// brings nothing, a resize the one layer at its new size. The page that embeds this file gives
+// `windowView` the query of the window to show and, where gauges can be edited, a moved gauge's
+// rectangle and what each gauge element carries beyond its place.
+//
+// [data-role="window"] holds exactly the window's pixels at zoom 1; its data-values is the
+// VAR=VALUE&... of the state it shows, set in the task that draws that state, so the same
+// animation frame paints both.
 "use strict";
 const $ = (id) => document.getElementById(id);
-const frame = $("frame");
 const stage = $("stage");
+const windowBox = $("window");
+const backdrop = $("backdrop");
 let state = null;              // the latest /state.json of the window shown
 let zoom = 1;
 const windowView = {
-  query: (withScale) => "",    // the frame's query; withScale: the same frame under its other spelling
+  query: () => "",             // the layers' query: the window, its settings, the unsaved moves
   rectOf: (g) => g.rect,       // a gauge's rectangle in window pixels
   created: (el, key) => {},    // a gauge's element, just made
   placed: (el, g) => {},       // a gauge's element, just placed
   dropped: (keys) => {},       // the keys of the gauges on screen, after a gauge left
+  painted: (header) => {},     // a message's layers on screen
+  refused: (text) => {},       // the server's reason for not drawing
 };
-let wantedUrl = "", loading = false, forceReload = false;
 
-// One frame is fetched at a time; what changes meanwhile is fetched next.
+const layers = new Map();      // gauge key -> { canvas, x, y, width, height, part: [x, y, w, h] }
+let held = { window: null, since: "", width: 0, height: 0 };  // what the page holds
+let wantedQuery = null;        // asked for and not yet fetched
+let askedQuery = null;         // of the layers on screen
+let fetching = false;
+
+// The layers of what is on screen fetched, one message at a time; what changes meanwhile is
+// fetched next.
 function showFrame() {
-  wantedUrl = "/frame.png?" + windowView.query(false);
+  wantedQuery = windowView.query();
+  document.body.dataset.busy = "true";
   pump();
 }
 
-function pump() {
-  if (loading) return;
-  // A file changed behind an unchanged URL: the same frame asked for under its other spelling.
-  let url = new URL(wantedUrl, location.href).href;
-  if (forceReload && url === frame.src) url = new URL("/frame.png?" + windowView.query(true), location.href).href;
-  forceReload = false;
-  if (url === frame.src && frame.dataset.shown === frame.src) { document.body.dataset.busy = "false"; return; }
-  loading = true;
-  document.body.dataset.busy = "true";
-  frame.src = url;
+async function pump() {
+  if (fetching) return;
+  fetching = true;
+  try {
+    while (wantedQuery !== null) {
+      const query = wantedQuery;
+      wantedQuery = null;
+      const message = await fetchLayers(query);
+      // Painted as it arrives: the canvases and data-values change in one task, so the next
+      // animation frame shows them together.
+      if (message) {
+        askedQuery = query;
+        paint(message);
+      }
+    }
+  } finally {
+    fetching = false;
+    document.body.dataset.busy = "false";
+  }
 }
 
-frame.addEventListener("load", () => { frame.dataset.shown = frame.src; settle(); });
-frame.addEventListener("error", () => { frame.dataset.shown = frame.src; settle(); });
-function settle() {
-  loading = false;
-  const want = new URL(wantedUrl, location.href).href;
-  // Drawn while a file changed: asked again.
-  const other = "/frame.png?" + windowView.query(true) === frame.src.slice(location.origin.length);
-  if (forceReload || (want !== frame.src && !other)) { pump(); return; }
-  document.body.dataset.busy = "false";
+async function fetchLayers(query) {
+  let response;
+  try {
+    response = await fetch("/layers?" + query + (held.since ? "&since=" + encodeURIComponent(held.since) : ""), { cache: "no-store" });
+  } catch (error) {
+    windowView.refused("the viewer does not answer: " + error.message);
+    return null;
+  }
+  if (!response.ok) { windowView.refused((await response.text()).trim()); return null; }
+  const buffer = await response.arrayBuffer();
+  const length = new DataView(buffer).getUint32(0, true);
+  const header = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+  header.buffer = buffer;
+  header.pixels = 4 + length;
+  return header;
 }
 
-// Every gauge's element at its rectangle, at the zoom; an element of a gauge gone is removed.
+const pixelsOf = (header, offset, width, height) =>
+  new ImageData(new Uint8ClampedArray(header.buffer, header.pixels + offset, width * height * 4), width, height);
+
+// A message's layers put on screen, in its order; the layers it no longer names removed.
+function paint(header) {
+  if (header.window !== held.window) {
+    for (const layer of layers.values()) layer.canvas.remove();
+    layers.clear();
+  }
+  held = { window: header.window, since: header.since, width: header.width, height: header.height };
+  if (header.background.offset !== undefined) {
+    backdrop.width = header.width;
+    backdrop.height = header.height;
+    backdrop.getContext("2d").putImageData(pixelsOf(header, header.background.offset, header.width, header.height), 0, 0);
+  }
+  const named = new Set();
+  let previous = backdrop;
+  for (const entry of header.layers) {
+    named.add(entry.key);
+    let layer = layers.get(entry.key);
+    if (!layer) {
+      const canvas = document.createElement("canvas");
+      canvas.dataset.layer = entry.key;
+      layer = { canvas };
+      layers.set(entry.key, layer);
+    }
+    if (entry.offset !== undefined) {
+      const [, , w, h] = entry.part;
+      if (layer.canvas.width !== w) layer.canvas.width = w;
+      if (layer.canvas.height !== h) layer.canvas.height = h;
+      if (w > 0 && h > 0) layer.canvas.getContext("2d").putImageData(pixelsOf(header, entry.offset, w, h), 0, 0);
+      Object.assign(layer, { width: entry.width, height: entry.height, part: entry.part });
+    }
+    Object.assign(layer, { x: entry.x, y: entry.y });
+    if (previous.nextElementSibling !== layer.canvas) previous.after(layer.canvas);
+    previous = layer.canvas;
+  }
+  for (const [key, layer] of layers) if (!named.has(key)) { layer.canvas.remove(); layers.delete(key); }
+  windowBox.dataset.values = header.values;
+  if (state) placeGauges();
+  windowView.painted(header);
+}
+
+// Every gauge's element and layer at its rectangle, at the zoom; an element of a gauge gone is
+// removed. A layer whose rectangle no longer fits it (resized, or a move that rounds to another
+// size) is asked for anew, and shown stretched meanwhile.
 function placeGauges() {
-  frame.style.width = state.window.width * zoom + "px";
-  frame.style.height = state.window.height * zoom + "px";
+  const width = held.window === null ? state.window.width : held.width;
+  const height = held.window === null ? state.window.height : held.height;
+  Object.assign(windowBox.style, { width: width * zoom + "px", height: height * zoom + "px" });
+  Object.assign(backdrop.style, { width: backdrop.width * zoom + "px", height: backdrop.height * zoom + "px" });
   const keep = new Set();
+  let stale = false;
   for (const g of state.gauges) {
     const key = g.key.toLowerCase();
     keep.add(key);
@@ -59,9 +142,26 @@ function placeGauges() {
     const r = windowView.rectOf(g);
     Object.assign(el.style, { left: r.x * zoom + "px", top: r.y * zoom + "px", width: r.width * zoom + "px", height: r.height * zoom + "px" });
     windowView.placed(el, g);
+    const layer = layers.get(key);
+    if (layer && layer.part) stale = placeLayer(layer, r) || stale;
+    else if (held.window === state.window.number) stale = true;
   }
   for (const el of stage.querySelectorAll("[data-gauge]")) if (!keep.has(el.dataset.gauge)) el.remove();
   windowView.dropped(keep);
+  // Asked again only for another query: the server's rectangle for this one is the one it drew.
+  if (stale && !fetching && windowView.query() !== askedQuery) showFrame();
+}
+
+// Whether the layer must be drawn again for rectangle `r`: another size, or, for a layer that
+// holds only what lay in the window, another place.
+function placeLayer(layer, r) {
+  const [px, py, pw, ph] = layer.part;
+  const sx = r.width / layer.width, sy = r.height / layer.height;
+  Object.assign(layer.canvas.style, { left: (r.x + px * sx) * zoom + "px", top: (r.y + py * sy) * zoom + "px",
+                                      width: pw * sx * zoom + "px", height: ph * sy * zoom + "px" });
+  if (r.width !== layer.width || r.height !== layer.height) return true;
+  const whole = px === 0 && py === 0 && pw === layer.width && ph === layer.height;
+  return !whole && (r.x !== layer.x || r.y !== layer.y);
 }
 
 function makeGaugeElement(key) {

@@ -56,6 +56,8 @@ TEST(ReadDatagram, SortsEachBadInputIntoItsKind) {
         {"152=,349=20000", FeedProblem::NotANumber, "'152=': the value is empty", {{349, 20000}}},
         {"152=1e999", FeedProblem::NotANumber, "out of range", {}},
         {"152=0x7530", FeedProblem::NotANumber, "'0x7530' is not a number", {}},
+        // A byte past ASCII in a value is shown as \xNN in the value's own words too.
+        {"152=4\x85" "5", FeedProblem::NotANumber, "'152=4\\x855': '4\\x855' is not a number", {}},
         {"999=1,152=30000", FeedProblem::Unread, "variable 999 (in '999=1')", {{152, 30000}}},
     };
     for (const Case& c : cases) {
@@ -64,6 +66,7 @@ TEST(ReadDatagram, SortsEachBadInputIntoItsKind) {
         EXPECT_EQ(reading.problems[0].first, c.kind) << c.datagram;
         EXPECT_NE(reading.problems[0].second.find(c.words), std::string::npos) << c.datagram << ": " << reading.problems[0].second;
         EXPECT_EQ(reading.values, c.kept) << c.datagram;
+        for (char byte : reading.problems[0].second) EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << reading.problems[0].second;
     }
     // The bound is the largest datagram read, not one below it (its value is then out of range).
     EXPECT_FALSE(ReadDatagram(largest, GaugesRead).has(FeedProblem::TooLarge));

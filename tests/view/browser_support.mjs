@@ -41,27 +41,54 @@ export function stopViewer(viewer, signal = "SIGINT") {
   });
 }
 
-// The count of pixels where the frame on screen differs from `png`, -1 when the sizes differ.
+// The count of pixels where the single-gauge viewer's frame, as shown at the page's zoom (each
+// pixel a square, as image-rendering: pixelated shows it), differs from `png`, -1 when the sizes
+// differ. Drawn in the page, not taken from the screen: a page behind another is not painted.
 export async function differingPixels(page, png) {
   return page.evaluate(async (base64) => {
-    // At its natural size: an <img> zoomed by CSS reports its width on screen.
-    const pixels = (image) => {
+    const pixels = (image, width, height) => {
       const canvas = document.createElement("canvas");
-      canvas.width = image.naturalWidth ?? image.width;
-      canvas.height = image.naturalHeight ?? image.height;
+      canvas.width = width;
+      canvas.height = height;
       const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      return context.getImageData(0, 0, canvas.width, canvas.height).data;
+      context.imageSmoothingEnabled = false;
+      context.drawImage(image, 0, 0, width, height);
+      return context.getImageData(0, 0, width, height).data;
     };
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const expected = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
     const shown = document.getElementById("frame");
-    if (!shown.complete || shown.naturalWidth !== expected.width || shown.naturalHeight !== expected.height) return -1;
-    const a = pixels(shown), b = pixels(expected);
+    const zoom = Number(document.getElementById("zoom").value);
+    if (!shown.complete || shown.naturalWidth * zoom !== expected.width || shown.naturalHeight * zoom !== expected.height) return -1;
+    const a = pixels(shown, expected.width, expected.height), b = pixels(expected, expected.width, expected.height);
     let differ = 0;
     for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differ += 1;
     return differ;
   }, png.toString("base64"));
+}
+
+// The count of pixels where a screenshot of the element `selector` differs from `png`, -1 when
+// the sizes differ: both decoded by the browser alike.
+async function shownDiffers(page, selector, png) {
+  const shot = await (await page.$(selector)).screenshot();
+  return page.evaluate(async (shown, wanted) => {
+    const pixels = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data };
+    };
+    const a = await pixels(shown), b = await pixels(wanted);
+    if (a.width !== b.width || a.height !== b.height) return -1;
+    let differ = 0;
+    for (let i = 0; i < a.data.length; i += 4)
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differ += 1;
+    return differ;
+  }, Buffer.from(shot).toString("base64"), png.toString("base64"));
 }
 
 // Runs `sessions(browser)` in Debian's chromium (BROWSER=firefox: Firefox, at $FIREFOX or
@@ -89,4 +116,14 @@ export async function runInBrowser(name, scratch, sessions) {
   }
   console.log(failures ? `${name}: ${failures} checks failed` : `${name}: passed`);
   process.exit(failures ? 1 : 0);
+}
+
+// The count of pixels where a screenshot of the live panel's [data-role="window"] differs from
+// `png`, -1 when the sizes differ. The window is taken as a person sees it, with nothing drawn
+// over it: as /?outlines=0 shows it.
+export async function windowDiffers(page, png) {
+  const bare = await page.evaluate(() => { const was = document.body.classList.contains("bare"); document.body.classList.add("bare"); return was; });
+  const differ = await shownDiffers(page, '[data-role="window"]', png);
+  if (!bare) await page.evaluate(() => document.body.classList.remove("bare"));
+  return differ;
 }

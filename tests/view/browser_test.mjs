@@ -137,32 +137,9 @@ async function verrackSession(browser) {
   await expectFrameIsShow(page, viewer, "nan typed for 128", ["--set 128=nan"]);
   await typeInto(page, field("128"), "0");
 
-  // Change to frame on screen, over 200 changes, and the server's own time per frame.
-  const timings = await page.evaluate(async () => {
-    const frame = document.getElementById("frame");
-    const input = document.querySelector('[data-var="152"] .slider');
-    performance.clearResourceTimings();
-    performance.setResourceTimingBufferSize(1000);
-    const latencies = [];
-    for (let i = 0; i < 200; ++i) {
-      const value = String(10000 + ((i * 2770) % 60000));
-      const shown = new Promise((resolve) => {
-        const observer = new MutationObserver(() => {
-          if (frame.dataset.query.includes("152=" + value + "&")) { observer.disconnect(); resolve(); }
-        });
-        observer.observe(frame, { attributes: true, attributeFilter: ["data-query"] });
-      });
-      const start = performance.now();
-      input.value = value;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-      await shown;
-      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-      latencies.push(performance.now() - start);
-    }
-    const frames = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"));
-    const server = (name) => frames.flatMap((e) => e.serverTiming.filter((t) => t.name === name).map((t) => t.duration));
-    return { latencies, server: server("frame"), draw: server("draw"), png: server("png") };
-  });
+  // Change to frame on screen, over 200 changes, and the server's own time per frame, at zoom 1
+  // and at zoom 8: the page enlarges the frame, the server draws it at scale 1 either way.
+  const timings = await changeTimes(page);
   const latencies = timings.latencies.sort((a, b) => a - b);
   const [server, draw, png] = [timings.server, timings.draw, timings.png].map((list) => list.sort((a, b) => a - b));
   console.log(`report: change to frame on screen over ${latencies.length} changes: median ${quantile(latencies, 0.5).toFixed(1)} ms, ` +
@@ -170,6 +147,17 @@ async function verrackSession(browser) {
   console.log(`report: server time per /frame.png at scale 1, Verrack, over ${server.length} frames: median ` +
               `${quantile(server, 0.5).toFixed(2)} ms, 95th percentile ${quantile(server, 0.95).toFixed(2)} ms (aim: median 3 ms); ` +
               `of which update and draw ${quantile(draw, 0.5).toFixed(2)} ms, PNG encoding ${quantile(png, 0.5).toFixed(2)} ms (medians)`);
+  await page.select("#zoom", "8");
+  await settled(page);
+  const zoomed = await changeTimes(page);
+  const zoomedLatencies = zoomed.latencies.sort((a, b) => a - b);
+  console.log(`report: at zoom 8, change to frame on screen: median ${quantile(zoomedLatencies, 0.5).toFixed(1)} ms, ` +
+              `95th percentile ${quantile(zoomedLatencies, 0.95).toFixed(1)} ms; server time median ` +
+              `${quantile(zoomed.server.sort((a, b) => a - b), 0.5).toFixed(2)} ms (aim: as at zoom 1)`);
+  check(zoomed.scales.every((scale) => scale === "") && timings.scales.every((scale) => scale === ""),
+        "at zoom 1 and zoom 8 alike the page asks for frames at scale 1");
+  await page.select("#zoom", "1");
+  await settled(page);
   check(latencies.length === 200, "200 changes each reached the screen");
 
   await serverFigures(viewer);
@@ -254,6 +242,37 @@ async function verrackSession(browser) {
 
 // Two pages on one viewer, changing their values at the same time: each shows its own frame's
 // element values and calls, never the other's.
+// 200 changes of variable 152 by its slider, each waited for on screen (the frame's data-values
+// naming the value, then the animation frame that paints it), and the server's own times.
+async function changeTimes(page) {
+  return page.evaluate(async () => {
+    const frame = document.getElementById("frame");
+    const input = document.querySelector('[data-var="152"] .slider');
+    performance.clearResourceTimings();
+    performance.setResourceTimingBufferSize(1000);
+    const latencies = [];
+    for (let i = 0; i < 200; ++i) {
+      const value = String(10000 + ((i * 2770) % 60000));
+      const shown = new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (("&" + frame.dataset.values + "&").includes("&152=" + value + "&")) { observer.disconnect(); resolve(); }
+        });
+        observer.observe(frame, { attributes: true, attributeFilter: ["data-values"] });
+      });
+      const start = performance.now();
+      input.value = value;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      await shown;
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      latencies.push(performance.now() - start);
+    }
+    const frames = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"));
+    const server = (name) => frames.flatMap((e) => e.serverTiming.filter((t) => t.name === name).map((t) => t.duration));
+    const scales = frames.map((e) => new URL(e.name).searchParams.get("scale") ?? "");
+    return { latencies, server: server("frame"), draw: server("draw"), png: server("png"), scales };
+  });
+}
+
 async function twoPagesAtOnce(browser, viewer, first) {
   const second = await openPage(browser, viewer.url);
   const own = [[first, "46700"], [second, "18840"]];

@@ -352,6 +352,25 @@ async function moduleSession(browser) {
   await page.close();
   feed.close();
   await stopViewer(viewer);
+
+  // And plays a recorded flight at its own pace: the slider goes to a time, play runs to the end.
+  const steps = scriptSteps(flight);
+  const player = await startViewer([join(gauges, "Ostlin.gau"), "--script", flight]);
+  const played = await browser.newPage();
+  await played.goto(player.url);
+  await waitFor(played, () => !document.getElementById("script").hidden, 10000);
+  const k = Math.floor(steps.length / 2);
+  const angle = (i) => { let v = null; for (let j = 0; j <= i; ++j) for (const [id, x] of steps[j].pairs) if (id === "349") v = x; return v; };
+  await played.$eval("#script-time", (slider, t) => { slider.value = String(t); slider.dispatchEvent(new Event("input")); }, steps[k].t);
+  check(await waitFor(played, (a) => (document.getElementById("frame").dataset.query || "").includes("349=" + a), 10000, angle(k)) &&
+        (await played.$eval("#script-position", (e) => e.textContent)) === `update ${k} of 0 to ${steps.length - 1}`,
+        "on the single-gauge page the time slider goes to the update of that time");
+  await played.click("#play");
+  check(await waitFor(played, () => document.getElementById("step").disabled, 60000) &&
+        await waitFor(played, (a) => (document.getElementById("frame").dataset.query || "").includes("349=" + a), 10000, angle(steps.length - 1)),
+        "played from there, it ends on the flight's last state");
+  await played.close();
+  await stopViewer(player);
 }
 
 await runInBrowser("feed browser test", scratch, async (browser) => {

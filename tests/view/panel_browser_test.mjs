@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { check, differingPixels, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
+import { check, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), "panelsim-live-"));
@@ -81,7 +81,10 @@ async function waitFor(page, condition, ms, ...args) {
   }
 }
 
-const settled = (page) => waitFor(page, () => document.body.dataset.busy === "false" && document.getElementById("frame").complete, 10000);
+const settled = (page) => waitFor(page, () => {
+  const frame = document.getElementById("frame");
+  return document.body.dataset.busy === "false" && (frame ? frame.complete : document.querySelector('[data-role="window"]').dataset.values !== undefined);
+}, 10000);
 const lineOf = (page, key) => page.$eval(`[data-line="${key}"]`, (li) => li.textContent.replace(/^\s*\d+\s+/, ""));
 const showsLine = (page, key, text) =>
   waitFor(page, (k, t) => { const li = document.querySelector(`[data-line="${k}"]`); return li && li.textContent.endsWith(t); }, 5000, key, text);
@@ -91,7 +94,7 @@ async function frameBecomesPanel(page, args, ms = 10000) {
   const png = panelPng(args);
   const start = Date.now();
   while (Date.now() - start < ms) {
-    if ((await differingPixels(page, png)) === 0) return Date.now() - start;
+    if ((await windowDiffers(page, png)) === 0) return Date.now() - start;
     await new Promise((r) => setTimeout(r, 100));
   }
   return null;
@@ -121,10 +124,42 @@ async function save(page) {
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const percentile = (list, p) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.ceil(list.length * p) - 1)];
 
+// Variable `id` set to each of `values` on the page, each waited for on screen: the time from the
+// field's input to the animation frame after the one that painted it (data-values naming the
+// value), and the server's figures for the layers fetched meanwhile.
+async function changeTimes(page, id, values) {
+  return page.evaluate(async (id, values) => {
+    performance.clearResourceTimings();
+    performance.setResourceTimingBufferSize(10000);
+    const field = document.querySelector(`[data-var="${id}"] .value`);
+    const shown = document.querySelector('[data-role="window"]');
+    const list = [];
+    for (const value of values) {
+      const painted = new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (("&" + shown.dataset.values + "&").includes("&" + id + "=" + value + "&")) { observer.disconnect(); resolve(); }
+        });
+        observer.observe(shown, { attributes: true, attributeFilter: ["data-values"] });
+      });
+      const start = performance.now();
+      field.value = value;
+      field.dispatchEvent(new Event("input"));
+      await painted;
+      await new Promise(requestAnimationFrame);
+      list.push(performance.now() - start);
+    }
+    const fetched = performance.getEntriesByType("resource").filter((e) => e.name.includes("/layers"));
+    const server = (name) => fetched.map((e) => (e.serverTiming.find((t) => t.name === name) || {}).duration).filter((d) => d !== undefined);
+    return { list, server: server("layers"), draw: server("draw"), fetched: fetched.map((e) => e.responseEnd - e.startTime) };
+  }, id, values);
+}
+
 async function livePanel(browser) {
   const viewer = await startViewer([cfgArg, ...values]);
   const page = await browser.newPage();
   const problems = [];
+  const fetched = [];
+  page.on("request", (request) => fetched.push(request.url()));
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("requestfailed", (request) => { if (!request.url().startsWith(viewer.url)) problems.push("loaded " + request.url()); });
   await page.setViewport({ width: 1400, height: 760 });
@@ -134,8 +169,9 @@ async function livePanel(browser) {
   check((await page.$eval('[data-var="152"] label', (l) => l.textContent)).startsWith("manifold pressure") &&
         (await page.$('[data-var="331"] input[type=checkbox]')) !== null,
         "the variables are named from variables.txt beside the modules, a switch as a box");
-  check((await page.$eval("#frame", (img) => new URL(img.src).pathname)) === "/frame.png", "the frame is a /frame.png URL");
-  check((await differingPixels(page, panelPng(values))) === 0, "the window on screen is what panelsim panel draws");
+  check((await page.$$('[data-role="window"] canvas[data-layer]')).length === 4 && !fetched.some((u) => u.includes("/frame.png")),
+        "the page composes the window of a layer for each gauge, and asks for no /frame.png");
+  check((await windowDiffers(page, panelPng(values))) === 0, "the window on screen is what panelsim panel draws");
   const tabbed = [];
   for (let i = 0; i < 4; ++i) {
     await page.keyboard.press("Tab");
@@ -176,7 +212,7 @@ async function livePanel(browser) {
   check(disk() === moved, "panel.cfg holds exactly the moved lines' new numbers, every other byte kept");
   check(readFileSync(cfg + ".bak", "latin1") === original, "the first save kept the previous file as panel.cfg.bak");
   await settled(page);
-  check((await differingPixels(page, panelPng(values))) === 0, "the saved window on screen is what panelsim panel draws of the saved file");
+  check((await windowDiffers(page, panelPng(values))) === 0, "the saved window on screen is what panelsim panel draws of the saved file");
   await page.click('[data-gauge="gauge01"]', { offset: { x: 30, y: 30 } });
   await page.screenshot({ path: screenshot });
 
@@ -229,42 +265,23 @@ async function livePanel(browser) {
         "in Window01 at zoom 2, 20 by 40 CSS pixels are 5 by 10 units: " + (await lineOf(page, "gauge00")));
   await page.keyboard.press("Escape");
   await settled(page);
-  check((await differingPixels(page, panelPng(["--window", "1", ...values]))) === 0,
-        "the other window on screen, at zoom 2, is what panelsim panel --window 1 draws");
+  await page.setViewport({ width: 2300, height: 1100 });  // the window whole in its pane
+  check((await windowDiffers(page, panelPng(["--window", "1", "--scale", "2", ...values]))) === 0,
+        "the other window on screen, at zoom 2, is what panelsim panel --window 1 --scale 2 draws");
+  await page.setViewport({ width: 1400, height: 760 });
   await page.select("#zoom", "1");
   await page.select("#picker", "0");
   await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 4, 5000);
   await settled(page);
 
   // Variable changed on the page: the time until its frame is on screen.
-  const timings = await page.evaluate(async () => {
-    performance.clearResourceTimings();
-    performance.setResourceTimingBufferSize(1000);
-    const field = document.querySelector('[data-var="152"] .value');
-    const frame = document.getElementById("frame");
-    const list = [];
-    for (let i = 0; i < 60; ++i) {
-      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
-      const start = performance.now();
-      field.value = String(20000 + i * 700);
-      field.dispatchEvent(new Event("input"));
-      await loaded;
-      await new Promise(requestAnimationFrame);
-      list.push(performance.now() - start);
-    }
-    const frames = performance.getEntriesByType("resource").filter((e) => e.name.includes("/frame.png"));
-    const server = (name) => frames.map((e) => (e.serverTiming.find((t) => t.name === name) || {}).duration).filter((d) => d !== undefined);
-    return { list, server: server("frame"), draw: server("draw"), png: server("png"),
-             fetched: frames.map((e) => e.responseEnd - e.startTime) };
-  });
-  const times = timings.list;
-  console.log(`report: live panel, 4 gauges, 800 x 420: variable changed to frame on screen over ${times.length} changes: ` +
-              `median ${median(times).toFixed(1)} ms, 95th percentile ${percentile(times, 0.95).toFixed(1)} ms (aim: 30 ms, 60 ms)`);
-  console.log(`report: of which the frame's request and answer ${median(timings.fetched).toFixed(1)} ms, the server's time ` +
-              `${median(timings.server).toFixed(1)} ms: the gauges' updates, draws and composing ${median(timings.draw).toFixed(1)} ms, ` +
-              `PNG encoding ${median(timings.png).toFixed(1)} ms (medians)`);
+  const timings = await changeTimes(page, "152", Array.from({ length: 60 }, (_, i) => String(20000 + i * 700)));
+  console.log(`report: live panel, 4 gauges, 800 x 420: variable changed to frame on screen over ${timings.list.length} changes: ` +
+              `median ${median(timings.list).toFixed(1)} ms, 95th percentile ${percentile(timings.list, 0.95).toFixed(1)} ms (aim: 25 ms, 40 ms)`);
+  console.log(`report: of which the layers' request and answer ${median(timings.fetched).toFixed(1)} ms, the server's time ` +
+              `${median(timings.server).toFixed(1)} ms, the modules' updates and draws ${median(timings.draw).toFixed(1)} ms (medians)`);
   await settled(page);
-  check((await differingPixels(page, panelPng(["--set", "152=61300", "--set", "331=1", "--set", "349=24000"]))) === 0,
+  check((await windowDiffers(page, panelPng(["--set", "152=61300", "--set", "331=1", "--set", "349=24000"]))) === 0,
         "after the changes the frame on screen is what panelsim panel draws");
 
   check(problems.length === 0, "the page raised no error and loaded nothing from elsewhere" + (problems.length ? ": " + problems.join("; ") : ""));
@@ -301,7 +318,127 @@ async function rebuiltModule(browser) {
   await page.close();
 }
 
+// A window as large as a real aircraft's main panel, 1280 x 960, with 30 gauges: 29 copies of
+// Verrack (each reads 152) and one Ostlin (the one gauge reading 349), on a bitmap of bands of
+// colour with a band of pure black.
+function writeRealPanel() {
+  const folder = join(scratch, "Real");
+  const panel = join(folder, "Aircraft", "Big", "Panel");
+  mkdirSync(join(folder, "Gauges"), { recursive: true });
+  mkdirSync(panel, { recursive: true });
+  const [width, height] = [1280, 960];
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const bmp = Buffer.alloc(54 + row * height);
+  bmp.write("BM", 0);
+  bmp.writeUInt32LE(bmp.length, 2);
+  bmp.writeUInt32LE(54, 10);
+  bmp.writeUInt32LE(40, 14);
+  bmp.writeInt32LE(width, 18);
+  bmp.writeInt32LE(height, 22);
+  bmp.writeUInt16LE(1, 26);
+  bmp.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const at = 54 + (height - 1 - y) * row + x * 3;  // rows bottom up, B G R
+      const black = y >= 300 && y < 320;
+      bmp[at] = black ? 0 : 40 + (x % 64);
+      bmp[at + 1] = black ? 0 : 50 + (y % 48);
+      bmp[at + 2] = black ? 0 : 60;
+    }
+  writeFileSync(join(panel, "panel.bmp"), bmp);
+  const lines = ["[Window Titles]", "Window00=Main Panel", "", "[Window00]", "file=panel.bmp", "size_mm=1280"];
+  for (let i = 0; i < 30; ++i) {
+    const name = i === 29 ? "Ostlin" : "V" + String(i).padStart(2, "0");
+    copyFileSync(i === 29 ? ostlin : verrack, join(folder, "Gauges", name + ".gau"));
+    const [x, y] = [10 + (i % 6) * 210, 10 + Math.floor(i / 6) * 190];
+    lines.push(`gauge${String(i).padStart(2, "0")}=${name}, ${x}, ${y}` + (i === 29 ? "" : ", 170"));
+  }
+  writeFileSync(join(panel, "panel.cfg"), lines.join("\r\n") + "\r\n");
+  return { folder, cfg: "Aircraft/Big/Panel/panel.cfg" };
+}
+
+// The 30-gauge window: composed as panel draws it, a drag that asks the server nothing and moves
+// the layer in the frame after the pointer's, and the time from a change to the screen.
+async function realPanel(browser) {
+  const { folder, cfg: bigCfg } = writeRealPanel();
+  const bigValues = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
+  const bigPanel = (args) => {
+    const out = join(folder, "panel.png");
+    try {
+      execFileSync(panelsim, ["panel", bigCfg, ...args, "-o", out], { cwd: folder, stdio: ["ignore", "ignore", "ignore"] });
+    } catch {
+      // Exit 1 for a finding in error; the picture is written all the same.
+    }
+    return readFileSync(out);
+  };
+  const viewer = await startPanelsimView(panelsim, [bigCfg, ...bigValues], folder);
+  const page = await browser.newPage();
+  const asked = [];
+  page.on("request", (request) => asked.push(request.url()));
+  await page.setViewport({ width: 1800, height: 1100 });
+  await page.goto(viewer.url);
+  await settled(page);
+  check((await page.$$('[data-role="window"] canvas[data-layer]')).length === 30, "the 1280 x 960 window has a layer for each of its 30 gauges");
+  check((await windowDiffers(page, bigPanel(bigValues))) === 0, "the 30-gauge window on screen is what panelsim panel draws");
+
+  // A drag: no request from the press to the release, the layer following the pointer.
+  await page.evaluate(() => {
+    window.dragTimes = [];
+    document.addEventListener("pointermove", (event) => {
+      const at = event.timeStamp;
+      requestAnimationFrame(() => window.dragTimes.push(performance.now() - at));
+    }, true);
+  });
+  const box = await boxOf(page, "gauge07");
+  await page.mouse.move(box.x + 50, box.y + 50);
+  await page.mouse.down();
+  const before = asked.length;
+  for (let i = 1; i <= 120; ++i) {
+    await page.mouse.move(box.x + 50 + i, box.y + 50 + (i >> 1));
+    if (i % 4 === 0) await new Promise((r) => setTimeout(r, 16));
+  }
+  const during = asked.slice(before);
+  await page.mouse.up();
+  check(during.length === 0, `a drag over 120 pointer steps asks the server nothing (${during.length} requests: ${during.slice(0, 3).join(" ")})`);
+  const placed = await page.evaluate(() => [document.querySelector('[data-gauge="gauge07"]').style.left,
+                                            document.querySelector('canvas[data-layer="gauge07"]').style.left]);
+  check(placed[0] === placed[1], `the dragged gauge's layer is where its outline is (${placed.join(", ")})`);
+  const dragTimes = await page.evaluate(() => window.dragTimes);
+  console.log(`report: 30 gauges, 1280 x 960: pointer event to the frame that shows the layer moved, over ${dragTimes.length} events: ` +
+              `median ${median(dragTimes).toFixed(1)} ms, 95th percentile ${percentile(dragTimes, 0.95).toFixed(1)} ms (aim: 95th percentile 17 ms)`);
+  await page.keyboard.press("Escape");
+  await settled(page);
+
+  const one = await changeTimes(page, "349", Array.from({ length: 60 }, (_, i) => String(10000 + i * 500)));
+  console.log(`report: 30 gauges, 1280 x 960: a variable one gauge reads (349), changed to painted over ${one.list.length} changes: ` +
+              `median ${median(one.list).toFixed(1)} ms, 95th percentile ${percentile(one.list, 0.95).toFixed(1)} ms (aim: 20 ms, 35 ms); ` +
+              `server ${median(one.server).toFixed(1)} ms (aim: 3 ms), of which the module ${median(one.draw).toFixed(1)} ms (medians)`);
+  const every = await changeTimes(page, "152", Array.from({ length: 60 }, (_, i) => String(20000 + i * 700)));
+  console.log(`report: 30 gauges, 1280 x 960: a variable 29 of them read (152), changed to painted over ${every.list.length} changes: ` +
+              `median ${median(every.list).toFixed(1)} ms, 95th percentile ${percentile(every.list, 0.95).toFixed(1)} ms (aim: 40 ms, 70 ms); ` +
+              `server ${median(every.server).toFixed(1)} ms, of which the modules ${median(every.draw).toFixed(1)} ms (medians)`);
+  await settled(page);
+  check((await windowDiffers(page, bigPanel(["--set", "152=61300", "--set", "331=1", "--set", "349=39500"]))) === 0,
+        "after the changes the 30-gauge window on screen is what panelsim panel draws");
+
+  // The page opened as /?window=0&outlines=0 shows the window's pixels alone.
+  const bare = await browser.newPage();
+  await bare.setViewport({ width: 1800, height: 1100 });
+  await bare.goto(viewer.url + "?window=0&outlines=0");
+  await settled(bare);
+  const shot = await (await bare.$('[data-role="window"]')).screenshot();
+  await page.bringToFront();
+  await bare.close();
+  check((await page.evaluate(async (base64) => {
+    const image = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+    return image.width + " x " + image.height;
+  }, Buffer.from(shot).toString("base64"))) === "1280 x 960", "/?window=0&outlines=0 shows the window at its own size");
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
   await livePanel(browser);
+  await realPanel(browser);
   await rebuiltModule(browser);
 });

@@ -1,6 +1,8 @@
 // panelsim view PANEL.CFG over HTTP: each frame byte for byte what `panelsim panel` writes, the
-// state the page builds itself from, saves that rewrite only the moved lines and refuse what
-// would lose an edit or come from another site, and files changed behind the viewer's back.
+// layers the page composes the window from (composed, what `panelsim panel` draws; sent again
+// only when what they show changed), the state the page builds itself from, saves that rewrite
+// only the moved lines and refuse what would lose an edit or come from another site, and files
+// changed behind the viewer's back.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <boost/json.hpp>
+
 #include "panel_fixture.h"
+#include "pictures/rgb_image.h"
 #include "panelsim/panelsim.h"
 #include "png_pixels.h"
 #include "view_process.h"
@@ -162,6 +168,9 @@ TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
         {"/frame.png?gauge00=1,2,0,5", 400, "W 0 is no size"},
         {"/frame.png?gauge09=1,2", 400, "gauge09 is no longer a gauge line"},
         {"/state.json?scale=0", 400, "scale"},
+        {"/layers?scale=2", 400, "layers are drawn at scale 1"},
+        {"/?outlines=2", 400, "outlines=2: want 0 or 1"},
+        {"/?zoom=2", 400, "the page takes window=N and outlines=0 only"},
         {"/save", 405, "answers POST"},
         {"/nothing", 404, "no such page"},
         // What a request brings into a reason is shown, never taken for a line end or an end.
@@ -465,6 +474,146 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
     }
 }
 
+// The page's side of /layers: what it holds after each message, and the window composed of it.
+class HeldLayers {
+public:
+    struct Layer {
+        int x = 0, y = 0, width = 0, height = 0;
+        int part[4] = {};
+        std::string rgba;
+    };
+
+    // Takes in the answer to GET /layers?QUERY&since=...; the keys of the layers it carried
+    // ("background" for the window's).
+    std::set<std::string> fetch(unsigned port, const std::string& query) {
+        const HttpAnswer answer = Get(port, "/layers?" + query + (since_.empty() ? "" : "&since=" + since_));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        std::set<std::string> carried;
+        if (answer.status != 200 || answer.body.size() < 4) return carried;
+        const std::string& m = answer.body;
+        const uint32_t length = static_cast<uint8_t>(m[0]) | static_cast<uint8_t>(m[1]) << 8 |
+                                static_cast<uint8_t>(m[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(m[3])) << 24;
+        const boost::json::object header = boost::json::parse(m.substr(4, length)).as_object();
+        const size_t pixels = 4 + length;
+        since_ = header.at("since").as_string().c_str();
+        const int width = static_cast<int>(header.at("width").as_int64()), height = static_cast<int>(header.at("height").as_int64());
+        const boost::json::object& background = header.at("background").as_object();
+        if (background.contains("offset")) {
+            background_.width = width, background_.height = height;
+            background_.rgba = m.substr(pixels + background.at("offset").as_int64(), size_t(width) * height * 4);
+            carried.insert("background");
+        }
+        std::vector<std::pair<std::string, Layer>> next;
+        for (const boost::json::value& item : header.at("layers").as_array()) {
+            const boost::json::object& entry = item.as_object();
+            const std::string key = entry.at("key").as_string().c_str();
+            Layer layer;
+            for (const auto& [k, held] : layers_)
+                if (k == key) layer = held;
+            layer.x = static_cast<int>(entry.at("x").as_int64());
+            layer.y = static_cast<int>(entry.at("y").as_int64());
+            if (entry.contains("offset")) {
+                layer.width = static_cast<int>(entry.at("width").as_int64());
+                layer.height = static_cast<int>(entry.at("height").as_int64());
+                for (int i = 0; i < 4; ++i) layer.part[i] = static_cast<int>(entry.at("part").as_array()[i].as_int64());
+                layer.rgba = m.substr(pixels + entry.at("offset").as_int64(), size_t(layer.part[2]) * layer.part[3] * 4);
+                carried.insert(key);
+            }
+            next.emplace_back(key, std::move(layer));
+        }
+        layers_ = std::move(next);
+        return carried;
+    }
+
+    // The background, then each layer in order where it is not clear.
+    RgbImage compose() const {
+        RgbImage image(background_.width, background_.height);
+        for (size_t i = 0; i < image.pixels.size() / 3; ++i)
+            for (int c = 0; c < 3; ++c) image.pixels[i * 3 + c] = static_cast<uint8_t>(background_.rgba[i * 4 + c]);
+        for (const auto& [key, layer] : layers_)
+            for (int j = 0; j < layer.part[3]; ++j)
+                for (int i = 0; i < layer.part[2]; ++i) {
+                    const char* p = &layer.rgba[(size_t(j) * layer.part[2] + i) * 4];
+                    const int x = layer.x + layer.part[0] + i, y = layer.y + layer.part[1] + j;
+                    if (static_cast<uint8_t>(p[3]) == 255 && image.contains(x, y))
+                        image.set(x, y, {static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2])});
+                }
+        return image;
+    }
+
+    void forget() { since_.clear(); }
+
+private:
+    std::string since_;
+    Layer background_;
+    std::vector<std::pair<std::string, Layer>> layers_;
+};
+
+// In order on one viewer, as a page asks: the window composed of the layers held is the window as
+// /frame.png draws it, which is `panelsim panel`'s picture (FramesAreWhatPanelWrites).
+TEST_F(LivePanel, LayersComposedAreTheWindowAsPanelDrawsIt) {
+    Start(" --set 331=1");
+    HeldLayers page;
+    const char* const steps[] = {
+        "",
+        "152=45000&349=24000",
+        "fail=1",
+        "152=nan&fail=none",
+        "gauge00=-30,40",                       // partly off the window
+        "gauge00=-30,40&gauge02=600,290,90,90", // and a resize
+        "gauge01=500,60,2000,4000",             // far larger than the window: only what shows
+        "gauge01=-100,-100,2000,4000",          // moved so, it is sent again
+        "window=1",
+        "window=0&gauge03=700,500,10,10",       // a box
+    };
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        page.fetch(port, step);
+        const RgbImage composed = page.compose();
+        const RgbImage drawn = PngPixels(Get(port, std::string("/frame.png?") + step).body);
+        ASSERT_EQ(composed.width, drawn.width);
+        ASSERT_EQ(composed.height, drawn.height);
+        size_t differ = 0;
+        for (size_t i = 0; i < drawn.pixels.size(); ++i) differ += composed.pixels[i] != drawn.pixels[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png?window=0&152=nan&fail=none").body,
+                            Panel({"--set", "331=1", "--set", "152=nan", "--set", "349=24000"})));
+}
+
+// A layer is sent again only when what it shows changed: a variable its gauge reads, a failure it
+// names, its size, its module's file; a move sends nothing.
+TEST_F(LivePanel, OnlyTheLayersThatChangedAreSent) {
+    Start();
+    HeldLayers page;
+    using Keys = std::set<std::string>;
+    const Keys all = {"background", "gauge00", "gauge01", "gauge02", "gauge03"};
+    const struct {
+        const char* query;
+        Keys sent;
+    } steps[] = {
+        {"", all},
+        {"", {}},
+        {"152=45000", {"gauge00", "gauge02"}},  // Verrack and its copy read it
+        {"152=45000&349=24000", {"gauge01"}},    // Ostlin reads it
+        {"152=45000.0&349=24000", {}},           // the same values
+        {"gauge01=300,10", {}},                  // moved: nothing drawn
+        {"gauge01=300,10&gauge00=20,40,100,100", {"gauge00"}},  // resized
+        {"gauge01=300,10&gauge00=20,40,100,100&fail=1", {"gauge01"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.query);
+        EXPECT_EQ(page.fetch(port, step.query), step.sent);
+    }
+    // The module's file rebuilt: its layer alone.
+    std::filesystem::copy_file(OSTLIN_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(page.fetch(port, steps[std::size(steps) - 1].query), Keys{"gauge02"});
+    // A page that holds nothing, or what another run or window sent, gets everything.
+    page.forget();
+    EXPECT_EQ(page.fetch(port, ""), all);
+    EXPECT_EQ(Get(port, "/layers?since=1.0.99").header("x-layers-sent"), "5");
+}
+
 // The layout's findings of the windows the simulator opens and of see-through black, and the
 // window drawn with the outside view the viewer was given, as `panel` draws it.
 TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsPanelDoes) {
@@ -554,9 +703,10 @@ TEST_F(LivePanel, AWorkerEndedFromOutsideIsReplacedAndDrawsOn) {
         WaitForSingleObject(process, 60000);
         CloseHandle(process);
     }
-    const HttpAnswer frame = Get(port, "/frame.png");
+    // A module runs again only when what it reads changed: these values reach all three.
+    const HttpAnswer frame = Get(port, "/frame.png?152=46000&349=24000");
     EXPECT_EQ(frame.status, 200);
-    EXPECT_TRUE(SamePicture(frame.body, Panel({"--set", "152=45000"})));
+    EXPECT_TRUE(SamePicture(frame.body, Panel({"--set", "152=46000", "--set", "349=24000"})));
     EXPECT_EQ(Count(view->stderrText(), "had ended (not through the module's code); a new one serves on\n"), 3u)
         << view->stderrText();
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "ended")) << "a finding left";

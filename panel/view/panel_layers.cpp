@@ -1,0 +1,239 @@
+// panel_layers.cpp - the live panel's layers: each placed gauge's frame scaled to its rectangle,
+// the window's background, and the message that carries those a page lacks.
+//
+// The message (GET /layers), all of it little-endian:
+//     uint32   the header's length in bytes
+//     header   JSON, UTF-8:
+//              {"since": "RUN.WINDOW.STAMP",     what to send as since= next time
+//               "revision": R, "window": N, "width": W, "height": H,
+//               "values": "152=45000&331=1",     the variables the window's gauges read, as drawn
+//               "background": {"stamp": S[, "offset": O]},
+//               "layers": [{"key": "gauge00", "stamp": S, "x": X, "y": Y, "width": W, "height": H,
+//                           "part": [X, Y, W, H][, "offset": O]}, ...]}   in drawing order
+//     pixels   each layer carried (those with an offset), at its offset from here: rows top to
+//              bottom, R G B A, A 0 where the compositor leaves the pixel below (black), else 255
+// A layer without an offset is the one the page got with that stamp. X, Y, W, H are its
+// rectangle in the window's pixels, as this request's moves place it; its part is what it holds
+// of that rectangle, in the rectangle's pixels: all of it, save for a rectangle far larger than
+// the window, which holds only what lies in the window there.
+#include "view/panel_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include <boost/json.hpp>
+
+#include "files/text.h"
+#include "panelcfg/panel_compositor.h"
+#include "panelcfg/panel_drawing.h"
+#include "pictures/scaling.h"
+#include "view/module_view.h"
+#include "worker/trace_lines.h"
+
+namespace {
+
+// A layer holds all of its rectangle up to this many times the window's pixels.
+constexpr int64_t WholeLayerWindows = 4;
+
+std::string Rgba(const RgbImage& image) {
+    std::string rgba(static_cast<size_t>(image.width) * image.height * 4, '\0');
+    const uint8_t* from = image.pixels.data();
+    char* to = rgba.data();
+    for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i, from += 3, to += 4) {
+        if (from[0] == 0 && from[1] == 0 && from[2] == 0) continue;
+        to[0] = static_cast<char>(from[0]), to[1] = static_cast<char>(from[1]), to[2] = static_cast<char>(from[2]);
+        to[3] = static_cast<char>(255);
+    }
+    return rgba;
+}
+
+// The part of a rectangle at `rect` that its layer holds (see above).
+GaugeRect PartKept(const GaugeRect& rect, int windowWidth, int windowHeight) {
+    const int64_t most = WholeLayerWindows * std::max<int64_t>(int64_t{windowWidth} * windowHeight, 256 * 256);
+    if (int64_t{rect.width} * rect.height <= most) return {0, 0, rect.width, rect.height};
+    const int left = std::clamp(-rect.x, 0, rect.width), top = std::clamp(-rect.y, 0, rect.height);
+    const int right = std::clamp(windowWidth - rect.x, left, rect.width);
+    const int bottom = std::clamp(windowHeight - rect.y, top, rect.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// "EPOCH.STAMP" of this run and window: the stamp; 0 for anything else.
+uint64_t SinceStamp(const std::string& since, const std::string& epoch) {
+    if (since.size() <= epoch.size() + 1 || since.compare(0, epoch.size(), epoch) != 0 || since[epoch.size()] != '.')
+        return 0;
+    uint64_t stamp = 0;
+    for (size_t i = epoch.size() + 1; i < since.size(); ++i) {
+        if (since[i] < '0' || since[i] > '9' || stamp > UINT64_MAX / 10 - 1) return 0;
+        stamp = stamp * 10 + static_cast<uint64_t>(since[i] - '0');
+    }
+    return stamp;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// Each gauge's layer made anew where its frame, box, size or part changed; the frames scaled on
+// their modules' threads, all at once.
+void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>>& frames) {
+    const WindowLayout& layout = laid.layout;
+    struct Job {
+        std::string key;
+        std::shared_ptr<Layer> layer;
+        const RgbImage* frame;  // none for a box
+        std::string path;       // its module's
+    };
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < layout.gauges.size(); ++i) {
+        const GaugeLayout& gauge = layout.gauges[i];
+        const std::string key = std::to_string(laid.window.number) + " " + Lower(gauge.line.key);
+        auto wanted = std::make_shared<Layer>();
+        if (frames[i]) wanted->source = modules_.at(gauge.path)->frameStamp;
+        else wanted->label = gauge.label;
+        wanted->width = gauge.rect.width;
+        wanted->height = gauge.rect.height;
+        wanted->part = PartKept(gauge.rect, layout.bitmapWidth, layout.bitmapHeight);
+        const auto held = layers_.find(key);
+        if (held != layers_.end()) {
+            const Layer& h = *held->second;
+            if (h.source == wanted->source && h.label == wanted->label && h.width == wanted->width &&
+                h.height == wanted->height && h.part.x == wanted->part.x && h.part.y == wanted->part.y &&
+                h.part.width == wanted->part.width && h.part.height == wanted->part.height)
+                continue;
+        }
+        jobs.push_back({key, std::move(wanted), frames[i] ? &*frames[i] : nullptr, gauge.path});
+    }
+    const auto make = [](Job& job) {
+        Layer& layer = *job.layer;
+        RgbImage part(layer.part.width, layer.part.height);
+        if (job.frame) DrawScaled(part, *job.frame, -layer.part.x, -layer.part.y, layer.width, layer.height);
+        else DrawGaugeBox(part, {-layer.part.x, -layer.part.y, layer.width, layer.height}, layer.label);
+        layer.rgba = Rgba(part);
+    };
+    // One job list per module's thread; boxes here.
+    std::map<ModuleThread*, std::vector<Job*>> byThread;
+    for (Job& job : jobs)
+        if (job.frame) byThread[&modules_.at(job.path)->thread].push_back(&job);
+    for (auto& [thread, list] : byThread)
+        thread->start([&make, list = list] {
+            for (Job* job : list) make(*job);
+        });
+    for (Job& job : jobs)
+        if (!job.frame) make(job);
+    // Every job ended before what one threw goes on: the jobs hold these locals.
+    std::exception_ptr failed;
+    for (auto& [thread, list] : byThread) try {
+            thread->wait();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    if (failed) std::rethrow_exception(failed);
+    for (Job& job : jobs) {
+        job.layer->stamp = ++stamps_;
+        layers_[job.key] = std::move(job.layer);
+    }
+}
+
+// The request's window laid out, its settings applied and its out-of-date frames drawn.
+std::shared_ptr<PanelView::Laid> PanelView::drawnLaid(const PanelRequest& request, double& drawMilliseconds) {
+    if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
+    pollFiles();
+    std::shared_ptr<Laid> laid = layOut(request);
+    applySettings(request.settings, *laid);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::optional<RgbImage>> frames = runGauges(*laid, true);
+    drawMilliseconds = Since(start);
+    if (!laid->layout.bitmap) {
+        std::string why = "the window's bitmap cannot be read";
+        for (const PanelFinding& finding : laid->layout.findings)
+            if (finding.error) why = FormatFinding(options_.cfgPath, finding);
+        throw GaugeFault(why + "; nothing to draw");
+    }
+    makeLayers(*laid, frames);
+    if (!laid->background) {
+        auto background = std::make_shared<Layer>();
+        const std::optional<RgbImage> image = WindowBackground(laid->layout, options_.outside);
+        background->width = image->width;
+        background->height = image->height;
+        background->part = {0, 0, image->width, image->height};
+        background->rgba = Rgba(*image);
+        std::shared_ptr<const Layer>& held = backgrounds_[laid->window.number];
+        if (held && held->width == background->width && held->height == background->height && held->rgba == background->rgba) {
+            laid->background = held;
+        } else {
+            background->stamp = ++stamps_;
+            held = laid->background = std::move(background);
+        }
+    }
+    return laid;
+}
+
+PanelLayers PanelView::layers(const PanelRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    if (request.settings.scale != 1)
+        throw BadRequest("layers are drawn at scale 1; the page enlarges them itself");
+    PanelLayers answer;
+    std::lock_guard lock(mutex_);
+    const std::shared_ptr<Laid> laid = drawnLaid(request, answer.drawMilliseconds);
+    const std::string epoch = epoch_ + "." + std::to_string(laid->window.number);
+    const uint64_t since = SinceStamp(request.since, epoch);
+
+    std::vector<const std::string*> pixels;
+    size_t offset = 0;
+    const auto carried = [&](const Layer& layer, boost::json::object& entry) {
+        entry["stamp"] = layer.stamp;
+        if (layer.stamp <= since) return;
+        entry["offset"] = offset;
+        offset += layer.rgba.size();
+        pixels.push_back(&layer.rgba);
+        ++answer.sent;
+    };
+    boost::json::object header;
+    header["since"] = epoch + "." + std::to_string(stamps_);
+    header["revision"] = revision_;
+    header["window"] = laid->window.number;
+    header["width"] = laid->background->width;
+    header["height"] = laid->background->height;
+    std::set<uint32_t> read;
+    for (const GaugeLayout& gauge : laid->layout.gauges)
+        if (gauge.drawable) {
+            const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            read.insert(outline.variables.begin(), outline.variables.end());
+        }
+    std::string values;
+    for (uint32_t id : read) {
+        const auto value = settings_.values.find(id);
+        values += (values.empty() ? "" : "&") + std::to_string(id) + "=" +
+                  FormatValue(value == settings_.values.end() ? 0.0 : value->second);
+    }
+    header["values"] = values;
+    boost::json::object background;
+    carried(*laid->background, background);
+    header["background"] = std::move(background);
+    boost::json::array list;
+    for (const GaugeLayout& gauge : laid->layout.gauges) {
+        const Layer& layer = *layers_.at(std::to_string(laid->window.number) + " " + Lower(gauge.line.key));
+        boost::json::object entry;
+        entry["key"] = Lower(gauge.line.key);
+        entry["x"] = gauge.rect.x;
+        entry["y"] = gauge.rect.y;
+        entry["width"] = layer.width;
+        entry["height"] = layer.height;
+        entry["part"] = {layer.part.x, layer.part.y, layer.part.width, layer.part.height};
+        carried(layer, entry);
+        list.push_back(std::move(entry));
+    }
+    header["layers"] = std::move(list);
+
+    const std::string json = boost::json::serialize(header);
+    answer.message.reserve(4 + json.size() + offset);
+    for (int shift = 0; shift < 32; shift += 8) answer.message += static_cast<char>((json.size() >> shift) & 0xff);
+    answer.message += json;
+    for (const std::string* rgba : pixels) answer.message += *rgba;
+    answer.milliseconds = Since(start);
+    return answer;
+}
