@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "calling_convention.h"
 
@@ -136,6 +137,13 @@ public:
     template <size_t N>
     ChildrenField(ElementBase* (&)[N]) {
         static_assert(N == 0, "write a children list as ChildrenOf(&child.head, ...), which ends it with its own null entry");
+    }
+    // Nor can a braced list (.children = {&needle.head}).
+    template <typename Child>
+    constexpr ChildrenField(std::initializer_list<Child*>) {
+        static_assert(sizeof(Child) == 0,
+                      "write a children list as ChildrenOf(&child.head, ...), not in braces: ChildrenOf ends it with its "
+                      "own null entry");
     }
     // A list whose end the caller vouches for: test fixtures that build a broken module on purpose.
     static constexpr ChildrenField Unchecked(ElementBase* const* list) {

@@ -174,7 +174,8 @@ private:
             section_ = Section::Other;
             if (const auto meant = NearMissWindowSection(lower))
                 finding(number, "[" + name + "]",
-                        "is no section the simulator reads, so no window is read from it; the nearest it reads is " + *meant,
+                        "[" + name + "] is not a section the simulator reads, so no window is read from it; did you mean " +
+                            *meant + "?",
                         false);
             return;
         }
@@ -269,7 +270,7 @@ private:
         } else if (gaugeKey) {
             readGauge(number, key, value);
         } else if (const auto meant = NearMissGaugeKey(lowerKey)) {
-            finding(number, key, "is no key the simulator reads, so no gauge is placed; the nearest it reads is " + *meant,
+            finding(number, key, key + " is not a key the simulator reads, so no gauge is placed; did you mean " + *meant + "?",
                     false);
         }
     }
@@ -304,7 +305,13 @@ private:
             finding(number, key, counted + "; FILE, X, Y[, W[, H]] expected" + MissingComma(fields));
             return;
         }
-        // Later simulators take a sixth field, a parameter for the gauge; this one does not.
+        // Later simulators take a sixth field, a parameter for the gauge; this one does not. A
+        // comma after the fifth is a slip of its own: an empty sixth field.
+        if (fields.size() == 6 && fields[5].empty()) {
+            finding(number, key, "'" + value + "' ends in a trailing comma after H, an empty sixth field; Flight Simulator 98 "
+                                 "reads FILE, X, Y[, W[, H]] and places no gauge from this line: remove the last comma");
+            return;
+        }
         if (fields.size() > 5) {
             finding(number, key, counted + "; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H after "
                                            "FILE, so it places no gauge (a sixth field is the form of later simulators)");

@@ -81,7 +81,9 @@ public:
         layout_.sizeMm = window_.sizeMm;
         layout_.findings = window_.findings;
         readBitmap();
-        claimEarlierWindows();
+        // A window the simulator never opens places nothing (its own finding says so): what the
+        // opened windows place is no clash for its lines, which are still held to each other.
+        if (window_.opened) claimEarlierWindows();
         for (const GaugeLine& line : window_.gauges) layout_.gauges.push_back(place(line));
         checkBounds();
         checkOverlaps();

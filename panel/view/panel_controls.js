@@ -9,7 +9,8 @@ const fmt = (n) => String(Number(n.toPrecision(6)));
 function buildPicker() {
   $("picker-box").hidden = state.windows.length < 2;
   const picker = $("picker");
-  picker.replaceChildren(...state.windows.map((w) => new Option(w.section + (w.title ? " \u2013 " + w.title : ""), String(w.number))));
+  picker.replaceChildren(...state.windows.map((w) => new Option(w.section + (w.title ? " \u2013 " + w.title : "") +
+    (w.opens ? "" : " (never opened by the simulator)"), String(w.number))));
   picker.value = String(windowNumber);
 }
 

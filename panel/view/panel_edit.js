@@ -83,7 +83,19 @@ function lineAsSaved(g) {
   return template.replace("\u0001x", m.x).replace("\u0001y", m.y).replace("\u0001w", m.w).replace("\u0001h", m.h);
 }
 
+// The windows with unsaved moves, marked in the picker.
+const unsavedWindows = () => [...moves].filter(([, wm]) => wm.size > 0).map(([number]) => number);
+function markPicker() {
+  const unsaved = new Set(unsavedWindows());
+  for (const option of $("picker").options) {
+    const marked = unsaved.has(Number(option.value));
+    option.dataset.unsaved = String(marked);
+    option.textContent = option.textContent.replace(/ \u25cf unsaved moves$/, "") + (marked ? " \u25cf unsaved moves" : "");
+  }
+}
+
 function showLines() {
+  markPicker();
   const list = $("lines");
   list.replaceChildren();
   for (const g of state.gauges) {
@@ -162,7 +174,12 @@ function startDrag(event, key, resizing) {
   dragging = true;
   const onMove = (e) => {
     const du = (e.clientX - x0) / zoom * upp, dv = (e.clientY - y0) / zoom * upp;
-    if (du === 0 && dv === 0) return;
+    if (du === 0 && dv === 0) {
+      // Back where the drag began: as it was then, a move only if it was one before.
+      if (was) windowMoves().set(key, { ...was }); else windowMoves().delete(key);
+      moved(key);
+      return;
+    }
     const m = moveOf(key);
     if (resizing) {
       m.resized = true;
@@ -210,6 +227,9 @@ document.addEventListener("keydown", (event) => {
   if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s") { event.preventDefault(); save(); return; }
   const onGauge = document.activeElement && document.activeElement.dataset && document.activeElement.dataset.gauge;
   if (!onGauge) return;
+  // The gauge with the focus is the one the keys act on (after a switch of windows, an element of
+  // the same key keeps its focus while the selection was dropped).
+  if (selected !== onGauge) select(onGauge);
   const step = event.shiftKey ? 10 : 1;
   const arrows = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
   if (arrows[event.key]) { event.preventDefault(); (event.altKey ? resizeBy : nudge)(...arrows[event.key]); }
@@ -235,28 +255,51 @@ function revert() {
   refreshState();
 }
 
+// Every window's moves, one save each; what was saved and what was not is said window by window.
 async function save() {
-  const list = [...windowMoves()].map(([key, m]) => Object.assign({ key, readText: m.readText, x: m.x, y: m.y }, m.resized ? { w: m.w, h: m.h } : {}));
-  if (!list.length) { saved("Nothing to save: no gauge was moved."); return; }
+  const windows = unsavedWindows().sort((a, b) => (a === windowNumber ? -1 : b === windowNumber ? 1 : a - b));
+  if (!windows.length) { saved("Nothing to save: no gauge was moved."); return; }
   $("save").disabled = true;
   document.body.dataset.saving = "true";
+  const done = [], left = [];
+  let lines = 0, backup = "", path = "";
+  const sectionOf = (number) => { const w = state && state.windows.find((x) => x.number === number); return w ? w.section : "window " + number; };
   try {
-    const response = await fetch("/save", { method: "POST", headers: { "Content-Type": "application/json" },
-                                            body: JSON.stringify({ window: windowNumber, moves: list }) });
-    const answer = await response.json().catch(() => ({ error: response.statusText }));
-    if (!response.ok) { saved("Not saved: " + answer.error, true); return; }
-    windowMoves().clear();
-    saved("Saved " + answer.lines.length + " line" + (answer.lines.length === 1 ? "" : "s") + " to " + answer.path +
-           (answer.backup ? " (the previous file kept as " + answer.backup + ")" : ""));
-    revision = answer.revision;
+    for (const number of windows) {
+      const wm = moves.get(number);
+      const list = [...wm].map(([key, m]) => Object.assign({ key, readText: m.readText, x: m.x, y: m.y }, m.resized ? { w: m.w, h: m.h } : {}));
+      try {
+        const response = await fetch("/save", { method: "POST", headers: { "Content-Type": "application/json" },
+                                                body: JSON.stringify({ window: number, moves: list }) });
+        const answer = await response.json().catch(() => ({ error: response.statusText }));
+        if (!response.ok) { left.push(sectionOf(number) + ": " + answer.error); continue; }
+        wm.clear();
+        done.push(sectionOf(number));
+        lines += answer.lines.length;
+        path = answer.path;
+        if (answer.backup) backup = answer.backup;
+        revision = answer.revision;
+      } catch (error) {
+        left.push(sectionOf(number) + ": the viewer does not answer: " + error.message);
+      }
+    }
+    const savedText = done.length ? "Saved " + lines + " line" + (lines === 1 ? "" : "s") + " of " + done.join(", ") + " to " + path +
+                                    (backup ? " (the previous file kept as " + backup + ")" : "") : "";
+    if (left.length) saved((savedText ? savedText + ". " : "") + "Not saved: " + left.join("; "), true);
+    else saved(savedText);
     changed();
-  } catch (error) {
-    saved("Not saved: the viewer does not answer: " + error.message, true);
   } finally {
     $("save").disabled = false;
     document.body.dataset.saving = "false";
   }
 }
+
+// Leaving the page (reload, close) with moves unsaved asks first.
+window.addEventListener("beforeunload", (event) => {
+  if (!unsavedWindows().length) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
 
 $("save").addEventListener("click", save);
 $("revert").addEventListener("click", revert);

@@ -74,7 +74,8 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         {"reason", JsonText(reason_)},
         {"windows", JsonList(source_.config.windows, [](const PanelWindow& w) {
              return boost::json::object{{"number", w.number}, {"section", JsonText(w.section)},
-                                        {"title", JsonText(w.title)}, {"ident", JsonText(w.ident)}};
+                                        {"title", JsonText(w.title)}, {"ident", JsonText(w.ident)},
+                                        {"opens", w.opened}};  // false: the simulator never opens it
          })},
         {"window", {{"number", laid->window.number},
                     {"section", JsonText(laid->window.section)},

@@ -47,6 +47,10 @@ const LineCase LineCases[] = {
                                            "at most X, Y, W and H after FILE, so it places no gauge (a sixth field is the form "
                                            "of later simulators)", true},
     {"gauge04=Ostlin3, 330, 20, 57, 114, extra", "", "has 6 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H", true},
+    // A comma after H is a slip, not a sixth field of the later form.
+    {"gauge04=Ostlin, 130, 0, 20, 40,", "", "'Ostlin, 130, 0, 20, 40,' ends in a trailing comma after H, an empty sixth "
+                                         "field; Flight Simulator 98 reads FILE, X, Y[, W[, H]] and places no gauge from "
+                                         "this line: remove the last comma", true},
     {"gauge04=Ostlin, 1, 2, 3, 4, 5, 6", "", "has 7 fields; Flight Simulator 98 reads FILE, X, Y[, W[, H]], at most X, Y, W and H", true},
     {"gauge12=Verrack, 1.5, 2", "", "X '1.5' is not a whole number", true},
     {"gauge13=Verrack, 1, y", "", "Y 'y' is not a whole number", true},
@@ -61,10 +65,10 @@ const LineCase LineCases[] = {
     {"left engine gauges", "", "is no KEY=VALUE line", false},
     {"gaugeXY=Verrack, 1, 2", "", "", false},  // not a gauge key: passed over, as other keys are
     // Keys a slip away from a gauge key: the gauge is not placed, and the key it likely meant is named.
-    {"guage03=Verrack, 1, 2", "", "guage03: is no key the simulator reads, so no gauge is placed; the nearest it reads is gauge03", false},
-    {"gauge 02=Verrack, 1, 2", "", "the nearest it reads is gauge02", false},
-    {"Gage_7=Verrack, 1, 2", "", "the nearest it reads is gauge7", false},
-    {"gauges12=Verrack, 1, 2", "", "the nearest it reads is gauge12", false},
+    {"guage03=Verrack, 1, 2", "", "guage03: guage03 is not a key the simulator reads, so no gauge is placed; did you mean gauge03?", false},
+    {"gauge 02=Verrack, 1, 2", "", "gauge 02 is not a key the simulator reads, so no gauge is placed; did you mean gauge02?", false},
+    {"Gage_7=Verrack, 1, 2", "", "did you mean gauge7?", false},
+    {"gauges12=Verrack, 1, 2", "", "did you mean gauge12?", false},
     {"window_size_ratio=1.0", "", "", false},
     {"position=7", "", "", false},
     // size_mm: the window's width in units; one that is none leaves the window in pixels.
@@ -250,15 +254,15 @@ TEST(PanelConfigWindows, TheSimulatorOpensAWindowForEachTitleFromWindow00UpToABr
         // A header a slip away from a window's opens none, and its title has no section.
         {"[Window 00]", "[Window Titles]\nWindow00=Main\n[Window 00]\nfile=panel.bmp\n", "",
          {"2 Window00: the simulator opens this window, but there is no [Window00] section",
-          "3 [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
-          "is [Window00]"}},
+          "3 [Window 00]: warning: [Window 00] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window00]?"}},
         {"other slips", "[Widow01]\n[window_2]\n[Windows03]\n[Window Title]\n[Windows]\n[Window]\n[Default View]\n", "",
-         {"1 [Widow01]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads is "
-          "[Window01]",
-          "2 [window_2]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
-          "is [Window02]",
-          "3 [Windows03]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
-          "is [Window03]"}},
+         {"1 [Widow01]: warning: [Widow01] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window01]?",
+          "2 [window_2]: warning: [window_2] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window02]?",
+          "3 [Windows03]: warning: [Windows03] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window03]?"}},
     };
     for (const OpeningCase& c : cases) {
         SCOPED_TRACE(c.name);

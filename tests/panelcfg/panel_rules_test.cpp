@@ -232,14 +232,24 @@ TEST(PanelWindows, EachTitleOpensAWindowAndWhatTheSimulatorWouldNotOpenIsReporte
          false},
         {"[Window 00]", "[Window Titles]\nWindow00=Main\n[Window 00]\nfile=panel.bmp\n", "-o", 1,
          {":2: Window00: the simulator opens this window, but there is no [Window00] section",
-          ":3: [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
-          "is [Window00]",
+          ":3: [Window 00]: warning: [Window 00] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window00]?",
           "not written: no window to draw"},
          false},
         {"[Window 00] alone", "[Window 00]\nfile=panel.bmp\n", "-o", 1,
-         {":1: [Window 00]: warning: is no section the simulator reads, so no window is read from it; the nearest it reads "
-          "is [Window00]",
+         {":1: [Window 00]: warning: [Window 00] is not a section the simulator reads, so no window is read from it; "
+          "did you mean [Window00]?",
           "no [WindowNN] section; nothing to draw"},
+         false},
+        // What a window the simulator never opens places is no clash with an opened window's.
+        {"one module in an opened window and in two never opened",
+         "[Window Titles]\nWindow00=Main\nWindow02=GPS\n[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 0, 0, 21\n"
+         "[Window01]\nfile=panel.bmp\ngauge00=Ostlin, 0, 0, 21\n[Window02]\nfile=panel.bmp\ngauge00=Ostlin, 0, 0, 21\n",
+         "--check", 0,
+         {":7: [Window01]: warning: Window01 is not listed in [Window Titles] (line 1)",
+          ":10: [Window02]: warning: its title Window02 (line 3) comes after a break",
+          ": Window00: 1 gauge, 0 errors, 0 warnings", ": Window01: 1 gauge, 0 errors, 1 warning",
+          ": Window02: 1 gauge, 0 errors, 1 warning"},
          false},
         {"a sixth field", "[Window00]\nfile=panel.bmp\ngauge00=Ostlin, 1, 2, 21, 42, extra\n[Window Titles]\nWindow00=Main\n",
          "--check", 1,
@@ -282,8 +292,8 @@ TEST(PanelCheck, OneWindowsCheckReportsItsLinesAloneAndTheFilesOwn) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, sim.cfg + ":10: [Default View: section header without its closing ']'\n" +
                            sim.cfg + ":8: gauge01: X '1.5' is not a whole number\n" +
-                           sim.cfg + ":9: guage02: warning: is no key the simulator reads, so no gauge is placed; "
-                                     "the nearest it reads is gauge02\n" +
+                           sim.cfg + ":9: guage02: warning: guage02 is not a key the simulator reads, so no gauge is "
+                                     "placed; did you mean gauge02?\n" +
                            sim.cfg + ": outside the windows: 1 error, 0 warnings\n" +
                            sim.cfg + ": Window01: 1 gauge, 1 error, 1 warning\n");
 }

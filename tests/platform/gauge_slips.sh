@@ -117,6 +117,7 @@ while IFS='|' read -r name folder file edit message; do
     [[ $out == *"$folder/$file"* && $out == *"$message"* ]] || fail "$name: no \"$message\" naming $folder/$file in: $out"
 done <<CASES
 children list without its end|slipa|gauge.cpp|s/constinit auto FaceChildren = ChildrenOf(&Needle.head);/constinit ElementBase* FaceChildren[] = {\&Needle.head};/|write a children list as ChildrenOf(&child.head, ...), which ends it with its own null entry
+children list in braces|slipa|gauge.cpp|s/\.children = FaceChildren/.children = {\&Needle.head}/|write a children list as ChildrenOf(&child.head, ...), not in braces
 name too long in the record|slipb|gauge.cpp|s/(GAUGE_NAME, GaugeDefaultSize)/("$name80", GaugeDefaultSize)/|a gauge's name is GaugeNameLimit (31) characters at most: shorten it
 a lamp state without its image|slipb|lamps.h|s#^    RedLit = 3, .*#    RedLit = 3,\n    BlueLit = 4,#|each state is an image of the set: raise IMAGE_SET's count in CMakeLists.txt to LampStateCount
 an image without its lamp state|slipb|lamps.h|/^    RedLit = 3,/d|an image of the set is no state: lower IMAGE_SET's count in CMakeLists.txt to LampStateCount

@@ -84,7 +84,8 @@ async function feedTo(viewer) {
   return { port, send, close: () => socket.close() };
 }
 
-// The memory the viewer's processes hold (the launcher, Wine and panelsim.exe, its workers), in KB.
+// The memory the viewer holds, in KB: its launcher and panelsim.exe under Wine, where the feed is
+// read and kept (its workers, which Wine starts apart from it, draw the gauges and hold no datagram).
 function treeKilobytes(root) {
   const parents = new Map();
   for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {

@@ -318,6 +318,61 @@ async function rebuiltModule(browser) {
   await page.close();
 }
 
+// Moves across windows, in a panel of its own: a drag back to where it began is no move, the
+// picker marks a window with unsaved moves, Save writes every window's, and leaving the page with
+// moves unsaved asks first.
+async function everyWindowsMoves(browser) {
+  const folder = join(scratch, "Aircraft", "Edit", "Panel");
+  mkdirSync(folder, { recursive: true });
+  copyFileSync(bitmap, join(folder, "panel.bmp"));
+  const file = join(folder, "panel.cfg");
+  writeFileSync(file, original);
+  const viewer = await startViewer(["Aircraft/Edit/Panel/panel.cfg", ...values]);
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.setViewport({ width: 1400, height: 760 });
+  await page.goto(viewer.url);
+  await settled(page);
+
+  const box = await boxOf(page, "gauge00");
+  await page.mouse.move(box.x + 20, box.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 45, box.y + 35, { steps: 4 });
+  await page.mouse.move(box.x + 20, box.y + 20, { steps: 4 });
+  await page.mouse.up();
+  await settled(page);
+  check((await lineOf(page, "gauge00")) === "gauge00=Verrack, 30, 66" &&
+        !(await page.$eval('[data-gauge="gauge00"]', (el) => el.classList.contains("moved"))),
+        "a drag back to the pixel it began at leaves no move: " + (await lineOf(page, "gauge00")));
+
+  await page.focus('[data-gauge="gauge00"]');
+  await page.keyboard.press("ArrowRight");
+  await page.select("#picker", "1");
+  await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 1, 5000);
+  await settled(page);
+  const marks = await page.$$eval("#picker option", (options) => options.map((o) => o.dataset.unsaved));
+  check(marks.join(" ") === "true false", "the picker marks the window left with an unsaved move: " + marks.join(" "));
+  // The element of the same key kept its focus across the switch: the arrow keys move it here.
+  check((await page.evaluate(() => document.activeElement.dataset.gauge)) === "gauge00", "gauge00 keeps the focus");
+  await page.keyboard.press("ArrowDown");
+  const status = await save(page);
+  const both = replaced(replaced(original, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 31, 66"),
+                        "gauge00=Ostlin, 10, 10", "gauge00=Ostlin, 10, 11");
+  check(/^Saved 2 lines of Window01, Window00 to /.test(status) && readFileSync(file, "latin1") === both,
+        "Save writes the moves of every window, the one on screen and the one left: " + status);
+
+  await page.focus('[data-gauge="gauge00"]');
+  await page.keyboard.press("ArrowDown");
+  const asking = new Promise((resolve) => page.once("dialog", async (dialog) => { await dialog.dismiss(); resolve(dialog.type()); }));
+  await page.close({ runBeforeUnload: true });
+  const asked = await Promise.race([asking, new Promise((resolve) => setTimeout(() => resolve(null), 5000))]);
+  check(asked === "beforeunload", "leaving the page with a move unsaved asks first (" + asked + ")");
+  check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
+  await stopViewer(viewer);
+  await page.close();
+}
+
 // A window as large as a real aircraft's main panel, 1280 x 960, with 30 gauges: 29 copies of
 // Verrack (each reads 152) and one Ostlin (the one gauge reading 349), on a bitmap of bands of
 // colour with a band of pure black.
@@ -437,8 +492,28 @@ async function realPanel(browser) {
   await page.close();
 }
 
+// A window [Window Titles] does not list: the picker marks it as one the simulator never opens.
+async function unopenedWindow(browser) {
+  const closed = join(scratch, "Aircraft", "Closed", "Panel");
+  mkdirSync(closed, { recursive: true });
+  copyFileSync(bitmap, join(closed, "panel.bmp"));
+  writeFileSync(join(closed, "panel.cfg"), ["[Window Titles]", "Window00=Main", "[Window00]", "file=panel.bmp",
+                                            "[Window01]", "file=panel.bmp", ""].join("\r\n"));
+  const viewer = await startViewer(["Aircraft/Closed/Panel/panel.cfg"]);
+  const page = await browser.newPage();
+  await page.goto(viewer.url);
+  await settled(page);
+  const names = await page.$$eval("#picker option", (options) => options.map((o) => o.textContent));
+  check(names.length === 2 && !names[0].includes("never opened") && names[1].includes("never opened by the simulator"),
+        "the picker marks the window the simulator never opens: " + names.join(" | "));
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
+  await unopenedWindow(browser);
   await livePanel(browser);
+  await everyWindowsMoves(browser);
   await realPanel(browser);
   await rebuiltModule(browser);
 });

@@ -145,7 +145,7 @@ TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
              R"({"id":349,"value":"0","gauges":["gauge01"]})",
              R"("failureCodes":[1],"failures":[])",
              R"({"line":10,"key":"gauge03","text":"no Nowhere.gau in)",
-             R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":""},{"number":1,)",
+             R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":"","opens":true},{"number":1,)",
          })
         EXPECT_TRUE(Has(state, part)) << part << "\nnot in " << state;
     // The other window, and the window as it will be once a move is saved.
@@ -628,6 +628,8 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
     const std::string other = Get(port, "/state.json?window=1").body;
     EXPECT_TRUE(Has(other, R"({"line":12,"key":"[Window01]","text":"Window01 is not listed in [Window Titles] (line 1))"))
         << other;
+    // The window list marks the one the simulator never opens, for the picker.
+    EXPECT_TRUE(Has(state, R"({"number":1,"section":"Window01","title":"","ident":"","opens":false}])")) << state;
     const std::string sky = Get(port, "/frame.png").body;
     EXPECT_TRUE(SamePicture(sky, Panel({"--outside", "sky"}))) << "differs from panelsim panel --outside sky";
     EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
