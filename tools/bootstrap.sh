@@ -27,6 +27,7 @@ have clang++ || need+=(clang)
 pkg_installed libclang-rt-14-dev || need+=(libclang-rt-14-dev)  # the sanitizers' run-times, only recommended by clang
 [ -f /usr/lib/gcc/x86_64-linux-gnu/12/32/libstdc++.so ] && [ -e /usr/include/asm ] || need+=(g++-multilib)
 have chromium || need+=(chromium)
+have firefox-esr || need+=(firefox-esr)  # the browser tests run in Firefox too
 have node || need+=(nodejs)
 have npm || need+=(npm)
 

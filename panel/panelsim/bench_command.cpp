@@ -26,9 +26,8 @@
 
 namespace {
 
-const char* const BenchHelp =
-    "usage: panelsim bench [MODULE.gau]...\n"
-    "\n"
+const CommandHelp BenchHelp{
+    "how long frames, value routines and the commands take",
     "Times each module (by default every .gau beside panelsim.exe, by name) and prints:\n"
     "  frame     µs per onUpdate + onDraw, anti-aliased needle\n"
     "  nearest   µs per onUpdate + onDraw, nearest-neighbour needle (gauges with a needle)\n"
@@ -40,7 +39,7 @@ const char* const BenchHelp =
     "server time on a 1280 x 960 window of 30 gauges (copies of the first module, and one of\n"
     "the second): per change of a variable all of them read, of one only one reads, per drag step.\n"
     "Each figure is the median of 9 rounds; ratios give the lowest and highest round beside it.\n"
-    "Frames and value routines run in this process: the figures are the routines' own cost.\n";
+    "Frames and value routines run in this process: the figures are the routines' own cost.\n"};
 
 constexpr int Rounds = 9;
 

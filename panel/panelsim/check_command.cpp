@@ -14,9 +14,8 @@
 
 namespace {
 
-const char* const CheckHelp =
-    "usage: panelsim check MODULE.gau... [--variables FILE]\n"
-    "\n"
+const CommandHelp CheckHelp{
+    "module files checked as bytes, never loaded: each finding on a line",
     "Checks each module file as bytes, never loading it: its PE headers, exports, version\n"
     "resource, bitmaps and the records reached from Linkage. Prints each finding on a line of its\n"
     "own naming the file, the record and the field, then one summary line per file.\n"
@@ -25,11 +24,8 @@ const char* const CheckHelp =
     "Modules given together are warned of when they ask for the same image base (Windows moves\n"
     "all but the first that a panel loads) and when a bitmap of one is byte for byte a bitmap of\n"
     "another (a face or needle copied from another gauge): each of the two is warned, naming the\n"
-    "other, and a module warned of is not called clean.\n"
-    "\n"
-    "  --variables FILE   the table of variables (docs/variables.txt, dist/variables.txt)\n"
-    "\n"
-    "Exit status: 0 every module is clean, 1 a module has findings or cannot be read.\n";
+    "other, and a module warned of is not called clean.\n",
+    "Exit status: 0 every module is clean, 1 a module has findings or cannot be read.\n"};
 
 // The table named, else variables.txt beside the module when it is there; nullopt for none.
 std::optional<VariableTable> TableFor(const std::string& named, const std::string& module) {
@@ -111,6 +107,8 @@ void DeclareCheckCommand(CommandLine& line) {
     auto variables = std::make_shared<std::string>();
     Command& check = line.add("check", CheckHelp,
                               [modules, variables](CommandContext& context) { return Check(*modules, *variables, context); });
-    Value(check, "--variables", *variables, "FILE, the table of the gauges' variables (default: variables.txt beside the module)");
+    Value(check, "--variables", *variables, "FILE",
+          "the table of the gauges' variables (docs/variables.txt, dist/variables.txt; default: variables.txt "
+          "beside the module)");
     Positionals(check, "MODULE.gau", *modules, "module", true);
 }

@@ -2,7 +2,9 @@
 // "panelsim COMMAND: problem", exit 2 for the command line, 1 for the work, 130 for Ctrl-C.
 #include "panelsim/command_line.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "panelsim/panelsim.h"
 #include "panelsim/run_control.h"
@@ -53,7 +55,8 @@ void ReadWords(Command& command, const std::vector<std::string>& words) {
             else positional.texts->push_back(word);
             continue;
         }
-        const size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+        // '=' gives the value on long and short options alike: "--scale=2", "-o=out.png".
+        const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         Option* option = command.find(name);
         if (!option || IsPositional(*option)) throw UsageError("unknown option '" + name + "'");
@@ -67,43 +70,99 @@ void ReadWords(Command& command, const std::vector<std::string>& words) {
         std::string value;
         if (equals != std::string::npos) {
             value = word.substr(equals + 1);
-            if (value.empty()) throw UsageError(name + " needs a value (" + option->what + ")");
         } else {
-            const bool valueFollows = i + 1 < words.size() && words[i + 1] != "--" &&
-                                      !(LooksLikeOption(words[i + 1]) &&
-                                        command.find(words[i + 1].substr(0, words[i + 1].find('='))));
-            if (!valueFollows) throw UsageError(name + " needs a value (" + option->what + ")");
+            // A word that reads as an option is never a value: "-o --help" is -o without its file
+            // (rather than a file named --help, or help in place of the command that was meant).
+            if (i + 1 >= words.size()) throw UsageError(name + " needs a value (" + option->value + ")");
+            const std::string& next = words[i + 1];
+            if (next == "--" || LooksLikeOption(next))
+                throw UsageError(name + " needs a value (" + option->value + "), not the option '" + next +
+                                 "'; a value beginning with '-' is written " + name + "=" + next);
             value = words[++i];
         }
+        // "--scale=" and "--scale ''" alike: no command is handed an empty value.
+        if (value.empty()) throw UsageError(name + ": the value is empty (" + option->value + ")");
         if (option->kind == Option::One) *option->text = value;
         else option->texts->push_back(value);
     }
     for (const auto& option : command.options()) {
         if (!option->required || option->count > 0) continue;
         if (IsPositional(*option)) throw UsageError("no " + option->what + " given");
-        throw UsageError(option->name + " is required (" + option->what + ")");
+        throw UsageError(option->name + " is required (" + option->name + " " + option->value + ")");
     }
 }
 
-// A help text's first paragraph without "usage: panelsim ", its lines indented for the list of
-// commands.
-std::string UsageLine(const std::string& name, const std::string& help) {
-    const std::string lead = "usage: panelsim " + name + " ";
-    std::string first = help.substr(0, help.find("\n\n"));
-    std::string line = name + std::string(name.size() < 5 ? 5 - name.size() : 0, ' ') + " ";
-    size_t at = first.rfind(lead, 0) == 0 ? lead.size() : 0;
-    for (bool firstLine = true; at < first.size(); firstLine = false) {
-        size_t end = first.find('\n', at);
-        if (end == std::string::npos) end = first.size();
-        size_t from = at;
-        if (!firstLine) {
-            while (from < end && first[from] == ' ') ++from;
-            line += "\n          ";
-        }
-        line += first.substr(from, end - from);
+constexpr size_t HelpWidth = 100;
+
+// `text` in lines of at most HelpWidth, the first after `lead`, the others indented by `indent`
+// (by default, to the lead's width).
+std::string Wrapped(const std::string& lead, const std::string& text, size_t indentWidth = std::string::npos) {
+    const std::string indent(indentWidth == std::string::npos ? lead.size() : indentWidth, ' ');
+    std::string out = lead, line;
+    size_t at = 0;
+    bool first = true;
+    auto flush = [&] {
+        out += (first ? "" : "\n" + indent) + line;
+        first = false;
+        line.clear();
+    };
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        const size_t start = first ? lead.size() : indent.size();
+        if (!line.empty() && start + line.size() + 1 + word.size() > HelpWidth) flush();
+        line += (line.empty() ? "" : " ") + word;
         at = end + 1;
     }
-    return line;
+    if (!line.empty() || first) flush();
+    return out + "\n";
+}
+
+// "[--scale N]", "-o OUT.png", "[--set VAR=VALUE]...", "MODULE.gau...", "[--check]".
+std::string UsageWord(const Option& option) {
+    switch (option.kind) {
+    case Option::Word: return option.name;
+    case Option::Words: return option.required ? option.name + "..." : "[" + option.name + "]...";
+    case Option::Switch: return "[" + option.name + "]";
+    case Option::Many: return "[" + option.name + " " + option.value + "]...";
+    case Option::One: break;
+    }
+    const std::string given = option.name + " " + option.value;
+    return option.required ? given : "[" + given + "]";
+}
+
+// The usage line: the positional words first, then the options in their declared order.
+std::string GeneratedUsage(const std::string& name, Command& command) {
+    std::string words;
+    for (bool positionals : {true, false})
+        for (const auto& option : command.options())
+            if (IsPositional(*option) == positionals) {
+                std::string word = UsageWord(*option);
+                std::replace(word.begin(), word.end(), ' ', '\x01');  // one item is never broken
+                words += (words.empty() ? "" : " ") + word;
+            }
+    std::string usage = Wrapped("usage: panelsim " + name + " ", words);
+    std::replace(usage.begin(), usage.end(), '\x01', ' ');
+    return usage;
+}
+
+// One row per option: "  --scale N        enlarge each pixel ...", the texts in one column; an
+// option wider than the column has its text two spaces after it.
+std::string OptionRows(Command& command) {
+    constexpr size_t Column = 20;  // the widest option that sets the column
+    std::vector<std::pair<std::string, std::string>> rows;
+    size_t width = 0;
+    for (const auto& option : command.options()) {
+        if (IsPositional(*option)) continue;
+        const std::string left = option->name + (option->value.empty() ? "" : " " + option->value);
+        rows.emplace_back(left, option->what);
+        if (left.size() <= Column) width = std::max(width, left.size());
+    }
+    std::string text;
+    for (const auto& [left, what] : rows)
+        text += Wrapped("  " + left + std::string(left.size() < width ? width + 2 - left.size() : 2, ' '), what, width + 4);
+    return text;
 }
 
 }  // namespace
@@ -121,16 +180,30 @@ Option* Command::find(const std::string& name) {
     return nullptr;
 }
 
-Command& CommandLine::add(const std::string& name, const char* help, CommandRun run) {
-    commands_[name] = Entry{help, std::move(run), std::make_unique<Command>()};
+Command& CommandLine::add(const std::string& name, CommandHelp help, CommandRun run) {
+    commands_[name] = Entry{std::move(help), std::move(run), std::make_unique<Command>()};
     order_.push_back(name);
     return *commands_[name].command;
 }
 
+std::string CommandLine::help(const std::string& name) const {
+    const Entry& entry = commands_.at(name);
+    std::string text = entry.help.usage.empty() ? GeneratedUsage(name, *entry.command) : entry.help.usage;
+    text += "\n" + entry.help.about;
+    const std::string rows = OptionRows(*entry.command);
+    if (!rows.empty()) text += "\n" + rows;
+    if (!entry.help.notes.empty()) text += "\n" + entry.help.notes;
+    return text;
+}
+
 std::string CommandLine::usage() const {
     std::string text = "usage: panelsim COMMAND [ARGUMENT]...\n\n";
-    for (const std::string& name : order_) text += "  " + UsageLine(name, commands_.at(name).help) + "\n";
-    text += "\npanelsim COMMAND --help tells more about each; panelsim --version gives the version.\n";
+    size_t width = 0;
+    for (const std::string& name : order_) width = std::max(width, name.size());
+    for (const std::string& name : order_)
+        text += Wrapped("  " + name + std::string(width + 2 - name.size(), ' '), commands_.at(name).help.summary);
+    text += "\npanelsim help COMMAND (or panelsim COMMAND --help) tells more about each; panelsim --version gives\n"
+            "the version.\n";
     return text;
 }
 
@@ -140,8 +213,20 @@ int CommandLine::run(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     const std::string& first = args[0];
-    if (first == "--help" || first == "-h" || first == "help") {
+    if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
         out << usage();
+        return 0;
+    }
+    if (first == "help") {
+        if (args.size() > 2) {
+            err << "panelsim help: one command at a time (see panelsim --help)\n";
+            return 2;
+        }
+        if (!commands_.count(args[1])) {
+            err << "panelsim help: unknown command '" << args[1] << "' (see panelsim --help)\n";
+            return 2;
+        }
+        out << help(args[1]);
         return 0;
     }
     if (first == "--version") {
@@ -169,12 +254,17 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
         return code;
     };
     try {
-        for (const std::string& word : words) {
+        // --help anywhere among the options, unless it stands where a value is due ("-o --help"),
+        // which ReadWords refuses.
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::string& word = words[i];
             if (word == "--") break;
             if (word == "--help" || word == "-h") {
-                context.out << entry.help;
+                context.out << help(name);
                 return 0;
             }
+            const Option* option = entry.command->find(word);
+            if (option && (option->kind == Option::One || option->kind == Option::Many)) ++i;
         }
         try {
             ReadWords(*entry.command, words);
@@ -196,33 +286,35 @@ int CommandLine::runCommand(const std::string& name, Entry& entry, const std::ve
     }
 }
 
-Option* Value(Command& command, const std::string& name, std::string& into, const std::string& what) {
-    Option option{name, what, Option::One};
+Option* Value(Command& command, const std::string& name, std::string& into, const std::string& value,
+              const std::string& what) {
+    Option option{name, value, what, Option::One};
     option.text = &into;
     return command.add(std::move(option));
 }
 
-Option* Values(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& what) {
-    Option option{name, what, Option::Many};
+Option* Values(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& value,
+               const std::string& what) {
+    Option option{name, value, what, Option::Many};
     option.texts = &into;
     return command.add(std::move(option));
 }
 
 void Flag(Command& command, const std::string& name, bool& into, const std::string& what) {
-    Option option{name, what, Option::Switch};
+    Option option{name, "", what, Option::Switch};
     option.on = &into;
     command.add(std::move(option));
 }
 
 void Positional(Command& command, const std::string& name, std::string& into, const std::string& missing) {
-    Option option{name, missing, Option::Word, true};
+    Option option{name, "", missing, Option::Word, true};
     option.text = &into;
     command.add(std::move(option));
 }
 
 void Positionals(Command& command, const std::string& name, std::vector<std::string>& into, const std::string& missing,
                  bool required) {
-    Option option{name, missing, Option::Words, required};
+    Option option{name, "", missing, Option::Words, required};
     option.texts = &into;
     command.add(std::move(option));
 }

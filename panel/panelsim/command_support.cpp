@@ -25,8 +25,11 @@ std::string FullPath(const std::string& path) {
 }  // namespace
 
 void DeclareGaugeOptions(Command& command, GaugeWords& words) {
-    Values(command, "--set", words.sets, "VAR=VALUE");
-    Values(command, "--fail", words.fails, "a failure code, 1 or more");
+    Values(command, "--set", words.sets, "VAR=VALUE",
+           "simulator variable VAR (a number) reads VALUE: a decimal number, nan, inf or -inf; variables not set "
+           "read 0 (repeatable)");
+    Values(command, "--fail", words.fails, "CODE",
+           "failure CODE, 1 or more, is active: elements whose failure lists name it react (repeatable)");
 }
 
 OutsideView ReadOutsideView(const std::string& word) {

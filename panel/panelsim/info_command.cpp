@@ -3,12 +3,11 @@
 
 namespace {
 
-const char* const InfoHelp =
-    "usage: panelsim info MODULE.gau\n"
-    "\n"
+const CommandHelp InfoHelp{
+    "what the module holds: version, gauges, elements, variables, bitmaps",
     "Lists what the module holds: its version resource, its gauges (name, interface version,\n"
     "default size), each gauge's element tree with scale tables, sources and failure lists, the\n"
-    "module-level variables and mouse areas its onInstall hands the panel, and its bitmaps.\n";
+    "module-level variables and mouse areas its onInstall hands the panel, and its bitmaps.\n"};
 
 int Info(const std::string& module, CommandContext& context) {
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(module);

@@ -10,11 +10,8 @@
 
 namespace {
 
-const char* const PanelHelp =
-    "usage: panelsim panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                      [--fail CODE]... [--scale N] [--outside checker|sky|black] [-o OUT.png]\n"
-    "                      [--check]\n"
-    "\n"
+const CommandHelp PanelHelp{
+    "an aircraft's panel.cfg read as the simulator reads it: a window drawn, its lines checked",
     "Reads an aircraft's panel.cfg as Flight Simulator 98 does (following [fltsim] alias=), finds\n"
     "each gaugeNN line's FILE.gau and draws the window's bitmap with every gauge at its X, Y,\n"
     "W[, H] in the window's size_mm units (pixels without size_mm; without W, the gauge's default\n"
@@ -22,23 +19,9 @@ const char* const PanelHelp =
     "is an outlined box labelled FILE!NAME. Pure black in the window's bitmap is see-through in\n"
     "the simulator, which shows the view outside there: the picture shows it as --outside says.\n"
     "Each problem is a line PANEL.CFG:LINE: KEY: problem.\n"
-    "The picture is written whenever the window's bitmap can be read, and never without it.\n"
-    "\n"
-    "  --window N|IDENT  the window: its number, ident, section name or title (default: the\n"
-    "                    first); --check reports its lines alone, and without it every window\n"
-    "  --gauges DIR      look for gauge files here first (repeatable); then in the simulator's\n"
-    "                    Gauges folder three levels above panel.cfg (one found only beside\n"
-    "                    panel.cfg is an error: only later simulators look there)\n"
-    "  --set VAR=VALUE   simulator variable VAR reads VALUE (any number, nan, inf, -inf)\n"
-    "  --fail CODE       failure CODE is active\n"
-    "  --scale N         enlarge each pixel of the picture to N x N (1 to 16; default 1)\n"
-    "  --outside VIEW    what shows through the bitmap's see-through black: checker (a light\n"
-    "                    checkerboard, the default), sky, or black (the bitmap as it is)\n"
-    "  -o OUT.png        the picture to write (- for standard output); its findings go to stderr\n"
-    "  --check           print the findings on stdout, and no picture unless -o is given\n"
-    "\n"
+    "The picture is written whenever the window's bitmap can be read, and never without it.\n",
     "Exit status: 0 drawn, with warnings at most; 1 a finding that keeps a gauge (or the\n"
-    "window) off the panel, or an unreadable panel.cfg; 2 a wrong command line.\n";
+    "window) off the panel, or an unreadable panel.cfg; 2 a wrong command line.\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct PanelWords {
@@ -153,11 +136,18 @@ void DeclarePanelCommand(CommandLine& line) {
     auto words = std::make_shared<PanelWords>();
     Command& panel = line.add("panel", PanelHelp, [words](CommandContext& context) { return RunPanel(*words, context); });
     Positional(panel, "PANEL.CFG", words->cfg, "panel.cfg");
-    Value(panel, "--window", words->window, "N or IDENT, the window to draw");
-    Values(panel, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
+    Value(panel, "--window", words->window, "N|IDENT",
+          "the window: its number, ident, section name or title (default: the first); --check reports its "
+          "lines alone, and without it every window");
+    Values(panel, "--gauges", words->gaugeDirs, "DIR",
+           "look for gauge files here first (repeatable); then in the simulator's Gauges folder three levels "
+           "above panel.cfg (one found only beside panel.cfg is an error: only later simulators look there)");
     DeclareGaugeOptions(panel, words->gauge);
-    Value(panel, "--scale", words->scale, "N, 1 to 16");
-    Value(panel, "--outside", words->outside, "checker, sky or black");
-    words->outputOption = Value(panel, "-o", words->output, "OUT.png, or - for standard output");
-    Flag(panel, "--check", words->check, "print the findings only");
+    Value(panel, "--scale", words->scale, "N", "enlarge each pixel of the picture to N x N (1 to 16; default 1)");
+    Value(panel, "--outside", words->outside, "checker|sky|black",
+          "what shows through the bitmap's see-through black: checker (a light checkerboard, the default), "
+          "sky, or black (the bitmap as it is)");
+    words->outputOption = Value(panel, "-o", words->output, "OUT.png",
+                                "the picture to write (- for standard output); its findings go to stderr");
+    Flag(panel, "--check", words->check, "print the findings on stdout, and no picture unless -o is given");
 }

@@ -5,17 +5,10 @@
 
 namespace {
 
-const char* const ShowHelp =
-    "usage: panelsim show MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png\n"
-    "\n"
+const CommandHelp ShowHelp{
+    "one frame of the gauge, as a PNG",
     "Loads the module, installs and initializes its gauge, runs one update and draws one frame,\n"
-    "written as a 24-bit PNG the size of the gauge's background bitmap (times N with --scale).\n"
-    "\n"
-    "  --set VAR=VALUE  simulator variable VAR (a number) reads VALUE: a decimal number, nan, inf\n"
-    "                   or -inf; variables not set read 0\n"
-    "  --fail CODE      failure CODE is active (elements whose failure lists name it react)\n"
-    "  --scale N        enlarge each pixel to N x N (1 to 16; default 1)\n"
-    "  -o OUT.png       the picture to write, whole or not at all; - writes it to standard output\n";
+    "written as a 24-bit PNG the size of the gauge's background bitmap (times N with --scale).\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct ShowWords {
@@ -57,6 +50,6 @@ void DeclareShowCommand(CommandLine& line) {
     Command& show = line.add("show", ShowHelp, [words](CommandContext& context) { return Show(*words, context); });
     Positional(show, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(show, words->gauge);
-    Value(show, "--scale", words->scale, "N, 1 to 16");
-    Required(Value(show, "-o", words->output, "OUT.png, or - for standard output"));
+    Value(show, "--scale", words->scale, "N", "enlarge each pixel to N x N (1 to 16; default 1)");
+    Required(Value(show, "-o", words->output, "OUT.png", "the picture to write, whole or not at all; - writes it to standard output"));
 }

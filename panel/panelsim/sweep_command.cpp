@@ -20,23 +20,11 @@
 
 namespace {
 
-const char* const SweepHelp =
-    "usage: panelsim sweep MODULE.gau --var VAR --from A --to B --steps K [--set VAR=VALUE]...\n"
-    "                      [--fail CODE]... [--script FILE] [--scale N] -o SHEET.png [--plot PLOT.svg]\n"
-    "\n"
+const CommandHelp SweepHelp{
+    "one variable swept over a range: a contact sheet of frames, and a plot",
     "Installs the gauge once, then for k = 0 .. K-1 sets VAR to A + (B - A) k / (K - 1), runs one\n"
-    "update and draws a frame. The frames go on a contact sheet, each labelled VAR=VALUE.\n"
-    "\n"
-    "  --var VAR        the variable swept\n"
-    "  --from A, --to B the range, ends included (finite numbers)\n"
-    "  --steps K        frames, 1 to 400 (one frame shows A)\n"
-    "  --script FILE    other variables over the sweep: line 'K VAR=VALUE...' applies before frame K\n"
-    "  --plot PLOT.svg  also plot each value routine's result against VAR; where an image set's\n"
-    "                   result changes between two frames, the change is found through the module\n"
-    "                   and marked with its value\n"
-    "  --set, --fail, --scale, -o  as for show (- writes the sheet, or the plot, to standard output)\n"
-    "\n"
-    "A sheet larger than 8192 x 8192 pixels, scale included, is refused before any frame is drawn.\n";
+    "update and draws a frame. The frames go on a contact sheet, each labelled VAR=VALUE.\n",
+    "A sheet larger than 8192 x 8192 pixels, scale included, is refused before any frame is drawn.\n"};
 
 constexpr double MaxSheetPixels = 8192.0 * 8192.0;
 
@@ -238,12 +226,16 @@ void DeclareSweepCommand(CommandLine& line) {
     Command& sweep = line.add("sweep", SweepHelp, [words](CommandContext& context) { return Sweep(*words, context); });
     Positional(sweep, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(sweep, words->gauge);
-    Required(Value(sweep, "--var", words->var, "VAR, a variable number"));
-    Required(Value(sweep, "--from", words->from, "A, a finite number"));
-    Required(Value(sweep, "--to", words->to, "B, a finite number"));
-    Required(Value(sweep, "--steps", words->steps, "K, 1 to 400"));
-    words->scriptOption = Value(sweep, "--script", words->script, "a script file");
-    Value(sweep, "--scale", words->scale, "N, 1 to 16");
-    Required(Value(sweep, "-o", words->sheet, "SHEET.png, or - for standard output"));
-    words->plotOption = Value(sweep, "--plot", words->plot, "PLOT.svg, or - for standard output");
+    Required(Value(sweep, "--var", words->var, "VAR", "the variable swept, by number"));
+    Required(Value(sweep, "--from", words->from, "A", "the first value, a finite number"));
+    Required(Value(sweep, "--to", words->to, "B", "the last value, a finite number (the ends are included)"));
+    Required(Value(sweep, "--steps", words->steps, "K", "frames, 1 to 400 (one frame shows A)"));
+    words->scriptOption = Value(sweep, "--script", words->script, "FILE",
+                                "other variables over the sweep: line 'K VAR=VALUE...' applies before frame K");
+    Value(sweep, "--scale", words->scale, "N", "enlarge each pixel of every frame to N x N (1 to 16; default 1)");
+    Required(Value(sweep, "-o", words->sheet, "SHEET.png", "the contact sheet to write; - writes it to standard output"));
+    words->plotOption = Value(sweep, "--plot", words->plot, "PLOT.svg",
+                              "also plot each value routine's result against VAR; where an image set's result "
+                              "changes between two frames, the change is found through the module and marked with its "
+                              "value (- writes the plot to standard output)");
 }

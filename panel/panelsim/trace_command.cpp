@@ -10,21 +10,15 @@
 
 namespace {
 
-const char* const TraceHelp =
-    "usage: panelsim trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]\n"
-    "\n"
+const CommandHelp TraceHelp{
+    "one line per service call the module makes over its gauge's life",
     "Runs the gauge's life (install, initialize, K updates each followed by a draw, release) and\n"
     "prints one line per service call the module makes, in order:\n"
     "\n"
     "  PHASE  ENTRY NAME(ARGUMENTS) -> RESULT\n"
     "\n"
     "Arguments are 32-bit words in hex; a variable record is followed by its variable number.\n"
-    "After each update, the value of each element with a value routine is printed.\n"
-    "\n"
-    "  --updates K      how many updates, 0 to 1000000 (default: 1, or as many as the script spans)\n"
-    "  --script FILE    variables over time: lines 'UPDATE VAR=VALUE...', UPDATE counting from 0 up\n"
-    "                   to 999999; each line's values are set just before that update and hold\n"
-    "  --set, --fail    as for show; --set values are set before install\n";
+    "After each update, the value of each element with a value routine is printed.\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct TraceWords {
@@ -116,6 +110,8 @@ void DeclareTraceCommand(CommandLine& line) {
     Command& trace = line.add("trace", TraceHelp, [words](CommandContext& context) { return Trace(*words, context); });
     Positional(trace, "MODULE.gau", words->module, "module");
     DeclareGaugeOptions(trace, words->gauge);
-    Value(trace, "--updates", words->updates, "K, 0 to 1000000");
-    words->scriptOption = Value(trace, "--script", words->script, "a script file");
+    Value(trace, "--updates", words->updates, "K", "how many updates, 0 to 1000000 (default: 1, or as many as the script spans)");
+    words->scriptOption = Value(trace, "--script", words->script, "FILE",
+                                "variables over time: lines 'UPDATE VAR=VALUE...', UPDATE counting from 0 up to 999999; "
+                                "each line's values are set just before that update and hold");
 }

@@ -25,14 +25,8 @@
 
 namespace {
 
-const char* const ViewHelp =
-    "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
-    "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
-    "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
-    "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
-    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT [--record FILE]]\n"
-    "\n"
+const CommandHelp ViewHelp{
+    "a page to play with the gauge live, or to arrange and save a panel.cfg's panel",
     "Loads the module, installs and initializes its gauge, and serves a page to play with it live:\n"
     "a slider and a field per variable the gauge reads, a toggle per failure code, each element's\n"
     "value and the service calls of the latest update. Every frame is drawn by the module, the\n"
@@ -42,32 +36,7 @@ const char* const ViewHelp =
     "`panelsim panel` draws it, each gauge dragged to move it, its corner to resize it, and saved\n"
     "back into panel.cfg (only the moved lines' numbers change; the first save keeps the previous\n"
     "file as panel.cfg.bak). panel.cfg, the bitmaps and the modules are watched: a change shows\n"
-    "on the page within a second or two.\n"
-    "\n"
-    "  --window N|IDENT     (panel.cfg) the window shown first (default: the first)\n"
-    "  --gauges DIR         (panel.cfg) look for gauge files here first (repeatable)\n"
-    "  --outside VIEW       (panel.cfg) what shows through the window bitmap's see-through black:\n"
-    "                       checker (the default), sky, or black (the bitmap as it is)\n"
-    "  --set VAR=VALUE      VAR starts at VALUE (any number, nan, inf, -inf); others start at 0\n"
-    "  --fail CODE          failure CODE starts active\n"
-    "  --range VAR=LOW:HIGH VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take\n"
-    "                       in the starting and script values)\n"
-    "  --script FILE        values over time, as trace takes them, to play, pause and step\n"
-    "  --variables FILE     the variables' names, units, spans and kinds (number or on/off\n"
-    "                       switch); by default variables.txt beside the module, when it is there\n"
-    "  --port N             the port to listen on (default 0: a free one)\n"
-    "  --host ADDR          the address to listen on (default 127.0.0.1); requests must name it,\n"
-    "                       or a loopback name, in their Host header (0.0.0.0: every network,\n"
-    "                       any IP address), and no other site's page may send them\n"
-    "  --feed udp:PORT      values from outside, such as a flight simulator: each UDP datagram\n"
-    "                       to PORT on 127.0.0.1 is one line of VAR=VALUE pairs (commas or\n"
-    "                       blanks between), and the pages show the latest; udp:ADDR:PORT\n"
-    "                       listens on ADDR (0.0.0.0: every network). dist/panelsim-feed.xml\n"
-    "                       makes FlightGear send such lines. Bad datagrams are counted and\n"
-    "                       warned of once a kind; the feed goes on\n"
-    "  --record FILE        every datagram of the feed written to FILE as it comes, a script\n"
-    "                       with each line's time (t=SECONDS) that trace, sweep and view play\n"
-    "\n"
+    "on the page within a second or two.\n",
     "The first line on stdout, once the port takes connections:\n"
     "  panelsim: viewing NAME at http://HOST:PORT/\n"
     "and the last, once interrupted and the gauge released:\n"
@@ -80,7 +49,13 @@ const char* const ViewHelp =
     "      names the update that drew it\n"
     "  GET /frame.json?update=N                              that update's element values and calls\n"
     "  GET /state.json                                       the gauge and its latest update\n"
-    "TERM and HUP stop the viewer as Ctrl-C does.\n";
+    "TERM and HUP stop the viewer as Ctrl-C does.\n",
+    "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
+    "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
+    "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
+    "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
+    "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
+    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT [--record FILE]]\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
@@ -303,14 +278,28 @@ void DeclareViewCommand(CommandLine& line) {
     Command& view = line.add("view", ViewHelp, [words](CommandContext& context) { return RunView(*words, context); });
     Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
-    Values(view, "--range", words->ranges, "VAR=LOW:HIGH, a slider's span (repeatable)");
-    words->scriptOption = Value(view, "--script", words->script, "FILE, values over time");
-    Value(view, "--variables", words->variables, "FILE, what the variables are (default: variables.txt beside the module)");
-    words->feedOption = Value(view, "--feed", words->feed, "udp:PORT or udp:ADDR:PORT, values from a flight simulator");
-    words->recordOption = Value(view, "--record", words->record, "FILE, the feed written as a timed script");
-    words->windowOption = Value(view, "--window", words->window, "N or IDENT, the panel's window shown first");
-    Values(view, "--gauges", words->gaugeDirs, "DIR, a folder of gauge files (repeatable)");
-    words->outsideOption = Value(view, "--outside", words->outside, "checker, sky or black: the panel's see-through black");
-    Value(view, "--port", words->port, "N, 0 to 65535 (0: a free one)");
-    Value(view, "--host", words->host, "ADDR, the address to listen on");
+    Values(view, "--range", words->ranges, "VAR=LOW:HIGH",
+           "VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take in the starting and script values)");
+    words->scriptOption = Value(view, "--script", words->script, "FILE", "values over time, as trace takes them, to play, pause and step");
+    Value(view, "--variables", words->variables, "FILE",
+          "the variables' names, units, spans and kinds (number or on/off switch); by default variables.txt beside "
+          "the module, when it is there");
+    words->feedOption = Value(view, "--feed", words->feed, "udp:[ADDR:]PORT",
+                              "values from outside, such as a flight simulator: each UDP datagram to PORT on 127.0.0.1 "
+                              "is one line of VAR=VALUE pairs (commas or blanks between), and the pages show the latest; "
+                              "udp:ADDR:PORT listens on ADDR (0.0.0.0: every network). dist/panelsim-feed.xml makes "
+                              "FlightGear send such lines. Bad datagrams are counted and warned of once a kind; the feed "
+                              "goes on");
+    words->recordOption = Value(view, "--record", words->record, "FILE",
+                                "every datagram of the feed written to FILE as it comes, a script with each line's time "
+                                "(t=SECONDS) that trace, sweep and view play");
+    words->windowOption = Value(view, "--window", words->window, "N|IDENT", "(panel.cfg) the window shown first (default: the first)");
+    Values(view, "--gauges", words->gaugeDirs, "DIR", "(panel.cfg) look for gauge files here first (repeatable)");
+    words->outsideOption = Value(view, "--outside", words->outside, "checker|sky|black",
+                                 "(panel.cfg) what shows through the window bitmap's see-through black: checker (the "
+                                 "default), sky, or black (the bitmap as it is)");
+    Value(view, "--port", words->port, "N", "the port to listen on, 0 to 65535 (default 0: a free one)");
+    Value(view, "--host", words->host, "ADDR",
+          "the address to listen on (default 127.0.0.1); requests must name it, or a loopback name, in their Host "
+          "header (0.0.0.0: every network, any IP address), and no other site's page may send them");
 }

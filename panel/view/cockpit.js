@@ -2,21 +2,13 @@
 // with its shape kept, following the viewer's live values whoever sets them.
 "use strict";
 const asked = new URLSearchParams(location.search).get("window") ?? "0";
-let shownValues = "";          // the values of the frame being fetched, as VAR=VALUE&...
 
 // The window's own variables, as the live values hold them (else as the viewer started them).
-function cockpitValues() {
-  return state.variables.map((v) => v.id + "=" + encodeURIComponent(liveFollow.values[String(v.id)] ?? v.value)).join("&");
-}
-windowView.query = (withScale) => {
-  shownValues = cockpitValues();
-  return "window=" + state.window.number + (shownValues ? "&" + shownValues : "") + (withScale ? "&scale=1" : "");
+windowView.query = () => {
+  const values = state.variables.map((v) => v.id + "=" + encodeURIComponent(liveFollow.values[String(v.id)] ?? v.value));
+  return ["window=" + state.window.number, ...values].join("&");
 };
-
-// The frame's values are on the window element once it is on screen.
-frame.addEventListener("load", () => {
-  frame.dataset.values = decodeURIComponent(new URL(frame.src).search.slice(1).split("&").filter((p) => !p.startsWith("window=") && !p.startsWith("scale=")).join("&"));
-});
+windowView.refused = (text) => { $("note").textContent = text; };
 
 function fit() {
   if (!state) return;

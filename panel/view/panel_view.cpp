@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 
 #include "files/file_reading.h"
@@ -17,6 +18,11 @@ namespace {
 
 // How a worker's report of a routine past its time limit begins its reason.
 const char* const HungWords = "did not return within";
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
 
 // Layouts kept for reuse: the window without moves and the latest steps of a drag.
 constexpr size_t MaxLayouts = 8;
@@ -95,7 +101,9 @@ void PanelView::pollFiles() {
     std::string names;
     bool panel = false;
     for (const std::string& path : changed) {
-        names += (names.empty() ? "" : ", ") + BaseName(path);
+        // A folder watched (where gauges are looked for) is named as one: "the folder Panel".
+        const bool folder = StampOf(path).exists && IsFolder(path);
+        names += (names.empty() ? "" : ", ") + std::string(folder ? "the folder " : "") + BaseName(path);
         const auto module = modules_.find(path);
         if (module != modules_.end()) modules_.erase(module);  // a new worker loads the new file
         else panel = true;                                  // panel.cfg, a bitmap or a folder

@@ -248,7 +248,7 @@ TEST(PanelExit, ZeroForWarningsOneForAGaugeKeptOffTwoForTheCommandLine) {
         {"an unknown outside view", {"--outside", "grey", "-o", "OUT"}, 2, "--outside: 'grey' is none of checker, sky, black",
          false},
         {"a --set without a number", {"--set", "152=fast", "-o", "OUT"}, 2, "--set", false},
-        {"empty output name", {"-o", ""}, 2, "-o: the file name is empty", false},
+        {"empty output name", {"-o", ""}, 2, "-o: the value is empty (OUT.png)", false},
         {"--gauges naming no folder", {"--gauges", "NOWHERE", "-o", "OUT"}, 2, "Nowhere: no such folder", false},
         {"--gauges naming a file", {"--gauges", "CFG", "-o", "OUT"}, 2, "panel.cfg: a file, not a folder", false},
     };

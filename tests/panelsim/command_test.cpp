@@ -197,11 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"benchFindsNoModuleBesideIt", {"bench"}, 1,
                 {"panelsim bench: no .gau file beside panelsim.exe; name the modules to time"}},
         CliCase{"notAModule", {"show", "{text.gau}", "-o", "{OLD}"}, 1, {"panelsim show: {text.gau}: ", "not a Windows module"}},
-        CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the file name is empty"}},
+        CliCase{"emptyScriptName", {"trace", V, "--script", ""}, 2, {"panelsim trace: --script: the value is empty (FILE)"}},
         CliCase{"missingScript", {"trace", V, "--script", "no/such.txt"}, 1, {"panelsim trace: no/such.txt: No such file or directory"}},
         // Outputs: an empty name is a wrong command line; '-' is standard output; a read-only
         // file, a folder or a missing folder is refused before any work.
-        CliCase{"emptyOutputName", {"show", V, "-o", ""}, 2, {"panelsim show: -o: the file name is empty"}},
+        CliCase{"emptyOutputName", {"show", V, "-o", ""}, 2, {"panelsim show: -o: the value is empty (OUT.png)"}},
         CliCase{"pngToStandardOutput", {"show", V, "-o", "-"}, 0, {}, {}, "", "\x89PNG\r\n"},
         CliCase{"plotToStandardOutput", Sweep(V, {"-o", "{OUT}", "--plot", "-"}), 0, {}, {"OUT"}, "", "<svg"},
         CliCase{"bothToStandardOutput", Sweep(V, {"-o", "-", "--plot", "-"}), 2, {"only one output can go to standard output"}},
@@ -273,11 +273,25 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"dashModuleIsAnOption", {"info", "-v.gau"}, 2, {"panelsim info: unknown option '-v.gau'"}},
         CliCase{"checkWithoutModules", {"check"}, 2, {"panelsim check: no module given (see panelsim check --help)"}, {}, "usage:"},
         CliCase{"showWithoutModule", {"show", "-o", "{OUT}"}, 2, {"panelsim show: no module given"}},
-        CliCase{"emptyValueAfterEquals", {"show", V, "--scale=", "-o", "{OUT}"}, 2, {"panelsim show: --scale needs a value"},
+        // An empty value is one, after '=' or as the next word.
+        CliCase{"emptyValueAfterEquals", {"show", V, "--scale=", "-o", "{OUT}"}, 2, {"panelsim show: --scale: the value is empty (N)"},
                 {}, "-o is required"},
-        CliCase{"emptyPlotAfterEquals", Sweep(V, {"-o", "{OUT}", "--plot="}), 2, {"panelsim sweep: --plot needs a value"}},
+        CliCase{"emptyValueAsTheNextWord", {"show", V, "--scale", "", "-o", "{OUT}"}, 2,
+                {"panelsim show: --scale: the value is empty (N)"}},
+        CliCase{"emptyPlotAfterEquals", Sweep(V, {"-o", "{OUT}", "--plot="}), 2, {"panelsim sweep: --plot: the value is empty (PLOT.svg)"}},
+        CliCase{"emptySetAsTheNextWord", {"show", V, "--set", "", "-o", "{OUT}"}, 2, {"panelsim show: --set: the value is empty (VAR=VALUE)"}},
+        // '=' gives a short option its value too; a word that reads as an option is never a value,
+        // so "-o --help" is -o without its file, and such a file name is written after '='.
+        CliCase{"shortOptionEqualsValue", {"show", V, "-o={OUT}"}, 0, {}, {"OUT"}},
+        CliCase{"helpWhereAValueIsDue", {"show", V, "-o", "--help"}, 2,
+                {"panelsim show: -o needs a value (OUT.png), not the option '--help'; a value beginning with '-' is written "
+                 "-o=--help"}, {}, "usage:"},
+        CliCase{"unknownOptionWhereAValueIsDue", {"show", V, "-o", "--colour"}, 2,
+                {"panelsim show: -o needs a value (OUT.png), not the option '--colour'"}},
+        CliCase{"switchGivenAValueAfterEquals", {"panel", "{text.gau}", "--check=", "-o", "{OUT}"}, 2,
+                {"panelsim panel: --check takes no value"}},
         CliCase{"requiredOptionLeftOut", {"sweep", V, "--var", "152", "--to", "1", "--steps", "3", "-o", "{OUT}"}, 2,
-                {"panelsim sweep: --from is required (A, a finite number)"}, {}, "TEXT"},
+                {"panelsim sweep: --from is required (--from A)"}, {}, "TEXT"},
         CliCase{"flagGivenAValue", {"panel", "{text.gau}", "--check=yes"}, 2, {"panelsim panel: --check takes no value"}},
         CliCase{"checkUnknownOption", {"check", "--bogus", V}, 2, {"panelsim check: unknown option '--bogus'"}},
         CliCase{"unknownCommand", {"paint", V}, 2, {"panelsim: unknown command 'paint'"}},
@@ -631,15 +645,82 @@ TEST(PanelsimBench, TimesFramesRoutinesAndCommands) {
     EXPECT_EQ(run.out.find("nearest"), std::string::npos) << run.out;
 }
 
-TEST(Panelsim, EveryCommandHasHelpAndTheVersionIsGiven) {
-    for (const char* command : {"show", "sweep", "trace", "info", "check", "bench"}) {
-        const Outcome run = Panelsim({command, "--help"});
-        EXPECT_EQ(run.code, 0) << command;
-        EXPECT_EQ(run.out.rfind(std::string("usage: panelsim ") + command, 0), 0u) << run.out;
+// Each command's help, as --help and `help COMMAND` print it: its usage line and one row for each
+// option it takes, no more (a row is a line "  --NAME ..." or "  -X ...").
+struct HelpCase {
+    std::string command;
+    std::string usage;               // how the help begins
+    std::vector<std::string> rows;   // each row's option and placeholder
+};
+
+class PanelsimHelp : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(PanelsimHelp, GivesTheUsageAndARowForEachOption) {
+    const HelpCase& c = GetParam();
+    const Outcome run = Panelsim({c.command, "--help"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+    std::vector<std::string> rows;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  -", 0) == 0) rows.push_back(line);
+    ASSERT_EQ(rows.size(), c.rows.size()) << run.out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].rfind("  " + c.rows[k] + "  ", 0), 0u) << rows[k];
+        EXPECT_NE(rows[k].find_first_not_of(' ', 2 + c.rows[k].size()), std::string::npos) << "a row without its text";
+        EXPECT_LE(rows[k].size(), 100u) << rows[k];
     }
+    const Outcome named = Panelsim({"help", c.command});
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.out, run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PanelsimHelp,
+    testing::Values(
+        HelpCase{"show", "usage: panelsim show MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--scale N] -o OUT.png\n\n",
+                 {"--set VAR=VALUE", "--fail CODE", "--scale N", "-o OUT.png"}},
+        HelpCase{"sweep",
+                 "usage: panelsim sweep MODULE.gau [--set VAR=VALUE]... [--fail CODE]... --var VAR --from A --to B\n"
+                 "                      --steps K [--script FILE] [--scale N] -o SHEET.png [--plot PLOT.svg]\n\n",
+                 {"--set VAR=VALUE", "--fail CODE", "--var VAR", "--from A", "--to B", "--steps K", "--script FILE", "--scale N",
+                  "-o SHEET.png", "--plot PLOT.svg"}},
+        HelpCase{"trace", "usage: panelsim trace MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--updates K] [--script FILE]\n\n",
+                 {"--set VAR=VALUE", "--fail CODE", "--updates K", "--script FILE"}},
+        HelpCase{"info", "usage: panelsim info MODULE.gau\n\n", {}},
+        HelpCase{"check", "usage: panelsim check MODULE.gau... [--variables FILE]\n\n", {"--variables FILE"}},
+        HelpCase{"bench", "usage: panelsim bench [MODULE.gau]...\n\n", {}},
+        HelpCase{"panel",
+                 "usage: panelsim panel PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
+                 "                      [--fail CODE]... [--scale N] [--outside checker|sky|black] [-o OUT.png]\n"
+                 "                      [--check]\n\n",
+                 {"--window N|IDENT", "--gauges DIR", "--set VAR=VALUE", "--fail CODE", "--scale N", "--outside checker|sky|black",
+                  "-o OUT.png", "--check"}},
+        HelpCase{"view",
+                 "usage: panelsim view MODULE.gau [--set VAR=VALUE]... [--fail CODE]... [--range VAR=LOW:HIGH]...\n"
+                 "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
+                 "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
+                 "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n",
+                 {"--set VAR=VALUE", "--fail CODE", "--range VAR=LOW:HIGH", "--script FILE", "--variables FILE",
+                  "--feed udp:[ADDR:]PORT", "--record FILE", "--window N|IDENT",
+                  "--gauges DIR", "--outside checker|sky|black", "--port N", "--host ADDR"}}),
+    [](const testing::TestParamInfo<HelpCase>& info) { return info.param.command; });
+
+// `panelsim --help` gives each command one line; `help` of no such command is a wrong command line.
+TEST(Panelsim, ListsEachCommandOnALineAndGivesTheVersion) {
     const Outcome usage = Panelsim({"--help"});
-    EXPECT_NE(usage.out.find("check MODULE.gau..."), std::string::npos) << usage.out;
-    EXPECT_NE(usage.out.find("bench [MODULE.gau]..."), std::string::npos) << usage.out;
+    ASSERT_EQ(usage.code, 0) << usage.err;
+    for (const char* command : {"show", "sweep", "trace", "info", "check", "bench", "panel", "view"}) {
+        const std::string lead = std::string("\n  ") + command + " ";
+        const size_t at = usage.out.find(lead);
+        ASSERT_NE(at, std::string::npos) << command << "\n" << usage.out;
+        const size_t end = usage.out.find('\n', at + 1);
+        EXPECT_NE(usage.out.compare(end, 4, "\n   "), 0) << command << " takes more than one line\n" << usage.out;
+    }
+    EXPECT_EQ(Panelsim({"help"}).out, usage.out);
+    const Outcome unknown = Panelsim({"help", "paint"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.err, "panelsim help: unknown command 'paint' (see panelsim --help)\n");
     const Outcome version = Panelsim({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("panelsim 1.", 0), 0u) << version.out;

@@ -13,7 +13,7 @@ import { createSocket } from "node:dgram";
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { check, differingPixels, runInBrowser, startViewer as startPanelsimView, stopViewer } from "./browser_support.mjs";
+import { check, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, flight, screenshot] = process.argv.slice(2);
 const soakSeconds = Number(process.env.FEED_SOAK_SECONDS || 20);
@@ -71,6 +71,21 @@ async function waitFor(page, condition, ms, ...args) {
   }
 }
 
+// The cockpit's window against `png`: the browser window made the panel window's size for it, so
+// that the window fills it at zoom 1, then given its size back.
+async function cockpitDiffers(cockpit, png) {
+  const size = cockpit.viewport();
+  await cockpit.setViewport({ width: 800, height: 420 });
+  await waitFor(cockpit, () => document.querySelector('[data-role="window"]').getBoundingClientRect().width === 800, 5000);
+  // The corner button lies over the window until the cursor rests: out of the way meanwhile.
+  await cockpit.evaluate(() => new Promise((r) => { document.getElementById("leave").style.visibility = "hidden"; requestAnimationFrame(() => requestAnimationFrame(r)); }));
+  const differ = await windowDiffers(cockpit, png);
+  if (differ !== 0) console.log("cockpit differs in " + differ + " pixels: " + await cockpit.evaluate(() => document.querySelector('[data-role="window"]').dataset.values));
+  await cockpit.evaluate(() => { document.getElementById("leave").style.visibility = ""; });
+  await cockpit.setViewport(size);
+  return differ;
+}
+
 async function live(viewer) {
   return (await fetch(viewer.url + "live.json")).json();
 }
@@ -112,17 +127,17 @@ async function openCockpit(browser, viewer, width = 1280, height = 720) {
   page.on("pageerror", (error) => check(false, "the cockpit's script failed: " + error.message));
   await page.setViewport({ width, height });
   await page.goto(viewer.url + "cockpit?window=0");
-  await waitFor(page, () => document.getElementById("frame").dataset.values !== undefined, 20000);
-  // Each state painted: the time of the display frame after its frame loaded, by 152's value.
+  await waitFor(page, () => document.querySelector('[data-role="window"]').dataset.values !== undefined, 20000);
+  // Each state painted: the time of the display frame after the window took it, by 152's value.
   await page.evaluate(() => {
     window.painted = new Map();
     window.frames = 0;
-    const frame = document.getElementById("frame");
-    frame.addEventListener("load", () => {
+    const box = document.querySelector('[data-role="window"]');
+    new MutationObserver(() => {
       window.frames += 1;
-      const values = new URLSearchParams(new URL(frame.src).search);
+      const values = new URLSearchParams(box.dataset.values);
       requestAnimationFrame(() => { if (!window.painted.has(values.get("152"))) window.painted.set(values.get("152"), Date.now()); });
-    });
+    }).observe(box, { attributes: true, attributeFilter: ["data-values"] });
   });
   return page;
 }
@@ -154,7 +169,7 @@ async function feedSession(browser) {
   check(followed === 40, `each of 40 FlightGear datagrams is the cockpit's state once drawn (${followed} were)`);
   check(await waitFor(page, (v) => document.querySelector('[data-var="152"] input.value').value === v, 10000, held.get("152")),
         "the live panel's controls show the feed's values");
-  check((await differingPixels(cockpit, panelPng(setArgs(held)))) === 0, "the cockpit's window is what panelsim panel draws for the feed's state");
+  check((await cockpitDiffers(cockpit, panelPng(setArgs(held)))) === 0, "the cockpit's window is what panelsim panel draws for the feed's state");
   // Live means a datagram within the last second: the last one is sent again while the page is
   // watched, as a simulator sends on, however long the checks above took.
   const again = setInterval(() => feed.send(datagramOf(steps[39].pairs)), 200);
@@ -297,7 +312,7 @@ async function replay(browser, record) {
       lastShown = k;
       if (await waitFor(cockpit, (w) => document.querySelector('[data-role="window"]').dataset.values === w, 10000, valuesText(states[k])))
         stepped += 1;
-      if ((await differingPixels(cockpit, panelPng(setArgs(states[k])))) === 0) samePixels += 1;
+      if ((await cockpitDiffers(cockpit, panelPng(setArgs(states[k])))) === 0) samePixels += 1;
       // The lamp state trace --script gives for update k is the one trace gives for its values.
       const lamps = execFileSync(panelsim, ["trace", join(gauges, "Ostlin.gau"), ...setArgs(states[k])],
                                  { cwd: scratch, encoding: "latin1", stdio: ["ignore", "pipe", "ignore"] })

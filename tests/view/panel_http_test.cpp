@@ -458,7 +458,7 @@ TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
         const char* message;
     } cases[] = {
         {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
-        {{"view", cfg, "--script", ""}, "--script: the file name is empty"},
+        {{"view", cfg, "--script", ""}, "--script: the value is empty (FILE)"},
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
         {{"view", verrack, "--gauges", "Gauges"}, "--gauges is for a panel.cfg; "},
@@ -672,6 +672,10 @@ TEST_F(LivePanel, TheTerminalSaysEachSaveAndEachReload) {
     ASSERT_EQ(Get(port, "/frame.png").status, 200);
     EXPECT_EQ(Count(view->stderrText(), "panelsim view: panel.cfg changed; read again\n"), 1u) << view->stderrText();
     EXPECT_EQ(Count(view->stderrText(), "changed"), 1u) << "the save's own write told as a change: " << view->stderrText();
+    // A module put into the Gauges folder: the folder is named as one.
+    tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
+    ASSERT_EQ(Get(port, "/frame.png").status, 200);
+    EXPECT_EQ(Count(view->stderrText(), "panelsim view: the folder Gauges changed; read again\n"), 1u) << view->stderrText();
 }
 
 // A module whose routine runs past its time limit stops the window's frames once, then is a box
