@@ -30,7 +30,7 @@ struct GaugeMove {
 // A move that cannot be applied to the file as it is now; the message names each such line.
 class EditConflict : public PanelError {
 public:
-    using PanelError::PanelError;
+    explicit EditConflict(const std::string& message) : PanelError(message, ErrorKind::EditConflict) {}
 };
 
 // `text`, a gauge line without its line end, with X and Y replaced by `x` and `y`, and W and H

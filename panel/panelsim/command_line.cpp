@@ -94,10 +94,9 @@ void ReadWords(Command& command, const std::vector<std::string>& words) {
 
 constexpr size_t HelpWidth = 100;
 
-// `text` in lines of at most HelpWidth, the first after `lead`, the others indented by `indent`
-// (by default, to the lead's width).
-std::string Wrapped(const std::string& lead, const std::string& text, size_t indentWidth = std::string::npos) {
-    const std::string indent(indentWidth == std::string::npos ? lead.size() : indentWidth, ' ');
+// `text` in lines of at most HelpWidth, the first after `lead`, the others indented to its width.
+std::string Wrapped(const std::string& lead, const std::string& text) {
+    const std::string indent(lead.size(), ' ');
     std::string out = lead, line;
     size_t at = 0;
     bool first = true;
@@ -110,8 +109,7 @@ std::string Wrapped(const std::string& lead, const std::string& text, size_t ind
         size_t end = text.find(' ', at);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(at, end - at);
-        const size_t start = first ? lead.size() : indent.size();
-        if (!line.empty() && start + line.size() + 1 + word.size() > HelpWidth) flush();
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > HelpWidth) flush();
         line += (line.empty() ? "" : " ") + word;
         at = end + 1;
     }
@@ -148,7 +146,7 @@ std::string GeneratedUsage(const std::string& name, Command& command) {
 }
 
 // One row per option: "  --scale N        enlarge each pixel ...", the texts in one column; an
-// option wider than the column has its text two spaces after it.
+// option wider than the column has its text on the next line.
 std::string OptionRows(Command& command) {
     constexpr size_t Column = 20;  // the widest option that sets the column
     std::vector<std::pair<std::string, std::string>> rows;
@@ -161,7 +159,8 @@ std::string OptionRows(Command& command) {
     }
     std::string text;
     for (const auto& [left, what] : rows)
-        text += Wrapped("  " + left + std::string(left.size() < width ? width + 2 - left.size() : 2, ' '), what, width + 4);
+        text += left.size() <= width ? Wrapped("  " + left + std::string(width + 2 - left.size(), ' '), what)
+                                     : "  " + left + "\n" + Wrapped(std::string(width + 4, ' '), what);
     return text;
 }
 

@@ -13,7 +13,7 @@
 // Ctrl-C (or Ctrl-Break) arrived: the command stops and exits 130, saying how far it got.
 class Interrupted : public PanelError {
 public:
-    using PanelError::PanelError;
+    explicit Interrupted(const std::string& message) : PanelError(message, ErrorKind::Interrupted) {}
 };
 
 // Routes Ctrl-C to RequestInterrupt() instead of ending the process; main() calls it once.

@@ -55,7 +55,8 @@ const CommandHelp ViewHelp{
     "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
     "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
-    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT [--record FILE]]\n"};
+    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT\n"
+    "                     [--record FILE]]\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {

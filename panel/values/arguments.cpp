@@ -82,19 +82,19 @@ double ReadValue(const std::string& text) {
     const std::string unsigned_ = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
     if (SameLetters(unsigned_, "nan")) return NAN;
     if (SameLetters(unsigned_, "inf")) return text[0] == '-' ? -INFINITY : INFINITY;
-    if (text.empty()) throw ValueProblem("the value is empty" + std::string(WantValue));
-    if (!IsDecimal(text)) throw ValueProblem("'" + text + "' is not a number" + WantValue);
+    if (text.empty()) throw ValueProblem("the value is empty" + std::string(WantValue), ErrorKind::EmptyValue);
+    if (!IsDecimal(text)) throw ValueProblem("'" + text + "' is not a number" + WantValue, ErrorKind::NotANumber);
     const std::optional<double> value = DecimalValue(text);
-    if (!value || !std::isfinite(*value)) throw ValueProblem("'" + text + "' is out of range" + WantValue);
+    if (!value || !std::isfinite(*value)) throw ValueProblem("'" + text + "' is out of range" + WantValue, ErrorKind::OutOfRange);
     return *value;
 }
 
 uint32_t ReadVariableNumber(const std::string& text) {
     if (text.size() > 10 || !AllDigits(text))
-        throw ValueProblem("'" + text + "' is not a variable number (want 0 to 4294967295)");
+        throw ValueProblem("'" + text + "' is not a variable number (want 0 to 4294967295)", ErrorKind::NotANumber);
     unsigned long long number = 0;
     std::from_chars(text.data(), text.data() + text.size(), number);  // at most ten digits
-    if (number > 0xFFFFFFFFull) throw ValueProblem("variable number " + text + " is above 4294967295");
+    if (number > 0xFFFFFFFFull) throw ValueProblem("variable number " + text + " is above 4294967295", ErrorKind::OutOfRange);
     return static_cast<uint32_t>(number);
 }
 
@@ -103,14 +103,14 @@ long ReadWhole(const std::string& text, long low, long high) {
     long long number = 0;
     if (digits) std::from_chars(text.data(), text.data() + text.size(), number);
     if (!digits || number < low || number > high)
-        throw ValueProblem("'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
-                           std::to_string(high));
+        throw ValueProblem("'" + text + "' is not a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+                           digits ? ErrorKind::OutOfRange : ErrorKind::NotANumber);
     return static_cast<long>(number);
 }
 
 std::pair<uint32_t, double> ReadAssignment(const std::string& text) {
     const size_t equals = text.find('=');
-    if (equals == std::string::npos) throw ValueProblem("'" + text + "' is not VAR=VALUE");
+    if (equals == std::string::npos) throw ValueProblem("'" + text + "' is not VAR=VALUE", ErrorKind::NotANumber);
     return {ReadVariableNumber(text.substr(0, equals)), ReadValue(text.substr(equals + 1))};
 }
 

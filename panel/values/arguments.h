@@ -12,10 +12,15 @@
 
 #include "files/panel_error.h"
 
-// What is wrong with a value, without naming where it came from; the caller adds that.
+// What is wrong with a value, without naming where it came from; the caller adds that. Its kind
+// is EmptyValue, NotANumber or OutOfRange.
 class ValueProblem : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ValueProblem(const std::string& message, ErrorKind kind) : std::runtime_error(message), kind_(kind) {}
+    ErrorKind kind() const { return kind_; }
+
+private:
+    ErrorKind kind_;
 };
 
 // A double: decimal digits with an optional sign, point and exponent, or nan, inf, -inf in any

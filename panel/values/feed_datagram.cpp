@@ -74,7 +74,7 @@ DatagramReading ReadDatagram(std::string_view datagram, const std::function<bool
         const size_t equals = word.find('=');
         uint32_t id = 0;
         try {
-            if (equals == std::string::npos) throw ValueProblem("");
+            if (equals == std::string::npos) throw ValueProblem("", ErrorKind::NotANumber);
             id = ReadVariableNumber(word.substr(0, equals));
         } catch (const ValueProblem&) {
             return notALine("is not a line of VAR=VALUE pairs: " + Quoted(word) + " is not VAR=VALUE");

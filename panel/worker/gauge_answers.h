@@ -83,7 +83,7 @@ struct ModuleListing {
 class WorkerLost : public PanelError {
 public:
     explicit WorkerLost(const std::string& message, bool endedBefore = false)
-        : PanelError(message), endedBeforeRequest(endedBefore) {}
+        : PanelError(message, ErrorKind::WorkerLost), endedBeforeRequest(endedBefore) {}
     // The process had already ended when the request was sent (something outside ended it):
     // none of the module's code ran for the request, so a new worker may run it again.
     bool endedBeforeRequest;

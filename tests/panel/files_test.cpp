@@ -91,11 +91,12 @@ TEST_F(FileReading, EachProblemIsThePathAndTheUsualWords) {
     const struct {
         std::string path;
         std::string message;
+        ErrorKind kind;
     } cases[] = {
-        {path("missing.gau"), path("missing.gau") + ": No such file or directory"},
-        {path("no\\such\\folder.gau"), path("no\\such\\folder.gau") + ": No such file or directory"},
-        {folder_, folder_ + ": Is a directory"},
-        {path("huge.gau"), path("huge.gau") + ": File too large (more than 67108864 bytes)"},
+        {path("missing.gau"), path("missing.gau") + ": No such file or directory", ErrorKind::NoSuchFile},
+        {path("no\\such\\folder.gau"), path("no\\such\\folder.gau") + ": No such file or directory", ErrorKind::NoSuchFile},
+        {folder_, folder_ + ": Is a directory", ErrorKind::IsAFolder},
+        {path("huge.gau"), path("huge.gau") + ": File too large (more than 67108864 bytes)", ErrorKind::TooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -108,6 +109,7 @@ TEST_F(FileReading, EachProblemIsThePathAndTheUsualWords) {
                 ADD_FAILURE() << "a usage error: " << error.what();
             } catch (const PanelError& error) {
                 EXPECT_EQ(std::string(error.what()), c.message);
+                EXPECT_EQ(error.kind(), c.kind);
             }
         }
     }

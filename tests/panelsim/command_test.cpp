@@ -646,7 +646,8 @@ TEST(PanelsimBench, TimesFramesRoutinesAndCommands) {
 }
 
 // Each command's help, as --help and `help COMMAND` print it: its usage line and one row for each
-// option it takes, no more (a row is a line "  --NAME ..." or "  -X ...").
+// option it takes, no more (a row is a line "  --NAME ..." or "  -X ...", its text beside it or,
+// for an option wider than the column, on the next line).
 struct HelpCase {
     std::string command;
     std::string usage;               // how the help begins
@@ -660,15 +661,20 @@ TEST_P(PanelsimHelp, GivesTheUsageAndARowForEachOption) {
     const Outcome run = Panelsim({c.command, "--help"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
-    std::vector<std::string> rows;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("  -", 0) == 0) rows.push_back(line);
+    std::vector<std::string> lines, rows, texts;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_LE(lines[k].size(), 100u) << lines[k];
+        if (lines[k].rfind("  -", 0) != 0) continue;
+        rows.push_back(lines[k]);
+        const size_t text = lines[k].find("  ", 2);
+        texts.push_back(text != std::string::npos ? lines[k].substr(text + 2) : k + 1 < lines.size() ? lines[k + 1] : "");
+    }
     ASSERT_EQ(rows.size(), c.rows.size()) << run.out;
     for (size_t k = 0; k < rows.size(); ++k) {
-        EXPECT_EQ(rows[k].rfind("  " + c.rows[k] + "  ", 0), 0u) << rows[k];
-        EXPECT_NE(rows[k].find_first_not_of(' ', 2 + c.rows[k].size()), std::string::npos) << "a row without its text";
-        EXPECT_LE(rows[k].size(), 100u) << rows[k];
+        EXPECT_TRUE(rows[k] == "  " + c.rows[k] || rows[k].rfind("  " + c.rows[k] + "  ", 0) == 0) << rows[k];
+        EXPECT_NE(texts[k].find_first_not_of(' '), std::string::npos) << rows[k] << ": a row without its text";
     }
     const Outcome named = Panelsim({"help", c.command});
     EXPECT_EQ(named.code, 0) << named.err;

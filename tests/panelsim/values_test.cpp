@@ -17,18 +17,20 @@ TEST(ReadValue, TakesDecimalNumbersAndNanInfInAnyCase) {
     for (const char* text : {"nan", "NaN", "NAN", "-nan", "+nan"}) EXPECT_TRUE(std::isnan(ReadValue(text))) << text;
 }
 
+// The kind says what is wrong; the words, naming the value, are the user's.
 TEST(ReadValue, RefusesAnythingElseSayingWhy) {
-    struct Case { const char* text; const char* why; } cases[] = {
-        {"", "empty"}, {"0x7530", "not a number"}, {"0x1p4", "not a number"}, {"45k", "not a number"},
-        {" 3", "not a number"}, {"3 ", "not a number"}, {".", "not a number"}, {"-", "not a number"}, {"1e", "not a number"},
-        {"1.2.3", "not a number"}, {"1e5.0", "not a number"}, {"infinity", "not a number"}, {"nan(1)", "not a number"},
-        {"1e999", "out of range"}, {"-1e999", "out of range"}};
+    constexpr ErrorKind Empty = ErrorKind::EmptyValue, NotNumber = ErrorKind::NotANumber, Range = ErrorKind::OutOfRange;
+    struct Case { const char* text; ErrorKind why; } cases[] = {
+        {"", Empty}, {"0x7530", NotNumber}, {"0x1p4", NotNumber}, {"45k", NotNumber}, {" 3", NotNumber}, {"3 ", NotNumber},
+        {".", NotNumber}, {"-", NotNumber}, {"1e", NotNumber}, {"1.2.3", NotNumber}, {"1e5.0", NotNumber},
+        {"infinity", NotNumber}, {"nan(1)", NotNumber}, {"1e999", Range}, {"-1e999", Range}};
     for (const Case& c : cases) {
         try {
             ReadValue(c.text);
             ADD_FAILURE() << "'" << c.text << "' was taken";
         } catch (const ValueProblem& problem) {
-            EXPECT_NE(std::string(problem.what()).find(c.why), std::string::npos) << c.text << ": " << problem.what();
+            EXPECT_EQ(problem.kind(), c.why) << c.text << ": " << problem.what();
+            if (*c.text) EXPECT_NE(std::string(problem.what()).find(std::string("'") + c.text + "'"), std::string::npos) << problem.what();
         }
     }
 }
@@ -36,8 +38,18 @@ TEST(ReadValue, RefusesAnythingElseSayingWhy) {
 TEST(ReadWhole, TakesDigitsWithinTheRangeOnly) {
     EXPECT_EQ(ReadWhole("16", 1, 16), 16);
     EXPECT_EQ(ReadWhole("0001", 1, 16), 1);
-    for (const char* text : {"0", "17", "-1", "+2", "2.0", "1e1", "", "99999999999"})
-        EXPECT_THROW(ReadWhole(text, 1, 16), ValueProblem) << text;
+    const struct { const char* text; ErrorKind why; } cases[] = {
+        {"0", ErrorKind::OutOfRange}, {"17", ErrorKind::OutOfRange}, {"-1", ErrorKind::NotANumber}, {"+2", ErrorKind::NotANumber},
+        {"2.0", ErrorKind::NotANumber}, {"1e1", ErrorKind::NotANumber}, {"", ErrorKind::NotANumber},
+        {"99999999999", ErrorKind::NotANumber}};
+    for (const auto& c : cases) {
+        try {
+            ReadWhole(c.text, 1, 16);
+            ADD_FAILURE() << "'" << c.text << "' was taken";
+        } catch (const ValueProblem& problem) {
+            EXPECT_EQ(problem.kind(), c.why) << c.text << ": " << problem.what();
+        }
+    }
 }
 
 TEST(TickLabel, ShowsAsManyDigitsAsTellTicksApart) {
