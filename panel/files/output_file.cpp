@@ -12,6 +12,8 @@
 #include "files/file_reading.h"
 #include "files/panel_error.h"
 
+namespace panel::files {
+
 namespace {
 
 std::string LastProblem() { return FileProblemWords(GetLastError()); }
@@ -362,3 +364,5 @@ Replacement ReplaceHeldFile(const std::string& path, const std::function<std::st
     else outcome.kept = true;
     return outcome;
 }
+
+}  // namespace panel::files

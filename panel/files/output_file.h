@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::files {
+
 // FileProblemWords (file_reading.h) for a Windows error code.
 std::string FileProblemWords(unsigned long errorCode);
 
@@ -68,3 +70,5 @@ private:
     std::vector<std::pair<std::string, std::string_view>> files_;
     std::vector<std::string> temporaries_;  // "" for a device, written into at commit
 };
+
+}  // namespace panel::files

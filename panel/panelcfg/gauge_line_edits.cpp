@@ -8,6 +8,10 @@
 #include "files/file_reading.h"
 #include "files/output_file.h"
 
+namespace panel::panelcfg {
+
+using files::Replacement;
+
 namespace {
 
 // How many numbered backups are kept beside the first one; the oldest numbered one goes.
@@ -53,7 +57,7 @@ std::string TakeIn(const std::string& known, const std::string& base, const Repl
 }  // namespace
 
 SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup) {
-    CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
+    files::CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
     // `expected` is the file as last seen at the path, `base` the file the moves go into: the
     // same, unless an edit made elsewhere came in during the save and is being taken in.
     std::optional<std::string> expected;
@@ -63,7 +67,7 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
     bool backupDue = keepBackup;
     for (saved.attempts = 1; saved.attempts <= MaxSaveAttempts; ++saved.attempts) {
         const std::string keepAs = backupDue ? NextBackupName(path) : "";
-        const Replacement done = ReplaceHeldFile(path, [&](const std::string& now) {
+        const Replacement done = files::ReplaceHeldFile(path, [&](const std::string& now) {
             base = expected ? TakeIn(*expected, base, {now, false}) : now;
             const bool oursStand = expected && now != base;  // the file lacks what came late
             expected = now;
@@ -90,3 +94,5 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
     throw EditConflict(path + ": the file kept changing during the save (" + std::to_string(MaxSaveAttempts) +
                        " tries); it holds every edit made elsewhere, and the moves are not saved");
 }
+
+}  // namespace panel::panelcfg
