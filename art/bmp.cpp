@@ -10,6 +10,8 @@
 
 namespace art {
 
+using panel::pictures::BitmapProblem;
+
 namespace {
 
 constexpr int kPaletteSize = 256;
@@ -214,8 +216,9 @@ bool decodeBmp(const std::vector<std::uint8_t>& b, IndexedImage* out, std::strin
     if (b.size() < kFileHeader + kInfoHeader) return fail(error, "shorter than the two headers");
     if (b[0] != 'B' || b[1] != 'M') return fail(error, "no BM signature");
     const std::uint32_t offBits = get32(b, 10);
-    const BitmapCheck check = CheckBitmapHeader(b.data() + kFileHeader, b.size() - kFileHeader, BitmapRules{{8}, false},
-                                                offBits >= kFileHeader ? offBits - kFileHeader : 0);
+    const panel::pictures::BitmapCheck check = panel::pictures::CheckBitmapHeader(
+        b.data() + kFileHeader, b.size() - kFileHeader, panel::pictures::BitmapRules{{8}, false},
+        offBits >= kFileHeader ? offBits - kFileHeader : 0);
     if (!check.problems.empty()) {
         switch (check.problems.front()) {
         case BitmapProblem::HeaderCut:
@@ -232,7 +235,7 @@ bool decodeBmp(const std::vector<std::uint8_t>& b, IndexedImage* out, std::strin
         case BitmapProblem::RowsCut: return fail(error, "pixel rows run past the end of the file");
         }
     }
-    const BitmapHeader& h = check.header;
+    const panel::pictures::BitmapHeader& h = check.header;
     const int width = h.width, rawHeight = h.height, height = static_cast<int>(h.rows());
     const std::uint32_t colours = h.colours;
     const size_t paletteAt = kFileHeader + h.paletteAt;

@@ -8,6 +8,9 @@
 #include "fuzz_support.h"
 #include "worker/trace_lines.h"
 
+using namespace panel::values;
+using namespace panel::worker;
+
 namespace {
 
 // Variables a panel's gauges read: those of the two gauges, and every number below 10.

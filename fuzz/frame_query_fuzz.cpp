@@ -11,6 +11,10 @@
 #include "values/gauge_settings.h"
 #include "view/frame_query.h"
 
+using namespace panel::files;
+using namespace panel::values;
+using namespace panel::view;
+
 namespace {
 
 // The query's parameters decoded, as the words of a command line.

@@ -13,6 +13,10 @@
 #include "files/panel_error.h"
 #include "fuzz_support.h"
 
+using namespace panel::files;
+using namespace panel::check;
+using namespace panel::core;
+
 namespace {
 
 bool InFile(const std::vector<uint8_t>& file, const std::vector<uint8_t>& part) {

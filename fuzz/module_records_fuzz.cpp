@@ -7,6 +7,9 @@
 #include "fuzz_support.h"
 #include "panelcfg/module_records.h"
 
+using namespace panel::files;
+using namespace panel::panelcfg;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ModuleGauge> gauges;
     try {

@@ -25,6 +25,9 @@
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
 
+using namespace panel::files;
+using namespace panel::panelcfg;
+
 namespace fs = std::filesystem;
 
 namespace {

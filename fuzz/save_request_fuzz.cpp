@@ -17,6 +17,10 @@
 #include "view/save_request.h"
 #include "view/view_errors.h"
 
+using namespace panel::files;
+using namespace panel::panelcfg;
+using namespace panel::view;
+
 namespace {
 
 // The lines of `bytes`, each with its '\n' (the last without one).

@@ -11,6 +11,10 @@
 #include "values/value_script.h"
 #include "worker/trace_lines.h"
 
+using namespace panel::files;
+using namespace panel::values;
+using namespace panel::worker;
+
 namespace {
 
 std::string Written(const ValueScript& script) {

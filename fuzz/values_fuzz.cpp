@@ -12,6 +12,9 @@
 #include "values/arguments.h"
 #include "worker/trace_lines.h"
 
+using namespace panel::values;
+using namespace panel::worker;
+
 namespace {
 
 // The digits from the first to the last that is not 0: "0.0125" has 3, "45000" 2, "1.5e+22" 2.

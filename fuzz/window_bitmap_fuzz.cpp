@@ -10,6 +10,10 @@
 #include "fuzz_support.h"
 #include "panelcfg/window_bitmap.h"
 
+using namespace panel::files;
+using namespace panel::pictures;
+using namespace panel::panelcfg;
+
 namespace {
 
 int32_t Word(const std::string& bytes, size_t at) {

@@ -16,6 +16,10 @@
 #include "check/module_check.h"
 #include "files/text.h"
 
+namespace panel::check {
+
+using files::Findings;
+
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -105,8 +109,9 @@ void CheckChildrenListsEndThemselves(Findings& findings, const ModuleFacts& fact
         const StoredRecord* record = RecordHolding(facts, list, list.end);
         if (!record) continue;
         const auto name = facts.recordNames.find(record->rva);
-        const std::string other = name != facts.recordNames.end() ? name->second : "a record at RVA " + Hex(record->rva);
-        findings.add(list.where, "its null end at RVA " + Hex(list.end) + " is a word of " + other +
+        const std::string other =
+            name != facts.recordNames.end() ? name->second : "a record at RVA " + files::Hex(record->rva);
+        findings.add(list.where, "its null end at RVA " + files::Hex(list.end) + " is a word of " + other +
                                      ", not an entry of its own; end the list with a null entry");
     }
 }
@@ -128,3 +133,5 @@ void CheckAuthorSlips(Findings& findings, const ModuleFacts& facts) {
     }
     CheckChildrenListsEndThemselves(findings, facts);
 }
+
+}  // namespace panel::check

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+namespace panel::check {
+
 class ByteView {
 public:
     ByteView() = default;
@@ -63,3 +65,5 @@ private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
+
+}  // namespace panel::check

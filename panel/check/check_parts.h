@@ -10,6 +10,8 @@
 
 #include "check/pe_image.h"
 
+namespace panel::check {
+
 struct BitmapInfo {
     int32_t width = 0;
     int32_t height = 0;  // rows, whichever way they are stored
@@ -61,12 +63,14 @@ struct ModuleFacts {
     std::vector<Variable> variables;  // each variable a source or a module-level record names
 };
 
-void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts);
-void CheckResources(const PeImage& pe, Findings& findings, ModuleFacts& facts);
-void CheckRecords(const PeImage& pe, Findings& findings, ModuleFacts& facts);
+void CheckExports(const PeImage& pe, files::Findings& findings, ModuleFacts& facts);
+void CheckResources(const PeImage& pe, files::Findings& findings, ModuleFacts& facts);
+void CheckRecords(const PeImage& pe, files::Findings& findings, ModuleFacts& facts);
 // The slips an author makes that leave every record well formed: a dial that runs backwards, a
 // list ended by the next record's first word, a needle bitmap made for another dial.
-void CheckAuthorSlips(Findings& findings, const ModuleFacts& facts);
+void CheckAuthorSlips(files::Findings& findings, const ModuleFacts& facts);
 // Each variable the module reads is a line of the table.
 struct VariableTable;
-void CheckVariablesListed(Findings& findings, const ModuleFacts& facts, const VariableTable& table);
+void CheckVariablesListed(files::Findings& findings, const ModuleFacts& facts, const VariableTable& table);
+
+}  // namespace panel::check

@@ -3,6 +3,8 @@
 
 #include "framework/gauge_records.h"
 
+namespace panel::check {
+
 namespace {
 
 struct KindRow {
@@ -31,3 +33,5 @@ const KindRow& RowOf(uint32_t kind) {
 const char* ElementKindName(uint32_t kind) { return RowOf(kind).name; }
 const char* ElementRecordName(uint32_t kind) { return RowOf(kind).record; }
 size_t ElementRecordSize(uint32_t kind) { return RowOf(kind).size; }
+
+}  // namespace panel::check

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace panel::check {
+
 // The most elements a gauge's tree may hold: far more than any gauge has; it bounds every walk.
 constexpr size_t MaxTreeElements = 1024;
 
@@ -14,3 +16,5 @@ const char* ElementKindName(uint32_t kind);
 const char* ElementRecordName(uint32_t kind);
 // The record's size in bytes; 0 for a kind that is none of the three.
 size_t ElementRecordSize(uint32_t kind);
+
+}  // namespace panel::check

@@ -5,6 +5,10 @@
 
 #include "check/check_parts.h"
 
+namespace panel::check {
+
+using files::Hex;
+
 namespace {
 
 constexpr uint32_t MaxExportEntries = 64;  // far more than the two a module has; bounds the loops
@@ -28,7 +32,7 @@ std::optional<std::string> TextAt(const PeImage& pe, uint32_t rva) {
 
 }  // namespace
 
-void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
+void CheckExports(const PeImage& pe, files::Findings& findings, ModuleFacts& facts) {
     const std::string where = "export directory";
     const DataDirectory dir = pe.directory(ExportDirectory);
     if (dir.size == 0) {
@@ -102,7 +106,7 @@ void CheckExports(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
 
 ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes,
                                    const VariableTable* variables) {
-    Findings findings(fileName);
+    files::Findings findings(fileName);
     ModuleFacts facts;
     PeImage pe;
     if (pe.parse(ByteView(bytes.data(), bytes.size()), findings)) {
@@ -133,3 +137,5 @@ ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vecto
     }
     return result;
 }
+
+}  // namespace panel::check

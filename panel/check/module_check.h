@@ -26,9 +26,11 @@
 
 #include "pictures/bitmap_header.h"
 
+namespace panel::check {
+
 // What the simulator reads of a module's bitmap, for the check and the loader alike: a
 // BITMAPINFOHEADER (or a later one) and 8 bits per pixel.
-inline const BitmapRules ModuleBitmapRules{{8}, false};
+inline const pictures::BitmapRules ModuleBitmapRules{{8}, false};
 
 struct ModuleCheckResult {
     std::vector<std::string> findings;  // empty when the module is clean
@@ -51,3 +53,5 @@ struct VariableTable {
 // be one of its lines.
 ModuleCheckResult CheckModuleBytes(const std::string& fileName, const std::vector<uint8_t>& bytes,
                                    const VariableTable* variables = nullptr);
+
+}  // namespace panel::check

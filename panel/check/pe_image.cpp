@@ -6,6 +6,10 @@
 
 #include "files/text.h"
 
+namespace panel::check {
+
+using files::Hex;
+
 namespace {
 
 constexpr uint16_t MachineI386 = 0x14C;
@@ -17,7 +21,7 @@ constexpr uint32_t MaxSections = 96;  // the Windows loader's own limit
 
 }  // namespace
 
-bool PeImage::parse(ByteView file, Findings& findings) {
+bool PeImage::parse(ByteView file, files::Findings& findings) {
     file_ = file;
     const std::string where = "PE headers";
     if (file.size() < 64) {
@@ -183,7 +187,7 @@ std::vector<uint32_t> PeImage::codeReferences() const {
     return result;
 }
 
-void PeImage::parseRelocations(Findings& findings) {
+void PeImage::parseRelocations(files::Findings& findings) {
     const std::string where = "base relocations";
     const DataDirectory dir = directory(RelocationDirectory);
     if (dir.size == 0) {
@@ -226,3 +230,5 @@ void PeImage::parseRelocations(Findings& findings) {
     if (offset != table->size() && !table->zero(offset, table->size() - offset))
         findings.add(where, Hex(table->size() - offset) + " stray bytes after the last block");
 }
+
+}  // namespace panel::check

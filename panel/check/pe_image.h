@@ -15,6 +15,8 @@
 #include "check/byte_view.h"
 #include "files/findings.h"
 
+namespace panel::check {
+
 struct PeSection {
     std::string name;
     uint32_t virtualAddress = 0;
@@ -40,7 +42,7 @@ class PeImage {
 public:
     // Reads and checks the headers and the relocations. False when the headers are too broken to
     // go on; every problem met is in `findings` either way.
-    bool parse(ByteView file, Findings& findings);
+    bool parse(ByteView file, files::Findings& findings);
 
     uint32_t imageBase() const { return imageBase_; }
     uint32_t sizeOfImage() const { return sizeOfImage_; }
@@ -62,7 +64,7 @@ public:
     std::optional<uint32_t> rvaOf(uint32_t va) const;
 
 private:
-    void parseRelocations(Findings& findings);
+    void parseRelocations(files::Findings& findings);
 
     ByteView file_;
     uint32_t imageBase_ = 0;
@@ -71,3 +73,5 @@ private:
     std::vector<PeSection> sections_;
     std::set<uint32_t> relocations_;
 };
+
+}  // namespace panel::check

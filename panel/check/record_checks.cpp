@@ -21,6 +21,11 @@
 #include "files/text.h"
 #include "framework/gauge_records.h"
 
+namespace panel::check {
+
+using files::Findings;
+using files::Hex;
+
 namespace {
 
 constexpr uint32_t MaxListEntries = 4096;
@@ -561,3 +566,5 @@ private:
 void CheckRecords(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
     RecordChecker(pe, findings, facts).run();
 }
+
+}  // namespace panel::check

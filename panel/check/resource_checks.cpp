@@ -11,6 +11,12 @@
 #include "files/text.h"
 #include "pictures/bitmap_header.h"
 
+namespace panel::check {
+
+using files::Findings;
+using files::Hex;
+using pictures::BitmapProblem;
+
 namespace {
 
 constexpr uint32_t RtBitmap = 2;
@@ -234,8 +240,8 @@ void CheckVersion(ByteView data, Findings& findings, ModuleFacts& facts) {
 
 void CheckBitmap(uint32_t id, ByteView dib, Findings& findings, ModuleFacts& facts) {
     const std::string where = "bitmap " + std::to_string(id);
-    const BitmapCheck check = CheckBitmapHeader(dib.data(), dib.size(), ModuleBitmapRules);
-    const BitmapHeader& h = check.header;
+    const pictures::BitmapCheck check = pictures::CheckBitmapHeader(dib.data(), dib.size(), ModuleBitmapRules);
+    const pictures::BitmapHeader& h = check.header;
     for (const BitmapProblem problem : check.problems) {
         switch (problem) {
         case BitmapProblem::HeaderCut:
@@ -310,3 +316,5 @@ void CheckResources(const PeImage& pe, Findings& findings, ModuleFacts& facts) {
     }
     if (!version) findings.addHarmless("version resource", "missing: resource 1 of type VERSION");
 }
+
+}  // namespace panel::check

@@ -10,6 +10,8 @@
 #include "framework/gauge_records.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::core {
+
 // What InstallElements leaves in an image element's loadedImage: a record of the panel's own.
 struct LoadedImageRecord {
     uint32_t tag;          // LoadedImageTag, so a reader can tell the record is the panel's
@@ -22,7 +24,7 @@ struct ElementState {
     LoadedImageRecord loaded{};
     bool hasValue = false;
     double value = 0.0;                  // the value routine's latest result
-    std::vector<RgbImage> images;        // its bitmap; an image set's images in order
+    std::vector<pictures::RgbImage> images;  // its bitmap; an image set's images in order
     std::optional<NeedleScale> scale;    // a needle's scale table, angles unwrapped
     std::vector<FailureEntry> failures;  // its failure list, up to the end entry
     uint32_t failureAction = 0;          // the action in force at the latest update, 0 for none
@@ -32,3 +34,5 @@ struct ElementState {
 // number (halves away from zero), held within 0 to count - 1; a value that is not a number
 // shows image 0, the set's first, as an element that was never updated does.
 int ImageIndexFor(double value, uint32_t count);
+
+}  // namespace panel::core

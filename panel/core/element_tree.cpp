@@ -7,6 +7,10 @@
 
 #include "files/panel_error.h"
 
+namespace panel::core {
+
+using files::PanelError;
+
 namespace {
 
 constexpr int MaxDepth = 16;
@@ -36,16 +40,17 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
         };
         if (!image.contains(at.element, sizeof(ElementBase)))
             throw PanelError(where() + " lies outside the module");
-        const size_t size = ElementRecordSize(at.element->kind);
+        const size_t size = check::ElementRecordSize(at.element->kind);
         if (size == 0)
             throw PanelError(where() + ": kind " + std::to_string(at.element->kind) +
                              " is none of image (0), needle (1), image set (4)");
         if (!image.contains(at.element, size)) throw PanelError(where() + " runs past the end of the module");
         if (at.depth == 0 && at.element->kind != ImageKind)
-            throw PanelError(where() + ": the root must be an image element, not a " + ElementKindName(at.element->kind));
+            throw PanelError(where() + ": the root must be an image element, not a " +
+                             check::ElementKindName(at.element->kind));
         if (std::any_of(nodes.begin(), nodes.end(), [&](const TreeNode& node) { return node.element == at.element; }))
             throw PanelError(where() + " is reached twice; every element must stand in exactly one list");
-        if (at.depth > MaxDepth || nodes.size() + 1 > MaxTreeElements)
+        if (at.depth > MaxDepth || nodes.size() + 1 > check::MaxTreeElements)
             throw PanelError(where() + ": the tree is deeper or larger than any gauge's");
         nodes.push_back({at.element, at.parent, at.depth});
 
@@ -56,9 +61,11 @@ std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& imag
             if (!image.contains(children + count, sizeof(void*)))
                 throw PanelError(where() + ": its children list is not ended by null inside the module");
             if (!children[count]) break;
-            if (count + 1 > MaxTreeElements) throw PanelError(where() + ": its children list never ends");
+            if (count + 1 > check::MaxTreeElements) throw PanelError(where() + ": its children list never ends");
         }
         for (size_t i = count; i-- > 0;) stack.push_back({children[i], at.element, at.depth + 1});  // popped in list order
     }
     return nodes;
 }
+
+}  // namespace panel::core

@@ -9,6 +9,8 @@
 #include "core/module_image.h"
 #include "framework/gauge_records.h"
 
+namespace panel::core {
+
 struct TreeNode {
     ElementBase* element;
     ElementBase* parent;  // null for the root
@@ -17,3 +19,5 @@ struct TreeNode {
 
 // The elements in drawing order: each parent before its children, children in list order.
 std::vector<TreeNode> WalkElementTree(ElementBase* root, const ModuleImage& image);
+
+}  // namespace panel::core

@@ -3,6 +3,8 @@
 
 #include "files/panel_error.h"
 
+namespace panel::core {
+
 namespace {
 constexpr size_t MaxFailureEntries = 256;
 }
@@ -20,7 +22,7 @@ std::vector<FailureEntry> ReadFailureList(const FailureEntry* list, const Module
     if (!list) return entries;
     for (size_t i = 0;; ++i) {
         if (i == MaxFailureEntries || !image.holds(list + i))
-            throw PanelError("its failure list is not ended by (0, 0) inside the module");
+            throw files::PanelError("its failure list is not ended by (0, 0) inside the module");
         if (list[i].failureCode == 0 && list[i].action == 0) break;
         entries.push_back(list[i]);
     }
@@ -32,3 +34,5 @@ const FailureEntry* FailureSet::firstActive(const std::vector<FailureEntry>& lis
         if (isActive(entry.failureCode)) return &entry;
     return nullptr;
 }
+
+}  // namespace panel::core

@@ -17,6 +17,8 @@
 #include "core/module_image.h"
 #include "framework/gauge_records.h"
 
+namespace panel::core {
+
 enum FailureAction : uint32_t {
     NoFailureAction = 0,
     FreezeAction = 1,
@@ -42,3 +44,5 @@ public:
 private:
     std::set<uint32_t> active_;
 };
+
+}  // namespace panel::core

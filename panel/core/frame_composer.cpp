@@ -6,15 +6,17 @@
 
 #include "core/failures.h"
 
+namespace panel::core {
+
 int ImageIndexFor(double value, uint32_t count) {
     if (count == 0 || std::isnan(value) || value <= 0) return 0;
     if (value >= count - 1) return static_cast<int>(count - 1);
     return static_cast<int>(std::floor(value + 0.5));
 }
 
-RgbImage ComposeFrame(const std::vector<TreeNode>& nodes, const std::map<const ElementBase*, ElementState>& states,
-                      NeedleSampling sampling) {
-    RgbImage frame;
+pictures::RgbImage ComposeFrame(const std::vector<TreeNode>& nodes,
+                                const std::map<const ElementBase*, ElementState>& states, NeedleSampling sampling) {
+    pictures::RgbImage frame;
     std::set<const ElementBase*> hidden;
     for (const TreeNode& node : nodes) {
         const ElementBase* element = node.element;
@@ -44,12 +46,14 @@ RgbImage ComposeFrame(const std::vector<TreeNode>& nodes, const std::map<const E
             case ImageSetKind: {
                 const double value = state.hasValue ? state.value : 0.0;
                 const int k = ImageIndexFor(value, static_cast<uint32_t>(state.images.size()));
-                Blit(frame, state.images[k], left, top, true);
+                pictures::Blit(frame, state.images[k], left, top, true);
                 break;
             }
             default:
-                Blit(frame, state.images.front(), left, top, true);
+                pictures::Blit(frame, state.images.front(), left, top, true);
         }
     }
     return frame;
 }
+
+}  // namespace panel::core

@@ -13,6 +13,10 @@
 #include "core/needle_renderer.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::core {
+
 // Elements without a state (never installed) are left out. `nodes` as WalkElementTree gives them.
-RgbImage ComposeFrame(const std::vector<TreeNode>& nodes, const std::map<const ElementBase*, ElementState>& states,
-                      NeedleSampling sampling);
+pictures::RgbImage ComposeFrame(const std::vector<TreeNode>& nodes,
+                                const std::map<const ElementBase*, ElementState>& states, NeedleSampling sampling);
+
+}  // namespace panel::core

@@ -4,6 +4,10 @@
 #include "core/routine_in_flight.h"
 #include "files/panel_error.h"
 
+namespace panel::core {
+
+using files::PanelError;
+
 namespace {
 
 GaugeRecord* FirstGauge(const LoadedModule& module) {
@@ -74,3 +78,5 @@ void GaugeLife::release() {
     gauge_->onRelease();
     collect("onRelease");
 }
+
+}  // namespace panel::core

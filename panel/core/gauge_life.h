@@ -9,6 +9,8 @@
 #include "core/loaded_module.h"
 #include "core/panel_system.h"
 
+namespace panel::core {
+
 // Hands the module's records and bitmaps to the panel and starts the module with the panel's
 // service table: what the simulator does for each module it loads.
 void AttachModule(LoadedModule& module, PanelSystem& panel);
@@ -36,3 +38,5 @@ private:
     GaugeRecord* gauge_;
     bool installed_ = false;
 };
+
+}  // namespace panel::core

@@ -13,15 +13,19 @@
 #include "files/panel_error.h"
 #include "files/paths.h"
 
+namespace panel::core {
+
+using files::PanelError;
+
 namespace {
 
 constexpr size_t MaxGauges = 64;
 constexpr size_t MaxImportEntries = 64;
 
 // The checker's first finding that makes the module unsafe to load, under the path it was given.
-std::string Refusal(const std::string& path, const ModuleCheckResult& check) {
+std::string Refusal(const std::string& path, const check::ModuleCheckResult& check) {
     const std::string& first = check.refusals.front();
-    const std::string prefix = BaseName(path) + ": ";
+    const std::string prefix = files::BaseName(path) + ": ";
     std::string message = path + ": could not load: " + (first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : first);
     if (check.refusals.size() > 1)
         message += " (and " + std::to_string(check.refusals.size() - 1) + " more; `panelsim check` lists them)";
@@ -74,8 +78,9 @@ ModuleImage ImageOf(HMODULE module) {
 
 LoadedModule::LoadedModule(const std::string& path) : path_(path) {
     // The file's bytes are checked before Windows' loader, which trusts them, ever sees them.
-    const std::string bytes = ReadWholeFile(path);
-    ModuleCheckResult check = CheckModuleBytes(BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const std::string bytes = files::ReadWholeFile(path);
+    check::ModuleCheckResult check =
+        check::CheckModuleBytes(files::BaseName(path), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!check.refusals.empty()) throw PanelError(Refusal(path, check));
     bitmaps_ = std::move(check.bitmaps);
     versionResource_ = std::move(check.versionResource);
@@ -173,3 +178,5 @@ void LoadedModule::unload() {
     FreeLibrary(static_cast<HMODULE>(handle_));
     handle_ = nullptr;
 }
+
+}  // namespace panel::core

@@ -19,6 +19,8 @@
 #include "core/module_image.h"
 #include "framework/gauge_records.h"
 
+namespace panel::core {
+
 class LoadedModule {
 public:
     explicit LoadedModule(const std::string& path);
@@ -55,3 +57,5 @@ private:
     BitmapResources bitmaps_;
     std::vector<uint8_t> versionResource_;
 };
+
+}  // namespace panel::core

@@ -8,6 +8,12 @@
 #include "files/panel_error.h"
 #include "pictures/bitmap_header.h"
 
+namespace panel::core {
+
+using files::PanelError;
+using pictures::BitmapProblem;
+using pictures::RgbImage;
+
 namespace {
 
 template <typename T>
@@ -21,8 +27,8 @@ T ReadLe(const uint8_t* p) {
 
 RgbImage DecodeDib(const uint8_t* bytes, size_t size) {
     // 1. The header and what it says must fit: the simulator reads 8 bits per pixel only.
-    const BitmapCheck check = CheckBitmapHeader(bytes, size, ModuleBitmapRules);
-    const BitmapHeader& h = check.header;
+    const pictures::BitmapCheck check = pictures::CheckBitmapHeader(bytes, size, check::ModuleBitmapRules);
+    const pictures::BitmapHeader& h = check.header;
     if (!check.problems.empty()) {
         switch (check.problems.front()) {
         case BitmapProblem::HeaderCut:
@@ -95,3 +101,5 @@ std::vector<BitmapSummary> ListModuleBitmaps(const BitmapResources& bitmaps) {
     }
     return list;
 }
+
+}  // namespace panel::core

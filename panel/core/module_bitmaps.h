@@ -12,11 +12,13 @@
 
 #include "pictures/rgb_image.h"
 
+namespace panel::core {
+
 // Each bitmap resource's bytes (a BITMAPINFOHEADER, its palette and its rows), by id.
 using BitmapResources = std::map<int32_t, std::vector<uint8_t>>;
 
 // Bitmap `id` as RGB. Throws PanelError("bitmap <id>: ...").
-RgbImage LoadModuleBitmap(const BitmapResources& bitmaps, int32_t id);
+pictures::RgbImage LoadModuleBitmap(const BitmapResources& bitmaps, int32_t id);
 
 struct BitmapSummary {
     int32_t id;
@@ -30,4 +32,6 @@ struct BitmapSummary {
 std::vector<BitmapSummary> ListModuleBitmaps(const BitmapResources& bitmaps);
 
 // Reads a DIB held in memory (a BITMAPINFOHEADER, its palette and its rows).
-RgbImage DecodeDib(const uint8_t* bytes, size_t size);
+pictures::RgbImage DecodeDib(const uint8_t* bytes, size_t size);
+
+}  // namespace panel::core

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace panel::core {
+
 struct ModuleImage {
     uintptr_t base = 0;
     size_t size = 0;
@@ -53,3 +55,5 @@ private:
         return false;
     }
 };
+
+}  // namespace panel::core

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace panel::core {
+
 namespace {
 
 constexpr double TwoPi = 6.283185307179586;
@@ -42,7 +44,8 @@ double NeedleScale::angleFor(double reading) const {
     return angles_[low] + t * (angles_[high] - angles_[low]);
 }
 
-void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose, NeedleSampling sampling) {
+void DrawNeedle(pictures::RgbImage& frame, const pictures::RgbImage& needle, const NeedlePose& pose,
+                NeedleSampling sampling) {
     // 1. The turn that takes the bitmap's own direction (offset to axis) onto the wanted angle.
     const double own = std::atan2(static_cast<double>(pose.axis.y - pose.offset.y),
                                   static_cast<double>(pose.axis.x - pose.offset.x));
@@ -118,3 +121,5 @@ void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose,
         }
     }
 }
+
+}  // namespace panel::core

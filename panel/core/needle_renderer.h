@@ -13,6 +13,8 @@
 #include "framework/gauge_records.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::core {
+
 class NeedleScale {
 public:
     // The table as the module holds it; `values` must rise strictly (checked by the caller).
@@ -44,4 +46,7 @@ struct NeedlePose {
 };
 
 // Draws `needle` over `frame`, black needle pixels transparent.
-void DrawNeedle(RgbImage& frame, const RgbImage& needle, const NeedlePose& pose, NeedleSampling sampling);
+void DrawNeedle(pictures::RgbImage& frame, const pictures::RgbImage& needle, const NeedlePose& pose,
+                NeedleSampling sampling);
+
+}  // namespace panel::core

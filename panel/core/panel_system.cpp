@@ -13,6 +13,10 @@
 #include "files/panel_error.h"
 #include "framework/panel_services.h"
 
+namespace panel::core {
+
+using files::PanelError;
+
 PanelSystem* PanelSystem::active_ = nullptr;
 
 namespace {
@@ -203,10 +207,10 @@ void CheckPlacement(const ElementBase* element) {
                          " is outside the resource numbers 1 to " + std::to_string(MaxResourceId));
 }
 
-std::vector<RgbImage> LoadElementBitmaps(const BitmapResources& bitmaps, const ElementBase* element) {
+std::vector<pictures::RgbImage> LoadElementBitmaps(const BitmapResources& bitmaps, const ElementBase* element) {
     const uint32_t count =
         element->kind == ImageSetKind ? reinterpret_cast<const ImageSetElement*>(element)->imageCount : 1;
-    std::vector<RgbImage> images;
+    std::vector<pictures::RgbImage> images;
     for (uint32_t k = 0; k < count; ++k) {
         try {
             images.push_back(LoadModuleBitmap(bitmaps, element->resourceId + static_cast<int32_t>(k) * ImageSetIdStep));
@@ -253,7 +257,7 @@ static std::vector<FailureEntry> FailureListOf(const ElementBase* element, const
 std::string DescribeElement(const ElementBase* element) {
     char address[16];
     std::snprintf(address, sizeof address, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(element)));
-    return std::string(ElementKindName(element->kind)) + " element " + address + " (bitmap " +
+    return std::string(check::ElementKindName(element->kind)) + " element " + address + " (bitmap " +
            std::to_string(element->resourceId) + ")";
 }
 
@@ -319,7 +323,8 @@ void PanelSystem::updateElements(ElementBase* root) {
         }
         if (!callback) continue;
         if (!image_.contains(reinterpret_cast<const void*>(callback), 1))
-            throw PanelError(std::string(ElementKindName(node.element->kind)) + " element's callback lies outside the module");
+            throw PanelError(std::string(check::ElementKindName(node.element->kind)) +
+                             " element's callback lies outside the module");
         ElementState& state = states_[node.element];
         if (failureActionOf(node.element, state) == FreezeAction) continue;
         if (!image_.writable(&source->value, sizeof source->value))
@@ -338,3 +343,5 @@ void PanelSystem::refreshVariable(HostVariable* variable) {
         throw PanelError("RefreshVariable was given a variable record in memory the panel cannot write its value into");
     variable->value = variables_.get(variable->id);
 }
+
+}  // namespace panel::core

@@ -35,6 +35,8 @@
 #include "framework/gauge_records.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::core {
+
 constexpr uint32_t PanelServiceCount = 64;
 
 struct ServiceCall {
@@ -73,7 +75,7 @@ public:
     // composing cannot fail and costs most of a draw. The elements are checked either way.
     void setComposing(bool composing) { composing_ = composing; }
     // The frame the latest DrawElements composed (empty before the first).
-    const RgbImage& frame() const { return frame_; }
+    const pictures::RgbImage& frame() const { return frame_; }
     // Things the panel noticed but went on with (an unknown failure action), each said once.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -125,7 +127,7 @@ private:
     FailureSet failures_;
     NeedleSampling sampling_ = NeedleSampling::Bilinear;
     bool composing_ = true;
-    RgbImage frame_;
+    pictures::RgbImage frame_;
     std::vector<std::string> warnings_;
 
     // The failure action in force for the element now (0 for none); warns of unknown ones.
@@ -141,3 +143,5 @@ void SetUnprovidedServiceHandler(void (*handler)(uint32_t entry));
 
 // The name of a service entry, or null for an entry the panel does not provide.
 const char* PanelServiceName(uint32_t entry);
+
+}  // namespace panel::core

@@ -2,6 +2,8 @@
 // process-wide state is enough.
 #include "core/routine_in_flight.h"
 
+namespace panel::core {
+
 namespace {
 
 const char* inFlight = "loading";
@@ -17,3 +19,5 @@ void EnterRoutine(const char* routine) {
 const char* RoutineInFlight() { return inFlight; }
 
 void SetRoutineListener(void (*listener)(const char* routine)) { routineListener = listener; }
+
+}  // namespace panel::core

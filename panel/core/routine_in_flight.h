@@ -4,9 +4,13 @@
 // hears of every change.
 #pragma once
 
+namespace panel::core {
+
 // Marks `routine` ("moduleStart", "onUpdate"...) as the one running from now on.
 void EnterRoutine(const char* routine);
 // The routine marked last, or "loading" before any.
 const char* RoutineInFlight();
 // Called on every EnterRoutine; null for none.
 void SetRoutineListener(void (*listener)(const char* routine));
+
+}  // namespace panel::core

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+namespace panel::core {
+
 class VariableStore {
 public:
     double get(uint32_t id) const {
@@ -17,3 +19,5 @@ public:
 private:
     std::map<uint32_t, double> values_;
 };
+
+}  // namespace panel::core

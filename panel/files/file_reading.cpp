@@ -7,6 +7,8 @@
 
 #include "files/panel_error.h"
 
+namespace panel::files {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,3 +78,5 @@ std::string ReadWholeFile(const std::string& path) {
     if (in.bad()) Refuse(path, std::errc::io_error);
     return bytes;
 }
+
+}  // namespace panel::files

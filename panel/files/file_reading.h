@@ -10,6 +10,8 @@
 
 #include "files/panel_error.h"
 
+namespace panel::files {
+
 // The most any file the panel reads may hold: far more than a module, a bitmap, a panel.cfg or a
 // script ever does, and little enough to read whole into memory.
 constexpr std::uintmax_t LargestFileRead = 64u << 20;
@@ -26,3 +28,5 @@ void RequireReadable(const std::string& path);
 // The file's bytes, after RequireReadable. A file larger than LargestFileRead, or a failed
 // read, is a PanelError("<path>: <problem>") too.
 std::string ReadWholeFile(const std::string& path);
+
+}  // namespace panel::files

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace panel::files {
+
 FileStamp StampOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
@@ -35,3 +37,5 @@ std::vector<std::string> FileWatch::changed() {
     }
     return changed;
 }
+
+}  // namespace panel::files

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::files {
+
 struct FileStamp {
     bool exists = false;
     uint64_t size = 0;
@@ -38,3 +40,5 @@ private:
     std::vector<std::string> paths_;
     std::vector<FileStamp> stamps_;
 };
+
+}  // namespace panel::files

@@ -8,6 +8,8 @@
 
 #include "files/text.h"
 
+namespace panel::files {
+
 // One line per problem, each naming the file, then the record and field.
 //
 // A finding is harmless when it breaks a rule without endangering a run of the module: a name or
@@ -47,3 +49,5 @@ private:
     std::vector<std::string> refusals_;
     bool harmless_ = false;
 };
+
+}  // namespace panel::files

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,11 +12,77 @@
 #include "files/file_reading.h"
 #include "files/panel_error.h"
 
+namespace panel::files {
+
 namespace {
 
 std::string LastProblem() { return FileProblemWords(GetLastError()); }
 
-std::string TemporaryFor(const std::string& path) { return path + ".tmp" + std::to_string(GetCurrentProcessId()); }
+// 64 bits no one outside this process can guess: the system's random numbers where it has them
+// (RtlGenRandom, there since Windows XP), else the performance counter and this process's marks.
+uint64_t Unpredictable() {
+    using Random = BOOLEAN(WINAPI*)(void*, ULONG);
+    static const Random random = [] {
+        const HMODULE advapi = LoadLibraryA("advapi32.dll");
+        return advapi ? reinterpret_cast<Random>(reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
+                      : nullptr;
+    }();
+    uint64_t value = 0;
+    if (random && random(&value, sizeof value)) return value;
+    static volatile LONG count = 0;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    value = static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ull;
+    value ^= (static_cast<uint64_t>(GetCurrentProcessId()) << 32 | GetCurrentThreadId()) + InterlockedIncrement(&count);
+    return value * 0xBF58476D1CE4E5B9ull ^ (value >> 31);
+}
+
+// A name beside `path` for a file of this process's own: `path` + `kind` + 16 hex digits.
+std::string UnpredictableName(const std::string& path, const char* kind) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(Unpredictable()));
+    return path + kind + digits;
+}
+
+// A new file of this process's own beside `path`, opened to write: created only where no file
+// (nor a link, which is never followed) stands, under a name no one can plant in advance, with
+// another name tried on a collision. Throws PanelError naming `path`.
+HANDLE CreateTemporary(const std::string& path, std::string& name, DWORD access = GENERIC_WRITE) {
+    for (int tries = 0;; ++tries) {
+        name = UnpredictableName(path, ".tmp");
+        HANDLE file = CreateFileA(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || tries == 100)
+            throw PanelError(path + ": " + FileProblemWords(error));
+    }
+}
+
+// The file `path` leads to, through any symbolic links on the way; `path` itself when it names
+// no file, or the system cannot say (Windows XP, which has no links to files).
+std::string ThroughLinks(const std::string& path) {
+    using FinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const FinalPath final = reinterpret_cast<FinalPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!final) return path;
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return path;
+    wchar_t wide[MAX_PATH * 2];
+    const DWORD length = final(file, wide, MAX_PATH * 2, 0);
+    CloseHandle(file);
+    if (length == 0 || length >= MAX_PATH * 2) return path;
+    std::wstring target(wide, length);
+    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) target = L"\\" + target.substr(7);
+    else if (target.rfind(L"\\\\?\\", 0) == 0) target = target.substr(4);
+    char narrow[MAX_PATH * 2];
+    if (!WideCharToMultiByte(CP_ACP, 0, target.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr)) return path;
+    // The same file by its own name: nothing to go through.
+    char full[MAX_PATH * 2];
+    const DWORD fullLength = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (fullLength > 0 && fullLength < sizeof full && lstrcmpiA(full, narrow) == 0) return path;
+    return narrow;
+}
 
 // Writes all of `bytes` into `file` and closes it; the problem in the usual words, or empty.
 std::string WriteAndClose(HANDLE file, std::string_view bytes) {
@@ -27,11 +94,10 @@ std::string WriteAndClose(HANDLE file, std::string_view bytes) {
     return why;
 }
 
-// Writes `bytes` to `path`'s temporary file and returns that file's name; throws on failure.
+// Writes `bytes` to a temporary file of `path`'s and returns that file's name; throws on failure.
 std::string WriteTemporary(const std::string& path, std::string_view bytes) {
-    const std::string temporary = TemporaryFor(path);
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    std::string temporary;
+    HANDLE file = CreateTemporary(path, temporary);
     if (const std::string why = WriteAndClose(file, bytes); !why.empty()) {
         DeleteFileA(temporary.c_str());
         throw PanelError(path + ": " + why);
@@ -91,10 +157,9 @@ void CheckWritable(const std::string& path) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw PanelError(path + ": Is a directory");
         if (attributes & FILE_ATTRIBUTE_READONLY) throw PanelError(path + ": Permission denied");
     }
-    // The folder takes a new file: make the temporary file, then remove it again.
-    const std::string temporary = TemporaryFor(path);
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
+    // The folder takes a new file: make a temporary file, then remove it again.
+    std::string temporary;
+    HANDLE file = CreateTemporary(ThroughLinks(path), temporary);
     CloseHandle(file);
     DeleteFileA(temporary.c_str());
 }
@@ -107,8 +172,10 @@ void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
 
 StagedFiles::StagedFiles(const std::vector<std::pair<std::string, std::string_view>>& files) : files_(files) {
     try {
-        for (const auto& [path, bytes] : files_) {
+        for (auto& [path, bytes] : files_) {
             if (path.empty()) throw PanelError("(empty path): no output file named");
+            // An output that is a link is written through: the file it leads to is replaced.
+            path = ThroughLinks(path);
             temporaries_.push_back(IsDevice(path) ? "" : WriteTemporary(path, bytes));
         }
     } catch (...) {
@@ -221,15 +288,6 @@ std::string ReadNamed(const std::string& path) {
     return bytes;
 }
 
-// A temporary file for `path`, held open to be written and then renamed by this handle (a
-// rename by handle takes no new open, so the instant the path stands empty is as short as it can
-// be). Throws on failure.
-HANDLE CreateHeldTemporary(const std::string& path, const std::string& name) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw PanelError(path + ": " + LastProblem());
-    return file;
-}
-
 // `bytes` made the whole of the file behind `file`; throws on failure.
 void Rewrite(HANDLE file, const std::string& path, std::string_view bytes) {
     DWORD written = 0;
@@ -242,6 +300,8 @@ void Rewrite(HANDLE file, const std::string& path, std::string_view bytes) {
 }  // namespace
 
 Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFor, const std::string& keepAs) {
+    // A file that is a link is written through: its target is the file replaced, the link stays.
+    if (const std::string target = ThroughLinks(path); target != path) return ReplaceHeldFile(target, contentFor, keepAs);
     Replacement outcome;
     // Held with the right to take it aside: no program of this system can open it to write (or
     // rename over it) from now on; one writing it now makes the open fail, and its write is let
@@ -262,8 +322,9 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
             if (temporary != INVALID_HANDLE_VALUE) CloseHandle(temporary), DeleteFileA(temporaryName.c_str());
         }
     } hold{held};
-    hold.temporaryName = TemporaryFor(path);
-    hold.temporary = CreateHeldTemporary(path, hold.temporaryName);
+    // The temporary file is held too, to be renamed into place by its handle: a rename by handle
+    // takes no new open, so the instant the path stands empty is as short as it can be.
+    hold.temporary = CreateTemporary(path, hold.temporaryName, GENERIC_WRITE | DELETE);
     // The last instant: still the same file at the path, still the same bytes (a program outside
     // this system may write it all the same), then taken aside by the handle.
     for (;;) {
@@ -280,7 +341,7 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
             held = hold.file = other;
         }
     }
-    const std::string aside = keepAs.empty() ? path + ".old" + std::to_string(GetCurrentProcessId()) : keepAs;
+    const std::string aside = keepAs.empty() ? UnpredictableName(path, ".old") : keepAs;
     if (!RenameHeld(held, aside)) throw PanelError(path + ": " + LastProblem());
     // Nothing stands at the path until the new bytes do, and nothing is replaced: a file made
     // there in that instant is held (once whoever made it has closed it), so that no more comes
@@ -308,8 +369,7 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
             } closer{made};
             outcome.takenIn.push_back({ReadHeld(made, path), true});
             Rewrite(hold.temporary, path, contentFor(outcome.read, outcome.takenIn));
-            const std::string name =
-                path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(madeAside.size() + 1);
+            const std::string name = UnpredictableName(path, ".new");
             if (!RenameHeld(made, name)) throw PanelError(path + ": " + LastProblem());
             madeAside.push_back(name);
         }
@@ -331,3 +391,5 @@ Replacement ReplaceHeldFile(const std::string& path, const ContentFor& contentFo
     else outcome.kept = true;
     return outcome;
 }
+
+}  // namespace panel::files

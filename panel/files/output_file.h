@@ -2,6 +2,9 @@
 //
 // Bytes go to a temporary file beside the target, which is renamed over it only once everything
 // is written; a failure removes the temporary file and throws PanelError("<path>: <problem>").
+// A temporary file is made only where no file stands (a link planted under its name is never
+// followed), under a name no one can guess beforehand, another tried on a collision. A target
+// that is a symbolic link is written through: the file it leads to is replaced, the link stays.
 #pragma once
 
 #include <functional>
@@ -9,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace panel::files {
 
 // FileProblemWords (file_reading.h) for a Windows error code.
 std::string FileProblemWords(unsigned long errorCode);
@@ -69,3 +74,5 @@ private:
     std::vector<std::pair<std::string, std::string_view>> files_;
     std::vector<std::string> temporaries_;  // "" for a device, written into at commit
 };
+
+}  // namespace panel::files

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace panel::files {
+
 // What went wrong, whatever the words.
 enum class ErrorKind {
     WorkFailed,    // the work failed; the message says why
@@ -39,3 +41,5 @@ class UsageError : public PanelError {
 public:
     explicit UsageError(const std::string& message) : PanelError(message, ErrorKind::CommandLine) {}
 };
+
+}  // namespace panel::files

@@ -1,6 +1,8 @@
 // paths.cpp - base names, folders and joins, by the separators Windows takes.
 #include "files/paths.h"
 
+namespace panel::files {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -37,3 +39,5 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     const bool ended = IsSeparator(folder.back()) || (folder.size() == 2 && StartsWithDrive(folder));
     return folder + (ended ? "" : "/") + name;
 }
+
+}  // namespace panel::files

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace panel::files {
+
 // The last part: "Verrack.gau" for "C:\Gauges\Verrack.gau", "Gauges/Verrack.gau" and
 // "C:Verrack.gau"; the whole path when it names no folder.
 std::string BaseName(const std::string& path);
@@ -19,3 +21,5 @@ bool IsAbsolutePath(const std::string& path);
 // `name` inside `folder`, with a '/' between them where `folder` does not end in a separator or
 // a drive; `name` alone when `folder` is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace panel::files

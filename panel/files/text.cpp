@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+namespace panel::files {
+
 std::string OneLine(const std::string& text) {
     std::string line;
     for (const char c : text) {
@@ -40,3 +42,5 @@ bool AllDigits(const std::string& text) {
 bool IsGaugeKey(const std::string& lowerKey) {
     return lowerKey.size() > 5 && lowerKey.compare(0, 5, "gauge") == 0 && AllDigits(lowerKey.substr(5));
 }
+
+}  // namespace panel::files

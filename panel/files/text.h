@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace panel::files {
+
 // `text` with each control character (below 0x20, and 0x7F) written as \xNN, so that a message
 // or a finding stays one line whatever the file or the request brought.
 std::string OneLine(const std::string& text);
@@ -20,3 +22,5 @@ bool AllDigits(const std::string& text);
 
 // True for "gauge" followed by one or more digits, of a key already in lower case ("gauge00").
 bool IsGaugeKey(const std::string& lowerKey);
+
+}  // namespace panel::files

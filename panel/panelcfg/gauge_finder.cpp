@@ -8,6 +8,8 @@
 #include "files/paths.h"
 #include "panelcfg/nearest_name.h"
 
+namespace panel::panelcfg {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,7 +22,9 @@ bool EndsWithGau(const std::string& name) {
 
 GaugeFinder::GaugeFinder(const std::string& cfgPath, const std::vector<std::string>& gaugeDirs,
                          const std::string& windowsPath)
-    : folders_(gaugeDirs), cfgFolder_(FolderOf(cfgPath)), panelFolder_(FolderOf(windowsPath.empty() ? cfgPath : windowsPath)) {
+    : folders_(gaugeDirs),
+      cfgFolder_(files::FolderOf(cfgPath)),
+      panelFolder_(files::FolderOf(windowsPath.empty() ? cfgPath : windowsPath)) {
     const fs::path simulator = (fs::path(cfgFolder_.empty() ? "." : cfgFolder_) / ".." / ".." / ".." / "Gauges");
     // Named in the separators the user wrote panel.cfg's path with.
     backslashes_ = cfgPath.find('\\') != std::string::npos && cfgPath.find('/') == std::string::npos;
@@ -33,7 +37,7 @@ std::string GaugeFinder::describe(const std::string& folder) const {
     const auto absolute = [](const std::string& path) { return fs::absolute(path.empty() ? "." : path).lexically_normal(); };
     std::error_code error;
     if (fs::equivalent(absolute(folder), absolute(cfgFolder_), error)) return "beside panel.cfg";
-    if (IsAbsolutePath(folder)) return folder;
+    if (files::IsAbsolutePath(folder)) return folder;
     const fs::path relative = absolute(folder).lexically_relative(absolute(cfgFolder_));
     if (relative.empty()) return folder;
     std::string text = relative.generic_string();
@@ -62,7 +66,7 @@ FoundGauge GaugeFinder::find(const std::string& file) {
         found.looked.push_back(folder.empty() ? "." : folder);
         for (const std::string& name : filesIn(folder)) {
             if (SameIgnoringCase(name, wanted)) {
-                found.path = JoinPath(folder, name);
+                found.path = files::JoinPath(folder, name);
                 found.inPanelFolder = i + 1 == searched.size();
                 return found;
             }
@@ -82,3 +86,5 @@ FoundGauge GaugeFinder::find(const std::string& file) {
         found.nearest = files[std::find(stems.begin(), stems.end(), *nearest) - stems.begin()];
     return found;
 }
+
+}  // namespace panel::panelcfg

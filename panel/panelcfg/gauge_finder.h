@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelcfg {
+
 struct FoundGauge {
     std::string path;                    // empty when no folder holds the file
     bool inPanelFolder = false;          // found only beside panel.cfg
@@ -44,3 +46,4 @@ private:
     std::map<std::string, std::vector<std::string>> listings_;
 };
 
+}  // namespace panel::panelcfg

@@ -8,6 +8,10 @@
 #include "files/file_reading.h"
 #include "files/output_file.h"
 
+namespace panel::panelcfg {
+
+using files::Replacement;
+
 namespace {
 
 // How many numbered backups are kept beside the first one; the oldest numbered one goes.
@@ -61,7 +65,7 @@ std::string TakeIn(const std::string& known, const std::string& base, const Repl
 }  // namespace
 
 SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup) {
-    CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
+    files::CheckWritable(path);  // a read-only panel.cfg is refused, not renamed over
     // `expected` is the file as last seen at the path, `base` the file the moves go into: the
     // same, unless an edit made elsewhere came in during the save and is being taken in.
     std::optional<std::string> expected;
@@ -72,7 +76,7 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
     for (int round = 1; round <= MaxSaveAttempts; ++round) {
         const std::string keepAs = backupDue ? NextBackupName(path) : "";
         std::string merged;  // base with what came in while the file stood aside
-        const Replacement done = ReplaceHeldFile(path, [&](const std::string& now, const std::vector<Replacement::Version>& came) {
+        const auto contentFor = [&](const std::string& now, const std::vector<Replacement::Version>& came) {
             ++saved.attempts;
             bool oursStand = !came.empty();  // the file is aside: it goes back with what came in
             if (came.empty()) {
@@ -93,7 +97,8 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
                 }
             }
             return saved.bytes = merged;
-        }, keepAs);
+        };
+        const Replacement done = files::ReplaceHeldFile(path, contentFor, keepAs);
         if (done.kept) saved.backup = keepAs, backupDue = false;
         if (done.missed.empty()) {
             if (refused) throw *refused;
@@ -106,3 +111,5 @@ SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>&
     throw EditConflict(path + ": the file kept changing during the save (" + std::to_string(MaxSaveAttempts) +
                        " tries); the last write made elsewhere, through a file it held open, may be missing from it");
 }
+
+}  // namespace panel::panelcfg

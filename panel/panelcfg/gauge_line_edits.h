@@ -18,6 +18,8 @@
 
 #include "files/panel_error.h"
 
+namespace panel::panelcfg {
+
 struct GaugeMove {
     int window = 0;                        // NN of [WindowNN]
     std::string key;                       // gaugeNN, in any case
@@ -28,9 +30,9 @@ struct GaugeMove {
 };
 
 // A move that cannot be applied to the file as it is now; the message names each such line.
-class EditConflict : public PanelError {
+class EditConflict : public files::PanelError {
 public:
-    explicit EditConflict(const std::string& message) : PanelError(message, ErrorKind::EditConflict) {}
+    explicit EditConflict(const std::string& message) : files::PanelError(message, files::ErrorKind::EditConflict) {}
 };
 
 // `text`, a gauge line without its line end, with X and Y replaced by `x` and `y`, and W and H
@@ -66,3 +68,5 @@ struct SavedMoves {
 // or a file that never stopped changing), or PanelError when the file cannot be read or written
 // (read-only, a full disk), leaving it as it was.
 SavedMoves SaveGaugeMoves(const std::string& path, const std::vector<GaugeMove>& moves, bool keepBackup);
+
+}  // namespace panel::panelcfg

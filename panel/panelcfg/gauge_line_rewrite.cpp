@@ -12,6 +12,10 @@
 #include "files/text.h"
 #include "panelcfg/panel_config.h"
 
+namespace panel::panelcfg {
+
+using files::PanelError;
+
 namespace {
 
 // As far as the reader takes a coordinate.
@@ -64,7 +68,7 @@ int FindGaugeLine(const PanelConfig& config, int number, const std::string& key)
     for (const PanelWindow& window : config.windows) {
         if (window.number != number) continue;
         for (const GaugeLine& gauge : window.gauges)
-            if (Lower(gauge.key) == Lower(key)) return gauge.line;
+            if (files::Lower(gauge.key) == files::Lower(key)) return gauge.line;
         return 0;
     }
     return 0;
@@ -166,3 +170,5 @@ std::string ApplyGaugeMoves(const std::string& bytes, const std::vector<GaugeMov
     result.append(bytes, copied, std::string::npos);
     return result;
 }
+
+}  // namespace panel::panelcfg

@@ -11,6 +11,11 @@
 #include "files/paths.h"
 #include "framework/gauge_records.h"
 
+namespace panel::panelcfg {
+
+using files::PanelError;
+using check::PeImage;
+
 namespace {
 
 constexpr uint32_t MaxGauges = 64;
@@ -37,18 +42,20 @@ std::optional<std::string> Text(const PeImage& pe, uint32_t rva) {
 
 }  // namespace
 
-std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) { return ModuleGaugesOf(path, ReadWholeFile(path)); }
+std::vector<ModuleGauge> ReadModuleGauges(const std::string& path) {
+    return ModuleGaugesOf(path, files::ReadWholeFile(path));
+}
 
 std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::string& text) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
 
-    Findings findings(BaseName(path));
+    files::Findings findings(files::BaseName(path));
     PeImage pe;
-    if (!pe.parse(ByteView(bytes.data(), bytes.size()), findings))
+    if (!pe.parse(check::ByteView(bytes.data(), bytes.size()), findings))
         throw PanelError(path + ": not a gauge module (" + (findings.lines().empty() ? "no PE headers" : findings.lines()[0]) + ")");
-    ModuleFacts facts;
-    CheckExports(pe, findings, facts);
-    CheckResources(pe, findings, facts);
+    check::ModuleFacts facts;
+    check::CheckExports(pe, findings, facts);
+    check::CheckResources(pe, findings, facts);
     if (!facts.linkageRva) throw PanelError(path + ": not a gauge module: it exports no Linkage");
 
     std::vector<ModuleGauge> gauges;
@@ -76,3 +83,5 @@ std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::stri
     if (gauges.empty()) throw PanelError(path + ": not a gauge module: its Linkage lists no gauge record");
     return gauges;
 }
+
+}  // namespace panel::panelcfg

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelcfg {
+
 struct ModuleGauge {
     std::string name;            // the gauge record's name
     int width = 0, height = 0;   // its root bitmap's size; 0 when that bitmap cannot be read
@@ -21,3 +23,5 @@ std::vector<ModuleGauge> ReadModuleGauges(const std::string& path);
 
 // The same, from the file's bytes; `path` names it in errors.
 std::vector<ModuleGauge> ModuleGaugesOf(const std::string& path, const std::string& bytes);
+
+}  // namespace panel::panelcfg

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace panel::panelcfg {
+
 namespace {
 
 char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -40,3 +42,5 @@ std::optional<std::string> NearestName(const std::string& name, const std::vecto
     }
     return best;
 }
+
+}  // namespace panel::panelcfg

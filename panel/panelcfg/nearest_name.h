@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelcfg {
+
 // Edits (insert, delete, change, swap of neighbours) between two names, ignoring case.
 size_t NameDistance(const std::string& a, const std::string& b);
 
@@ -13,3 +15,5 @@ size_t NameDistance(const std::string& a, const std::string& b);
 std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates);
 
 bool SameIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace panel::panelcfg

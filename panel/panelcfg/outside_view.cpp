@@ -1,6 +1,10 @@
 // outside_view.cpp - what shows through see-through black, and how much of a bitmap it is.
 #include "panelcfg/outside_view.h"
 
+namespace panel::panelcfg {
+
+using pictures::Rgb;
+
 namespace {
 
 constexpr int CheckerSquare = 8;
@@ -29,9 +33,11 @@ std::optional<Rgb> OutsideColour(OutsideView outside, int x, int y, int height) 
                Between(SkyTop.b, SkyBottom.b, y, steps)};
 }
 
-size_t SeeThroughPixels(const RgbImage& bitmap) {
+size_t SeeThroughPixels(const pictures::RgbImage& bitmap) {
     size_t count = 0;
     for (int y = 0; y < bitmap.height; ++y)
         for (int x = 0; x < bitmap.width; ++x) count += IsSeeThrough(bitmap.get(x, y));
     return count;
 }
+
+}  // namespace panel::panelcfg

@@ -10,6 +10,8 @@
 
 #include "pictures/rgb_image.h"
 
+namespace panel::panelcfg {
+
 // What a picture shows through see-through black.
 enum class OutsideView {
     Checker,  // a light checkerboard, 8-pixel squares (the default)
@@ -22,10 +24,12 @@ std::optional<OutsideView> ParseOutsideView(const std::string& text);
 
 // The colour `outside` shows at pixel (x, y) of a window `height` pixels high: never pure black.
 // For Black, which shows the bitmap as it is, none.
-std::optional<Rgb> OutsideColour(OutsideView outside, int x, int y, int height);
+std::optional<pictures::Rgb> OutsideColour(OutsideView outside, int x, int y, int height);
 
 // Whether a pixel of a window's bitmap is see-through.
-inline bool IsSeeThrough(Rgb pixel) { return pixel == Rgb{0, 0, 0}; }
+inline bool IsSeeThrough(pictures::Rgb pixel) { return pixel == pictures::Rgb{0, 0, 0}; }
 
 // How many pixels of `bitmap` are see-through.
-size_t SeeThroughPixels(const RgbImage& bitmap);
+size_t SeeThroughPixels(const pictures::RgbImage& bitmap);
+
+}  // namespace panel::panelcfg

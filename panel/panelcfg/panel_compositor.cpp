@@ -6,11 +6,15 @@
 
 #include "pictures/font.h"
 
+namespace panel::panelcfg {
+
+using pictures::RgbImage;
+
 namespace {
 
 constexpr int LabelMargin = 3;  // pixels between the outline and the text
 
-void FillRect(RgbImage& image, int x0, int y0, int x1, int y1, Rgb colour) {
+void FillRect(RgbImage& image, int x0, int y0, int x1, int y1, pictures::Rgb colour) {
     for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) image.set(x, y, colour);
 }
@@ -20,7 +24,7 @@ void FillRect(RgbImage& image, int x0, int y0, int x1, int y1, Rgb colour) {
 std::vector<std::string> Wrap(const std::string& label, int width) {
     const auto fits = [&](std::string text) {  // a space that ends a line takes no room
         if (!text.empty() && text.back() == ' ') text.pop_back();
-        return TextWidth(text) <= width;
+        return pictures::TextWidth(text) <= width;
     };
     std::vector<std::string> words;  // each ends with its '!' or space
     std::string word;
@@ -53,7 +57,7 @@ std::vector<std::string> Wrap(const std::string& label, int width) {
 }  // namespace
 
 void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect) {
-    DrawScaled(window, frame, rect.x, rect.y, rect.width, rect.height);
+    pictures::DrawScaled(window, frame, rect.x, rect.y, rect.width, rect.height);
 }
 
 void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& label) {
@@ -66,8 +70,10 @@ void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& la
     if (textWidth <= 0) return;
     int top = rect.y + LabelMargin;
     for (const std::string& line : Wrap(label, textWidth)) {
-        if (top + FontLineHeight > y1 - 1) break;
-        PaintText(window, rect.x + LabelMargin, top, line, BoxColour, 1, x1 - 1, y1 - 1);
-        top += FontLineHeight;
+        if (top + pictures::FontLineHeight > y1 - 1) break;
+        pictures::PaintText(window, rect.x + LabelMargin, top, line, BoxColour, 1, x1 - 1, y1 - 1);
+        top += pictures::FontLineHeight;
     }
 }
+
+}  // namespace panel::panelcfg

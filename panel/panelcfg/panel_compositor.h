@@ -7,6 +7,8 @@
 #include "pictures/rgb_image.h"
 #include "pictures/scaling.h"
 
+namespace panel::panelcfg {
+
 struct GaugeRect {
     int x = 0, y = 0, width = 0, height = 0;
 
@@ -18,10 +20,12 @@ struct GaugeRect {
 };
 
 // `frame` scaled to `rect` and drawn over `window`, black transparent, clipped (DrawScaled).
-void PlaceFrame(RgbImage& window, const RgbImage& frame, const GaugeRect& rect);
+void PlaceFrame(pictures::RgbImage& window, const pictures::RgbImage& frame, const GaugeRect& rect);
 
 // An outlined box over `rect`, `label` written inside it from the top left, wrapped to its width.
-void DrawGaugeBox(RgbImage& window, const GaugeRect& rect, const std::string& label);
+void DrawGaugeBox(pictures::RgbImage& window, const GaugeRect& rect, const std::string& label);
 
 // The colour of a box's outline and label.
-constexpr Rgb BoxColour{255, 96, 208};
+constexpr pictures::Rgb BoxColour{255, 96, 208};
+
+}  // namespace panel::panelcfg

@@ -12,6 +12,11 @@
 #include "files/text.h"
 #include "panelcfg/nearest_name.h"
 
+namespace panel::panelcfg {
+
+using files::AllDigits;
+using files::Lower;
+
 namespace {
 
 // Coordinates beyond this are no panel's; it also keeps X + W inside an int.
@@ -250,7 +255,7 @@ private:
     // As with every profile file, the first of two equal keys is the one read. A repeated gauge
     // key keeps a gauge off the panel; another repeated key only loses its value.
     void readWindowKey(int number, const std::string& key, const std::string& lowerKey, const std::string& value) {
-        const bool gaugeKey = IsGaugeKey(lowerKey);
+        const bool gaugeKey = files::IsGaugeKey(lowerKey);
         const auto [first, isNew] = keys_.emplace(lowerKey, number);
         if (!isNew) {
             if (gaugeKey || lowerKey == "file" || lowerKey == "ident")
@@ -375,7 +380,7 @@ private:
 
 PanelConfig ParsePanelConfig(const std::string& text) { return Reader().read(text); }
 
-PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(ReadWholeFile(path)); }
+PanelConfig ReadPanelConfig(const std::string& path) { return ParsePanelConfig(files::ReadWholeFile(path)); }
 
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice) {
     if (config.windows.empty()) return nullptr;
@@ -390,3 +395,5 @@ const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& ch
     }
     return nullptr;
 }
+
+}  // namespace panel::panelcfg

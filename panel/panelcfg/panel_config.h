@@ -36,6 +36,8 @@
 
 #include "panelcfg/panel_findings.h"
 
+namespace panel::panelcfg {
+
 // One gaugeNN line, its numbers as written, in the window's units.
 struct GaugeLine {
     int line = 0;
@@ -91,3 +93,5 @@ PanelConfig ReadPanelConfig(const std::string& path);
 // The window `choice` names: its number (0, 00, 7), its ident, its section name (Window01) or
 // its title, without regard to case; the first window for an empty choice. Null when none.
 const PanelWindow* ChooseWindow(const PanelConfig& config, const std::string& choice);
+
+}  // namespace panel::panelcfg

@@ -9,6 +9,10 @@
 #include "panelcfg/panel_compositor.h"
 #include "worker/gauge_worker.h"
 
+namespace panel::panelcfg {
+
+using pictures::RgbImage;
+
 // A module panelsim cannot run is a box; it would still run in the simulator, so that is a
 // warning only.
 std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options) {
@@ -27,7 +31,7 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
                                       layout.cfgPath == options.cfgPath ? "" : layout.cfgPath});
         };
         try {
-            GaugeWorker worker(gauge.path);
+            worker::GaugeWorker worker(gauge.path);
             for (const auto& [variable, value] : options.sets) worker.set(variable, value);
             for (uint32_t code : options.failures) worker.fail(code, true);
             worker.install();
@@ -36,7 +40,7 @@ std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const Panel
             worker.release();
             for (const std::string& text : worker.takeWarnings()) warn(text);
             byPath[gauge.path] = *frames[i];
-        } catch (const PanelError& problem) {
+        } catch (const files::PanelError& problem) {
             frames[i].reset();
             warn(CannotRunWarning(problem.what()));
         }
@@ -78,3 +82,5 @@ DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& sour
     if (draw) drawn.image = ComposeWindow(drawn.layout, frames, options.outside);
     return drawn;
 }
+
+}  // namespace panel::panelcfg

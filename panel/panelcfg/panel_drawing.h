@@ -17,10 +17,12 @@
 #include "panelcfg/panel_options.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::panelcfg {
+
 // Runs each drawable gauge of `layout` once: one update with `options`' values and failures, then
 // one frame. The frames are in the order of layout.gauges, none for a gauge not run or that
 // panelsim cannot run (a warning on its line: the simulator may well run it).
-std::vector<std::optional<RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options);
+std::vector<std::optional<pictures::RgbImage>> RunGauges(WindowLayout& layout, const PanelOptions& options);
 
 // The warning on a gauge's line when panelsim cannot run its module: a box is drawn, though the
 // simulator may well run it.
@@ -29,19 +31,22 @@ std::string CannotRunWarning(const std::string& problem);
 // The window's bitmap as `panel` draws it under the gauges: each see-through (pure black) pixel
 // showing `outside` at that pixel, the rest as it is. The first step of ComposeWindow; the live
 // panel's page draws the gauges over it itself. None when the bitmap could not be read.
-std::optional<RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside);
+std::optional<pictures::RgbImage> WindowBackground(const WindowLayout& layout, OutsideView outside);
 
 // The window's background (WindowBackground) with each gauge's frame scaled to its rectangle
 // over it, the gauge's black clear, and a box for each gauge without one. None when the bitmap
 // could not be read.
-std::optional<RgbImage> ComposeWindow(const WindowLayout& layout, const std::vector<std::optional<RgbImage>>& frames,
-                                      OutsideView outside);
+std::optional<pictures::RgbImage> ComposeWindow(const WindowLayout& layout,
+                                                const std::vector<std::optional<pictures::RgbImage>>& frames,
+                                                OutsideView outside);
 
 struct DrawnWindow {
     WindowLayout layout;          // with the gauges' run warnings
-    std::optional<RgbImage> image;  // when drawn and the bitmap could be read
+    std::optional<pictures::RgbImage> image;  // when drawn and the bitmap could be read
 };
 
 // Lays out, runs and (with `draw`) composes `window` of `source`.
 DrawnWindow DrawPanelWindow(const PanelOptions& options, const PanelSource& source, const PanelWindow& window,
                             bool draw);
+
+}  // namespace panel::panelcfg

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelcfg {
+
 struct PanelFinding {
     int line = 0;
     std::string key;
@@ -24,3 +26,5 @@ std::string FormatFinding(const std::string& cfgPath, const PanelFinding& findin
 
 // Sorted by line, stable among the findings of one line.
 void SortFindings(PanelFindings& findings);
+
+}  // namespace panel::panelcfg

@@ -15,6 +15,10 @@
 #include "panelcfg/outside_view.h"
 #include "panelcfg/window_bitmap.h"
 
+namespace panel::panelcfg {
+
+using files::PanelError;
+
 namespace {
 
 // The box of a gauge whose size nothing tells (no file, no readable bitmap), in pixels.
@@ -23,7 +27,7 @@ constexpr int UnknownSize = 64;
 constexpr double MaxPixel = 1 << 28;
 
 // A gauge name as written or as the module stores it, kept to one line.
-std::string Quoted(const std::string& text) { return "'" + OneLine(text) + "'"; }
+std::string Quoted(const std::string& text) { return "'" + files::OneLine(text) + "'"; }
 
 std::string List(const std::vector<std::string>& items) {
     std::string text;
@@ -112,7 +116,8 @@ private:
         // Windows takes either separator, so the name is used as written, relative to the
         // folder of the panel.cfg the window comes from.
         const std::string& name = window_.file;
-        layout_.bitmapPath = IsAbsolutePath(name) ? name : JoinPath(FolderOf(source_.windowsPath), name);
+        layout_.bitmapPath =
+            files::IsAbsolutePath(name) ? name : files::JoinPath(files::FolderOf(source_.windowsPath), name);
         unsigned bits = 0;
         try {
             layout_.bitmap = ReadWindowBitmap(layout_.bitmapPath, &bits);
@@ -170,16 +175,18 @@ private:
         bool relative = false;
         for (const std::string& folder : found.looked) {
             folders.push_back(finder_.describe(folder));
-            relative = relative || (!IsAbsolutePath(folders.back()) && folders.back() != "beside panel.cfg");
+            relative = relative || (!files::IsAbsolutePath(folders.back()) && folders.back() != "beside panel.cfg");
         }
         std::string text = "no " + line.file + ".gau in " + List(folders) + (relative ? " (folders relative to panel.cfg)" : "");
         const std::string& file = line.file;
-        if (file.size() > 4 && Lower(file.substr(file.size() - 4)) == ".gau")
+        if (file.size() > 4 && files::Lower(file.substr(file.size() - 4)) == ".gau")
             return text + "; the simulator adds '.gau' to FILE itself: " + LineWith(line, file.substr(0, file.size() - 4));
         return text + (found.nearest ? "; nearest there: " + *found.nearest : "");
     }
 
-    static std::string Identity(const std::string& path, const std::string& gauge) { return Lower(path) + "\n" + gauge; }
+    static std::string Identity(const std::string& path, const std::string& gauge) {
+        return files::Lower(path) + "\n" + gauge;
+    }
 
     // The simulator opens windows in the order of their numbers: a gauge placed in one it opens
     // before this one is placed already.
@@ -307,3 +314,5 @@ GaugeRect PixelRect(const WindowLayout& window, const GaugeLine& line, const Mod
 WindowLayout LayOutWindow(const PanelSource& source, const PanelWindow& window, const std::vector<std::string>& gaugeDirs) {
     return WindowLayer(source, window, gaugeDirs).run();
 }
+
+}  // namespace panel::panelcfg

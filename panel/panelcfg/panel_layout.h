@@ -21,6 +21,8 @@
 #include "panelcfg/panel_source.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::panelcfg {
+
 struct GaugeLayout {
     GaugeLine line;           // as written: key, line number, file, gauge name, X, Y, W, H in units
     std::string path;         // the module file found; empty when none
@@ -39,7 +41,7 @@ struct WindowLayout {
     std::string title, ident;
     std::string cfgPath;      // the panel.cfg the window is read from
     std::string bitmapPath;   // empty when the window names no bitmap
-    std::optional<RgbImage> bitmap;  // none when it cannot be read: then nothing is drawn
+    std::optional<pictures::RgbImage> bitmap;  // none when it cannot be read: then nothing is drawn
     int bitmapWidth = 0, bitmapHeight = 0;
     std::optional<int> sizeMm;       // the window's width in units, when size_mm= gives it
     double unitsPerPixel = 1;        // size_mm / bitmap width; 1 without size_mm or bitmap
@@ -61,3 +63,5 @@ WindowLayout LayOutWindow(const PanelSource& source, const PanelWindow& window,
 // `gauge`'s default width and shape where the line gives no W or H (a square 64 pixels wide when
 // the gauge is not known).
 GaugeRect PixelRect(const WindowLayout& window, const GaugeLine& line, const ModuleGauge& gauge);
+
+}  // namespace panel::panelcfg

@@ -9,6 +9,8 @@
 
 #include "panelcfg/outside_view.h"
 
+namespace panel::panelcfg {
+
 struct PanelOptions {
     std::string cfgPath;
     std::string window;                              // a number or an ident; empty: the first
@@ -20,3 +22,5 @@ struct PanelOptions {
     std::string output;                              // -o; empty: no picture
     bool check = false;                              // --check: findings only, on stdout
 };
+
+}  // namespace panel::panelcfg

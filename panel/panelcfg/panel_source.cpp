@@ -12,6 +12,8 @@
 #include "files/paths.h"
 #include "files/text.h"
 
+namespace panel::panelcfg {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,12 +25,12 @@ constexpr int MaxAliases = 16;
 std::string Identity(const std::string& path) {
     std::error_code error;
     const fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-    return Lower((error ? fs::path(path).lexically_normal() : canonical).generic_string());
+    return files::Lower((error ? fs::path(path).lexically_normal() : canonical).generic_string());
 }
 
 // `cfgPath`'s simulator's Aircraft folder: two above panel.cfg's.
 std::string AircraftFolder(const std::string& cfgPath) {
-    const std::string panel = FolderOf(cfgPath);
+    const std::string panel = files::FolderOf(cfgPath);
     std::string folder = (fs::path(panel.empty() ? "." : panel) / ".." / "..").lexically_normal().generic_string();
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
@@ -49,7 +51,7 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
     PanelSource source;
     source.cfgPath = cfgPath;
     source.windowsPath = cfgPath;
-    source.config = ParsePanelConfig(ReadWholeFile(cfgPath));
+    source.config = ParsePanelConfig(files::ReadWholeFile(cfgPath));
     source.findings = source.config.findings;
 
     const std::string aircraft = AircraftFolder(cfgPath);
@@ -61,8 +63,8 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
         std::string relative = from.alias;
         for (char& c : relative)
             if (c == '\\') c = '/';
-        const std::string folder = JoinPath(aircraft, relative);
-        const std::string target = JoinPath(folder, "panel.cfg");
+        const std::string folder = files::JoinPath(aircraft, relative);
+        const std::string target = files::JoinPath(folder, "panel.cfg");
         std::error_code error;
         std::string problem;
         if (!fs::is_directory(folder, error))
@@ -78,7 +80,7 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
         }
         if (problem.empty()) {
             try {
-                PanelConfig next = ParsePanelConfig(ReadWholeFile(target));
+                PanelConfig next = ParsePanelConfig(files::ReadWholeFile(target));
                 if (!from.windows.empty())
                     source.findings.push_back({from.windows.front().line, "[" + from.windows.front().section + "]",
                                                "passed over, as every window here: the panel is borrowed through alias= (line " +
@@ -92,7 +94,7 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
                 source.windowsPath = target;
                 source.config = std::move(next);
                 continue;
-            } catch (const PanelError& unreadable) {
+            } catch (const files::PanelError& unreadable) {
                 problem = std::string("alias=") + from.alias + ": " + unreadable.what();
             }
         }
@@ -102,3 +104,5 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
     }
     return source;
 }
+
+}  // namespace panel::panelcfg

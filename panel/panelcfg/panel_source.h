@@ -12,6 +12,8 @@
 
 #include "panelcfg/panel_config.h"
 
+namespace panel::panelcfg {
+
 struct PanelSource {
     std::string cfgPath;      // as the user gave it
     std::string windowsPath;  // the panel.cfg the windows come from: cfgPath, or an alias's target
@@ -24,3 +26,4 @@ struct PanelSource {
 // file cannot be read; a borrowed file that cannot be read is a finding on its alias= line.
 PanelSource ReadPanelSource(const std::string& cfgPath);
 
+}  // namespace panel::panelcfg

@@ -18,6 +18,12 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+namespace panel::panelcfg {
+
+using files::PanelError;
+using pictures::BitmapProblem;
+using pictures::RgbImage;
+
 RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, unsigned* bitsPerPixel) {
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw PanelError(path + ": not a BMP file");
     const auto cutShort = [&](const std::string& what) {
@@ -28,9 +34,10 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, u
     if (bytes.size() < FileHeader) throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
     const auto* file = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint32_t offset = file[10] | file[11] << 8 | file[12] << 16 | static_cast<uint32_t>(file[13]) << 24;
-    const BitmapCheck check = CheckBitmapHeader(file + FileHeader, bytes.size() - FileHeader, WindowBitmapRules,
-                                                offset >= FileHeader ? offset - FileHeader : 0);
-    const BitmapHeader& h = check.header;
+    const pictures::BitmapCheck check =
+        pictures::CheckBitmapHeader(file + FileHeader, bytes.size() - FileHeader, WindowBitmapRules,
+                                    offset >= FileHeader ? offset - FileHeader : 0);
+    const pictures::BitmapHeader& h = check.header;
     if (!check.problems.empty()) {
         switch (check.problems.front()) {
         case BitmapProblem::HeaderCut: throw cutShort(std::to_string(bytes.size()) + " bytes, fewer than its headers take");
@@ -50,7 +57,8 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, u
                              " pixels; a panel bitmap has at least one");
         case BitmapProblem::TooLarge:
             throw PanelError(path + ": a BMP of " + std::to_string(h.width) + " x " + std::to_string(h.rows()) +
-                             " pixels; panelsim reads at most " + std::to_string(MaxBitmapSide) + " on a side");
+                             " pixels; panelsim reads at most " + std::to_string(pictures::MaxBitmapSide) +
+                             " on a side");
         case BitmapProblem::PaletteSize:
             throw PanelError(path + ": a BMP with a palette of " + std::to_string(h.colours) + " colours; 256 at most");
         case BitmapProblem::PaletteCut: throw cutShort("its palette runs past the end of the file");
@@ -74,5 +82,7 @@ RgbImage DecodeWindowBitmap(const std::string& path, const std::string& bytes, u
 }
 
 RgbImage ReadWindowBitmap(const std::string& path, unsigned* bitsPerPixel) {
-    return DecodeWindowBitmap(path, ReadWholeFile(path), bitsPerPixel);
+    return DecodeWindowBitmap(path, files::ReadWholeFile(path), bitsPerPixel);
 }
+
+}  // namespace panel::panelcfg

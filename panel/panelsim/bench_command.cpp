@@ -24,6 +24,11 @@
 #include "panelsim/progress.h"
 #include "panelsim/run_control.h"
 
+namespace panel::panelsim {
+
+using files::PanelError;
+using core::GaugeLife;
+
 namespace {
 
 const CommandHelp BenchHelp{
@@ -129,10 +134,10 @@ struct BenchModule {
 std::vector<BenchModule> DefaultModules() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    const std::string folder = FolderOf(std::string(path, length));
+    const std::string folder = files::FolderOf(std::string(path, length));
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(JoinPath(folder, "*.gau").c_str(), &found);
+    const HANDLE search = FindFirstFileA(files::JoinPath(folder, "*.gau").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
@@ -141,7 +146,7 @@ std::vector<BenchModule> DefaultModules() {
     }
     std::sort(names.begin(), names.end());
     std::vector<BenchModule> modules;
-    for (const std::string& name : names) modules.push_back({JoinPath(folder, name), name, nullptr});
+    for (const std::string& name : names) modules.push_back({files::JoinPath(folder, name), name, nullptr});
     return modules;
 }
 
@@ -154,7 +159,7 @@ void Line(std::ostream& out, const char* format, double a, double b = 0, double 
 void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress, long& done) {
     std::ostream& out = context.out;
     GaugeLife& life = *bench.life;
-    PanelSystem& panel = life.panel();
+    core::PanelSystem& panel = life.panel();
     GaugeRecord* gauge = life.gauge();
     auto keepTraceSmall = [&] { panel.clearTrace(); };
     bool hasNeedle = false;
@@ -167,12 +172,12 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         if (panel.trace().size() > 4096) panel.clearTrace();
     };
     auto nearest = [&] {
-        panel.setNeedleSampling(NeedleSampling::Nearest);
+        panel.setNeedleSampling(core::NeedleSampling::Nearest);
         frame();
-        panel.setNeedleSampling(NeedleSampling::Bilinear);
+        panel.setNeedleSampling(core::NeedleSampling::Bilinear);
     };
-    const RgbImage background = panel.stateOf(life.root())->images.front();
-    RgbImage sink;
+    const pictures::RgbImage background = panel.stateOf(life.root())->images.front();
+    pictures::RgbImage sink;
     auto copy = [&] { sink = background; };
     std::vector<std::function<void()>> floors;
     if (hasNeedle) floors.push_back(nearest);
@@ -208,7 +213,7 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         routine(source);
         BaselineTable = life.module().serviceEntry();
         BaselineRefreshes.clear();
-        for (const ServiceCall& call : panel.trace())
+        for (const core::ServiceCall& call : panel.trace())
             if (call.entry == RefreshVariable) BaselineRefreshes.push_back(reinterpret_cast<HostVariable*>(call.args[0]));
         volatile double result = 0;
         ValueCallback volatile baseline = BaselineValueRoutine;
@@ -220,7 +225,8 @@ void TimeModule(BenchModule& bench, CommandContext& context, Progress& progress,
         };
         const Comparison value = Compare(step(routine), {step(baseline)}, keepTraceSmall);
         progress.done(++done);
-        out << "  value of " << DescribeElement(element) << ", " << BaselineRefreshes.size() << " RefreshVariable calls\n";
+        out << "  value of " << core::DescribeElement(element) << ", " << BaselineRefreshes.size()
+            << " RefreshVariable calls\n";
         Line(out, "  value    %9.1f ns  beside baseline %.1f ns   value / baseline = %.2f (%.2f to %.2f)\n",
              value.measured * 1e9, value.floors[0] * 1e9, value.ratio[0], value.ratioLow[0], value.ratioHigh[0]);
     }
@@ -244,9 +250,9 @@ double CommandSeconds(const std::vector<std::string>& args) {
 // update's lines formatted and handed back. The median of five rounds of 32768 updates.
 double TraceSecondsPerUpdate(const std::string& path) {
     constexpr uint32_t Batch = 8192, Batches = 4;
-    GaugeWorker worker(path);
+    worker::GaugeWorker worker(path);
     worker.install();
-    TraceBatchResult result;
+    worker::TraceBatchResult result;
     std::vector<double> times;
     uint32_t first = 0;
     for (int round = 0; round < 5; ++round) {
@@ -270,7 +276,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     // once. Only one panel is live at a time: each is timed in a GaugeLife of its own afterwards.
     auto open = [](BenchModule& bench) {
         bench.life = std::make_unique<GaugeLife>(bench.path);
-        PanelSystem& panel = bench.life->panel();
+        core::PanelSystem& panel = bench.life->panel();
         // A reading mid-scale and lamps enabled, so each gauge draws its moving part.
         for (uint32_t id : {152u, 349u}) panel.variables().set(id, 24000.0);
         panel.variables().set(331, 1.0);
@@ -279,7 +285,7 @@ int Bench(const std::vector<std::string>& given, CommandContext& context) {
     };
     long done = 0, total = 4;
     for (BenchModule& bench : modules) {
-        RequireReadable(bench.path);
+        files::RequireReadable(bench.path);
         open(bench);
         total += 1 + static_cast<long>(bench.life->panel().elementStates().size());
         bench.life.reset();
@@ -320,3 +326,5 @@ void DeclareBenchCommand(CommandLine& line) {
     Command& bench = line.add("bench", BenchHelp, [modules](CommandContext& context) { return Bench(*modules, context); });
     Positionals(bench, "MODULE.gau", *modules, "module", false);
 }
+
+}  // namespace panel::panelsim

@@ -12,6 +12,10 @@
 #include "panelsim/commands.h"
 #include "view/variable_notes.h"
 
+namespace panel::panelsim {
+
+using check::VariableTable;
+
 namespace {
 
 const CommandHelp CheckHelp{
@@ -31,12 +35,12 @@ const CommandHelp CheckHelp{
 std::optional<VariableTable> TableFor(const std::string& named, const std::string& module) {
     std::string path = named;
     if (path.empty()) {
-        path = JoinPath(FolderOf(module), "variables.txt");
+        path = files::JoinPath(files::FolderOf(module), "variables.txt");
         const DWORD attributes = GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
     }
     VariableTable table{path, {}};
-    for (const VariableNote& note : LoadVariableNotes(path)) table.ids.insert(note.id);
+    for (const view::VariableNote& note : view::LoadVariableNotes(path)) table.ids.insert(note.id);
     return table;
 }
 
@@ -44,7 +48,7 @@ int Check(const std::vector<std::string>& modules, const std::string& variables,
     int status = 0;
     struct Checked {
         std::string name;
-        ModuleCheckResult result;
+        check::ModuleCheckResult result;
         std::vector<std::string> warnings;
     };
     std::vector<Checked> checked;
@@ -52,15 +56,15 @@ int Check(const std::vector<std::string>& modules, const std::string& variables,
         std::string bytes;
         std::optional<VariableTable> table;
         try {
-            bytes = ReadWholeFile(path);
+            bytes = files::ReadWholeFile(path);
             table = TableFor(variables, path);
-        } catch (const PanelError& error) {
+        } catch (const files::PanelError& error) {
             context.err << "panelsim check: " << error.what() << "\n";
             status = 1;
             continue;
         }
-        const std::string name = BaseName(path);
-        checked.push_back({name, CheckModuleBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+        const std::string name = files::BaseName(path);
+        checked.push_back({name, check::CheckModuleBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end()),
                                                   table ? &*table : nullptr), {}});
     }
     // What modules share is warned of under each of them, naming the other: which one copied is
@@ -75,7 +79,7 @@ int Check(const std::vector<std::string>& modules, const std::string& variables,
         for (size_t i : holders)
             for (size_t other : holders)
                 if (other != i && checked[other].name != checked[i].name)
-                    checked[i].warnings.push_back("its preferred image base " + Hex(base) + " is also " +
+                    checked[i].warnings.push_back("its preferred image base " + files::Hex(base) + " is also " +
                                                   checked[other].name + "'s; give each module a base of its own");
     for (const auto& [bitmap, holders] : withBitmap)
         for (const auto& [i, id] : holders)
@@ -112,3 +116,5 @@ void DeclareCheckCommand(CommandLine& line) {
           "beside the module)");
     Positionals(check, "MODULE.gau", *modules, "module", true);
 }
+
+}  // namespace panel::panelsim

@@ -14,6 +14,10 @@
 #define PANELSIM_VERSION "unknown"
 #endif
 
+namespace panel::panelsim {
+
+using files::UsageError;
+
 namespace {
 
 std::string Running;
@@ -22,9 +26,9 @@ std::string Running;
 bool LooksLikeOption(const std::string& word) {
     if (word.size() < 2 || word[0] != '-') return false;
     try {
-        ReadValue(word);
+        values::ReadValue(word);
         return false;
-    } catch (const ValueProblem&) {
+    } catch (const values::ValueProblem&) {
         return true;
     }
 }
@@ -324,3 +328,5 @@ Option* Required(Option* option) {
 }
 
 bool Given(const Option* option) { return option && option->count > 0; }
+
+}  // namespace panel::panelsim

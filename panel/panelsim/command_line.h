@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelsim {
+
 struct CommandContext {
     std::string name;  // "show"
     std::ostream& out;
@@ -103,3 +105,5 @@ void Positionals(Command& command, const std::string& name, std::vector<std::str
 Option* Required(Option* option);
 // Whether the command line gave the option (even with an empty value).
 bool Given(const Option* option);
+
+}  // namespace panel::panelsim

@@ -8,6 +8,10 @@
 #include "panelsim/run_control.h"
 #include "values/arguments.h"
 
+namespace panel::panelsim {
+
+using files::UsageError;
+
 namespace {
 
 bool IsStandardOutput(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
@@ -22,7 +26,7 @@ void CommandOutputs::plan(const std::string& option, const std::string& path) {
     } else {
         for (const std::string& earlier : paths_)
             if (earlier == path) throw UsageError(option + " " + path + ": the same file is named twice");
-        CheckWritable(path);
+        files::CheckWritable(path);
     }
     paths_.push_back(path);
 }
@@ -37,7 +41,7 @@ void CommandOutputs::write(const std::vector<std::string>& bytes) {
     StopIfInterrupted();
     // The files wait under their temporary names until standard output has taken its part, so
     // that a closed pipe or a full disk there leaves none of them either.
-    StagedFiles staged(files);
+    files::StagedFiles staged(files);
     if (standardOutput) {
         context_.out.write(standardOutput->data(), static_cast<std::streamsize>(standardOutput->size()));
         context_.out.flush();
@@ -45,3 +49,5 @@ void CommandOutputs::write(const std::vector<std::string>& bytes) {
     }
     staged.commit();
 }
+
+}  // namespace panel::panelsim

@@ -7,6 +7,8 @@
 
 #include "panelsim/command_line.h"
 
+namespace panel::panelsim {
+
 class CommandOutputs {
 public:
     explicit CommandOutputs(CommandContext& context) : context_(context) {}
@@ -25,3 +27,5 @@ private:
     std::vector<std::string> paths_;
     bool toStandardOutput_ = false;
 };
+
+}  // namespace panel::panelsim

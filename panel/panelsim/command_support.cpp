@@ -10,6 +10,12 @@
 #include "panelsim/panelsim.h"
 #include "values/value_script.h"
 
+namespace panel::panelsim {
+
+using values::ValueScript;
+using worker::GaugeOutline;
+using worker::GaugeWorker;
+
 namespace {
 
 std::vector<std::pair<std::string, std::string>> OpenedModules;  // full path, path as given
@@ -24,7 +30,7 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-void DeclareGaugeOptions(Command& command, GaugeWords& words) {
+void DeclareGaugeOptions(Command& command, values::GaugeWords& words) {
     Values(command, "--set", words.sets, "VAR=VALUE",
            "simulator variable VAR (a number) reads VALUE: a decimal number, nan, inf or -inf; variables not set "
            "read 0 (repeatable)");
@@ -32,19 +38,19 @@ void DeclareGaugeOptions(Command& command, GaugeWords& words) {
            "failure CODE, 1 or more, is active: elements whose failure lists name it react (repeatable)");
 }
 
-OutsideView ReadOutsideView(const std::string& word) {
-    if (const auto outside = ParseOutsideView(word)) return *outside;
-    throw UsageError("--outside: '" + word + "' is none of checker, sky, black");
+panelcfg::OutsideView ReadOutsideView(const std::string& word) {
+    if (const auto outside = panelcfg::ParseOutsideView(word)) return *outside;
+    throw files::UsageError("--outside: '" + word + "' is none of checker, sky, black");
 }
 
 ValueScript LoadScript(const Option* option, const std::string& path) {
     if (!Given(option)) return ValueScript();
-    if (path.empty()) throw UsageError("--script: the file name is empty");
+    if (path.empty()) throw files::UsageError("--script: the file name is empty");
     return ValueScript::Load(path);
 }
 
 std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path) {
-    RequireReadable(path);
+    files::RequireReadable(path);
     OpenedModules.emplace_back(FullPath(path), path);
     return std::make_unique<GaugeWorker>(path);
 }
@@ -81,7 +87,7 @@ std::string VariablesRead(const GaugeOutline& outline) {
            (outline.variables.empty() ? "no variable" : "variables " + List(outline.variables));
 }
 
-GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context) {
+GaugeOutline InstallGauge(GaugeWorker& worker, const values::GaugeSettings& settings, CommandContext& context) {
     for (const auto& [id, value] : settings.sets) worker.set(id, value);
     for (uint32_t code : settings.fails) worker.fail(code, true);
     worker.install();
@@ -90,13 +96,13 @@ GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, Co
     return outline;
 }
 
-void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context) {
+void WarnOfUnusedSettings(const values::GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context) {
     std::vector<uint32_t> warned;
     for (const auto& [id, value] : settings.sets) {
         if (ReadsVariable(outline, id) || Holds(warned, id)) continue;
         warned.push_back(id);
-        Warn(context, "--set " + std::to_string(id) + "=" + FormatValue(value) + " changes nothing: " + VariablesRead(outline) + ", not " +
-                          std::to_string(id));
+        Warn(context, "--set " + std::to_string(id) + "=" + worker::FormatValue(value) +
+                          " changes nothing: " + VariablesRead(outline) + ", not " + std::to_string(id));
     }
     warned.clear();
     for (uint32_t code : settings.fails) {
@@ -111,7 +117,7 @@ void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& out
 
 void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context) {
     std::vector<uint32_t> warned;
-    for (const ScriptStep& step : script.steps())
+    for (const values::ScriptStep& step : script.steps())
         for (const auto& [id, value] : step.values) {
             if (ReadsVariable(outline, id) || Holds(warned, id)) continue;
             warned.push_back(id);
@@ -124,3 +130,4 @@ void ReportWarnings(GaugeWorker& worker, CommandContext& context) {
     for (const std::string& warning : worker.takeWarnings()) Warn(context, warning);
 }
 
+}  // namespace panel::panelsim

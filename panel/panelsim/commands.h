@@ -20,6 +20,12 @@
 #include "worker/gauge_worker.h"
 #include "worker/trace_lines.h"
 
+namespace panel::values {
+class ValueScript;
+}  // namespace panel::values
+
+namespace panel::panelsim {
+
 using Words = std::vector<std::string>;
 
 void DeclareShowCommand(CommandLine& line);
@@ -32,30 +38,33 @@ void DeclarePanelCommand(CommandLine& line);
 void DeclareViewCommand(CommandLine& line);
 
 // --set VAR=VALUE and --fail CODE (gauge_settings.h) declared on a command.
-void DeclareGaugeOptions(Command& command, GaugeWords& words);
+void DeclareGaugeOptions(Command& command, values::GaugeWords& words);
 
 // --outside's word (panel, and view of a panel.cfg); throws UsageError for another.
-OutsideView ReadOutsideView(const std::string& word);
+panelcfg::OutsideView ReadOutsideView(const std::string& word);
 
 // The module at `path`, loaded for running: a file that cannot be read is refused first, in the
 // usual words ("Verrack.gau: No such file or directory").
-std::unique_ptr<GaugeWorker> OpenGauge(const std::string& path);
+std::unique_ptr<worker::GaugeWorker> OpenGauge(const std::string& path);
 // Sets the variables and failures, installs the gauge, and warns of each --set variable the gauge
 // does not read and each --fail code that no failure list of the gauge names (they change nothing).
-GaugeOutline InstallGauge(GaugeWorker& worker, const GaugeSettings& settings, CommandContext& context);
+worker::GaugeOutline InstallGauge(worker::GaugeWorker& worker, const values::GaugeSettings& settings,
+                                  CommandContext& context);
 // The warnings of InstallGauge, for a command that installs the gauge itself.
-void WarnOfUnusedSettings(const GaugeSettings& settings, const GaugeOutline& outline, CommandContext& context);
+void WarnOfUnusedSettings(const values::GaugeSettings& settings, const worker::GaugeOutline& outline,
+                          CommandContext& context);
 // Whether the gauge reads `variable`, and "gauge "NAME" reads variables 152, 128" for warnings.
-bool ReadsVariable(const GaugeOutline& outline, uint32_t variable);
-std::string VariablesRead(const GaugeOutline& outline);
+bool ReadsVariable(const worker::GaugeOutline& outline, uint32_t variable);
+std::string VariablesRead(const worker::GaugeOutline& outline);
 // The gauge's warnings, one line each: "panelsim show: warning: ...".
-void ReportWarnings(GaugeWorker& worker, CommandContext& context);
+void ReportWarnings(worker::GaugeWorker& worker, CommandContext& context);
 void Warn(CommandContext& context, const std::string& warning);
 
 
 // The script --script names (an empty one when the option is not given).
-class ValueScript;
-ValueScript LoadScript(const Option* option, const std::string& path);
+values::ValueScript LoadScript(const Option* option, const std::string& path);
 // One warning for each variable the script sets that the gauge does not read.
-void WarnOfUnreadScript(const ValueScript& script, const GaugeOutline& outline, CommandContext& context);
+void WarnOfUnreadScript(const values::ValueScript& script, const worker::GaugeOutline& outline,
+                        CommandContext& context);
 
+}  // namespace panel::panelsim

@@ -12,6 +12,8 @@
 
 #include "pictures/rgb_image.h"
 
+namespace panel::panelsim {
+
 class ContactSheet {
 public:
     ContactSheet(int frameWidth, int frameHeight, std::vector<std::string> labels);
@@ -21,12 +23,14 @@ public:
     // Allocates the sheet (width() x height() pixels) and draws the labels.
     void start();
     // Frame `index`, centred in its cell above its label.
-    void place(size_t index, const RgbImage& frame);
-    const RgbImage& image() const { return sheet_; }
+    void place(size_t index, const pictures::RgbImage& frame);
+    const pictures::RgbImage& image() const { return sheet_; }
 
 private:
     int frameW_, frameH_, labelScale_, cellW_, cellH_, columns_;
     int width_ = 0, height_ = 0;
     std::vector<std::string> labels_;
-    RgbImage sheet_;
+    pictures::RgbImage sheet_;
 };
+
+}  // namespace panel::panelsim

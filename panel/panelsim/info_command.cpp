@@ -1,6 +1,8 @@
 // info_command.cpp - `panelsim info`: what a module holds, read through the panel.
 #include "panelsim/commands.h"
 
+namespace panel::panelsim {
+
 namespace {
 
 const CommandHelp InfoHelp{
@@ -10,8 +12,8 @@ const CommandHelp InfoHelp{
     "module-level variables and mouse areas its onInstall hands the panel, and its bitmaps.\n"};
 
 int Info(const std::string& module, CommandContext& context) {
-    const std::unique_ptr<GaugeWorker> worker = OpenGauge(module);
-    const ModuleListing listing = worker->describe();
+    const std::unique_ptr<worker::GaugeWorker> worker = OpenGauge(module);
+    const worker::ModuleListing listing = worker->describe();
     context.out << listing.text;
     if (listing.fault.empty()) return 0;
     context.err << "panelsim info: " << listing.fault << "\n";
@@ -25,3 +27,5 @@ void DeclareInfoCommand(CommandLine& line) {
     Command& info = line.add("info", InfoHelp, [module](CommandContext& context) { return Info(*module, context); });
     Positional(info, "MODULE.gau", *module, "module");
 }
+
+}  // namespace panel::panelsim

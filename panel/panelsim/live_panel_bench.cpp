@@ -22,6 +22,10 @@
 #include "view/panel_view.h"
 #include "worker/gauge_worker.h"
 
+namespace panel::panelsim {
+
+using view::PanelView;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,15 +89,15 @@ std::string WritePanel(const fs::path& folder, const std::vector<std::string>& m
 uint32_t VariableOf(const std::string& module, const std::string& other) {
     std::vector<uint32_t> others;
     if (!other.empty()) {
-        GaugeWorker worker(other);
+        worker::GaugeWorker worker(other);
         worker.install();
         others = worker.outline().variables;
     }
-    GaugeWorker worker(module);
+    worker::GaugeWorker worker(module);
     worker.install();
     for (uint32_t id : worker.outline().variables)
         if (std::find(others.begin(), others.end(), id) == others.end()) return id;
-    throw PanelError(module + " reads no variable" + (other.empty() ? "" : " that " + other + " does not"));
+    throw files::PanelError(module + " reads no variable" + (other.empty() ? "" : " that " + other + " does not"));
 }
 
 struct Figures {
@@ -104,7 +108,7 @@ struct Figures {
 // `ChangesTimed` changes of `variable` (or, with `drag`, steps of a drag of gauge07), each asked for
 // as the page asks: with what the previous answer said it holds.
 Figures TimeChanges(PanelView& view, uint32_t variable, bool drag) {
-    PanelRequest request;
+    view::PanelRequest request;
     request.since = "";
     Figures figures;
     for (int i = -1; i < ChangesTimed; ++i) {
@@ -112,14 +116,14 @@ Figures TimeChanges(PanelView& view, uint32_t variable, bool drag) {
         request.settings.sets = {{variable, 10000.0 + 700.0 * (i + 1)}};
         if (drag && i >= 0) {
             request.settings.sets.clear();
-            GaugeMove move;
+            panelcfg::GaugeMove move;
             move.key = "gauge07";
             move.x = 10 + (7 % 6) * 210 + i;
             move.y = 10 + (7 / 6) * 190 + i / 2;
             request.moves = {move};
         }
         const double start = Seconds();
-        const PanelLayers answer = view.layers(request);
+        const view::PanelLayers answer = view.layers(request);
         if (i >= 0) {
             figures.ms.push_back((Seconds() - start) * 1e3);
             figures.modules.push_back(answer.drawMilliseconds);
@@ -154,7 +158,7 @@ void BenchLivePanel(const std::vector<std::string>& modules, std::ostream& out) 
         out << "live panel, 1280 x 960, 30 gauges (server time per /layers request, HTTP left out)\n" << std::flush;
         {
             const std::string cfg = WritePanel(folder / "all", std::vector<std::string>(PlacedGauges, modules[0]));
-            PanelViewOptions options;
+            view::PanelViewOptions options;
             options.cfgPath = cfg;
             PanelView view(options, ignored);
             const uint32_t variable = VariableOf(modules[0], "");
@@ -166,7 +170,7 @@ void BenchLivePanel(const std::vector<std::string>& modules, std::ostream& out) 
             std::vector<std::string> placed(PlacedGauges - 1, modules[0]);
             placed.push_back(modules[1]);
             const std::string cfg = WritePanel(folder / "one", placed);
-            PanelViewOptions options;
+            view::PanelViewOptions options;
             options.cfgPath = cfg;
             PanelView view(options, ignored);
             const uint32_t variable = VariableOf(modules[1], modules[0]);
@@ -183,3 +187,5 @@ void BenchLivePanel(const std::vector<std::string>& modules, std::ostream& out) 
     std::error_code ignore;
     fs::remove_all(folder, ignore);
 }
+
+}  // namespace panel::panelsim

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelsim {
+
 // Builds the panels in a temporary folder from copies of `modules` (the first placed 29 or 30
 // times, the second once), times them and prints the figures to `out`. Throws PanelError.
 void BenchLivePanel(const std::vector<std::string>& modules, std::ostream& out);
+
+}  // namespace panel::panelsim

@@ -12,6 +12,8 @@
 #include "worker/worker_child.h"
 #include "worker/worker_parent.h"
 
+namespace panel::panelsim {
+
 namespace {
 
 // panelsim runs a module's own code, which may be broken. A fault there ends the run with a
@@ -41,11 +43,13 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
 
 }  // namespace
 
+}  // namespace panel::panelsim
+
 int main(int argc, char** argv) {
-    if (IsWorkerChildCommand(argc, argv)) return RunWorkerChild(argc, argv);
-    ServeAsOwnGaugeWorker();
-    SetUnhandledExceptionFilter(ReportFault);
-    CatchInterrupt();
+    if (panel::worker::IsWorkerChildCommand(argc, argv)) return panel::worker::RunWorkerChild(argc, argv);
+    panel::worker::ServeAsOwnGaugeWorker();
+    SetUnhandledExceptionFilter(panel::panelsim::ReportFault);
+    panel::panelsim::CatchInterrupt();
     // Plain \n line ends: the output is read on Linux through Wine as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -55,7 +59,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stderr, nullptr, _IOFBF, 1 << 12);
     // Progress lines only where a person watches: stderr on a terminal.
     const bool progress = _isatty(_fileno(stderr));
-    const int code = RunPanelsim(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, progress);
+    const int code =
+        panel::panelsim::RunPanelsim(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, progress);
     std::cout.flush();
     std::cerr.flush();
     return code;

@@ -8,6 +8,13 @@
 #include "panelsim/commands.h"
 #include "pictures/png_output.h"
 
+namespace panel::panelsim {
+
+using files::UsageError;
+using panelcfg::PanelFinding;
+using panelcfg::PanelOptions;
+using panelcfg::PanelWindow;
+
 namespace {
 
 const CommandHelp PanelHelp{
@@ -27,7 +34,7 @@ const CommandHelp PanelHelp{
 struct PanelWords {
     std::string cfg, window, scale = "1", outside = "checker", output;
     std::vector<std::string> gaugeDirs;
-    GaugeWords gauge;
+    values::GaugeWords gauge;
     bool check = false;
     const Option* outputOption = nullptr;  // given at all, even as an empty name
 };
@@ -45,10 +52,10 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
         if (!std::filesystem::exists(status)) throw UsageError("--gauges " + dir + ": no such folder");
         if (!std::filesystem::is_directory(status)) throw UsageError("--gauges " + dir + ": a file, not a folder");
     }
-    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
+    const values::GaugeSettings settings = values::ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
-    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    options.scale = static_cast<int>(values::ParseWhole(words.scale, 1, 16, "--scale"));
     options.outside = ReadOutsideView(words.outside);
     options.output = words.output;
     options.check = words.check;
@@ -60,7 +67,7 @@ PanelOptions ReadPanelOptions(const PanelWords& words) {
     return options;
 }
 
-std::string WindowNames(const PanelConfig& config) {
+std::string WindowNames(const panelcfg::PanelConfig& config) {
     std::string names;
     for (const PanelWindow& window : config.windows) {
         names += (names.empty() ? "" : ", ") + window.section;
@@ -71,7 +78,7 @@ std::string WindowNames(const PanelConfig& config) {
 
 std::string Count(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
-std::string Summary(const PanelFindings& findings, size_t* errors) {
+std::string Summary(const panelcfg::PanelFindings& findings, size_t* errors) {
     size_t count = 0;
     for (const PanelFinding& finding : findings) count += finding.error;
     if (errors) *errors += count;
@@ -84,21 +91,22 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
     std::ostream& report = options.check ? context.out : err;
     CommandOutputs outputs(context);
     if (!options.output.empty()) outputs.plan("-o", options.output);
-    const PanelSource source = ReadPanelSource(options.cfgPath);
-    const PanelConfig& config = source.config;
+    const panelcfg::PanelSource source = panelcfg::ReadPanelSource(options.cfgPath);
+    const panelcfg::PanelConfig& config = source.config;
     size_t errors = 0;
     const std::string outside = Summary(source.findings, &errors);
-    for (const PanelFinding& finding : source.findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+    for (const PanelFinding& finding : source.findings)
+        report << panelcfg::FormatFinding(options.cfgPath, finding) << "\n";
     if (config.windows.empty()) {
         if (errors) {  // an alias that leads nowhere: its finding says so
             if (!options.output.empty()) err << "panelsim panel: " << options.output << ": not written: no window to draw\n";
             return 1;
         }
-        throw PanelError(source.windowsPath + ": no [WindowNN] section; nothing to draw");
+        throw files::PanelError(source.windowsPath + ": no [WindowNN] section; nothing to draw");
     }
 
     std::vector<const PanelWindow*> windows;
-    const PanelWindow* drawn = ChooseWindow(config, options.window);
+    const PanelWindow* drawn = panelcfg::ChooseWindow(config, options.window);
     if (!drawn)
         throw UsageError("--window " + options.window + ": " + source.windowsPath +
                          " has no such window; it has " + WindowNames(config));
@@ -107,14 +115,15 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
     else
         windows.push_back(drawn);
 
-    std::optional<RgbImage> picture;
+    std::optional<pictures::RgbImage> picture;
     std::vector<std::string> summaries;
     for (const PanelWindow* window : windows) {
         const bool draw = window == drawn && !options.output.empty();
-        DrawnWindow result = DrawPanelWindow(options, source, *window, draw);
+        panelcfg::DrawnWindow result = panelcfg::DrawPanelWindow(options, source, *window, draw);
         if (draw) picture = std::move(result.image);
-        const PanelFindings findings = result.layout.allFindings();
-        for (const PanelFinding& finding : findings) report << FormatFinding(options.cfgPath, finding) << "\n";
+        const panelcfg::PanelFindings findings = result.layout.allFindings();
+        for (const PanelFinding& finding : findings)
+            report << panelcfg::FormatFinding(options.cfgPath, finding) << "\n";
         summaries.push_back(source.windowsPath + ": " + window->section + ": " + Count(window->gauges.size(), "gauge") +
                             ", " + Summary(findings, &errors));
     }
@@ -124,7 +133,7 @@ int RunPanel(const PanelWords& words, CommandContext& context) {
     }
     // The picture is written whenever the window's bitmap could be read, gauges in error or not.
     if (!options.output.empty()) {
-        if (picture) outputs.write({EncodePng(*picture, options.scale)});
+        if (picture) outputs.write({pictures::EncodePng(*picture, options.scale)});
         else err << "panelsim panel: " << options.output << ": not written: the window's bitmap cannot be read\n";
     }
     return errors ? 1 : 0;
@@ -151,3 +160,5 @@ void DeclarePanelCommand(CommandLine& line) {
                                 "the picture to write (- for standard output); its findings go to stderr");
     Flag(panel, "--check", words->check, "print the findings on stdout, and no picture unless -o is given");
 }
+
+}  // namespace panel::panelsim

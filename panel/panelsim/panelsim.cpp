@@ -11,6 +11,8 @@
 
 #include "panelsim/commands.h"
 
+namespace panel::panelsim {
+
 int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
     CommandLine line;
     DeclareShowCommand(line);
@@ -23,3 +25,5 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
     DeclareViewCommand(line);
     return line.run(args, out, err, progress);
 }
+
+}  // namespace panel::panelsim

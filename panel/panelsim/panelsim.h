@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelsim {
+
 int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false);
 
 // For messages printed outside a command's own code (a fault in a module's code): the command
@@ -15,3 +17,5 @@ int RunPanelsim(const std::vector<std::string>& args, std::ostream& out, std::os
 // user named it (`fullPath` itself when no command opened it).
 const std::string& RunningCommand();
 std::string GivenModulePath(const std::string& fullPath);
+
+}  // namespace panel::panelsim

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace panel::panelsim {
+
 namespace {
 
 double Seconds() { return static_cast<double>(GetTickCount()) / 1000.0; }
@@ -35,3 +37,5 @@ void Progress::done(long count) {
     show("\r" + line + std::string(line.size() < width_ ? width_ - line.size() : 0, ' '));
     width_ = std::max(width_, line.size());
 }
+
+}  // namespace panel::panelsim

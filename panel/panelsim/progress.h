@@ -7,6 +7,8 @@
 
 #include "panelsim/command_line.h"
 
+namespace panel::panelsim {
+
 class Progress {
 public:
     Progress(CommandContext& context, std::string unit, long total);
@@ -25,3 +27,5 @@ private:
     double lastShown_ = -1;
     size_t width_ = 0;
 };
+
+}  // namespace panel::panelsim

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 
+namespace panel::panelsim {
+
 namespace {
 
 std::atomic<bool> InterruptFlag{false};
@@ -34,5 +36,7 @@ void StopIfInterrupted(const std::string& howFar) {
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)); }
 
 void CheckStandardOutput(std::ostream& out) {
-    if (!out) throw PanelError("standard output: cannot write to it (closed, or the disk is full)");
+    if (!out) throw files::PanelError("standard output: cannot write to it (closed, or the disk is full)");
 }
+
+}  // namespace panel::panelsim

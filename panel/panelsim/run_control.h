@@ -10,10 +10,12 @@
 
 #include "files/panel_error.h"
 
+namespace panel::panelsim {
+
 // Ctrl-C (or Ctrl-Break) arrived: the command stops and exits 130, saying how far it got.
-class Interrupted : public PanelError {
+class Interrupted : public files::PanelError {
 public:
-    explicit Interrupted(const std::string& message) : PanelError(message, ErrorKind::Interrupted) {}
+    explicit Interrupted(const std::string& message) : files::PanelError(message, files::ErrorKind::Interrupted) {}
 };
 
 // Routes Ctrl-C to RequestInterrupt() instead of ending the process; main() calls it once.
@@ -29,3 +31,5 @@ bool StandardOutputIsTerminal();
 
 // Throws PanelError("standard output: ...") when writing to `out` has failed.
 void CheckStandardOutput(std::ostream& out);
+
+}  // namespace panel::panelsim

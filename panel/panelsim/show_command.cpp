@@ -3,6 +3,8 @@
 #include "panelsim/commands.h"
 #include "pictures/png_output.h"
 
+namespace panel::panelsim {
+
 namespace {
 
 const CommandHelp ShowHelp{
@@ -13,18 +15,18 @@ const CommandHelp ShowHelp{
 // What the command line gives, as text until it is read strictly.
 struct ShowWords {
     std::string module, scale = "1", output;
-    GaugeWords gauge;
+    values::GaugeWords gauge;
 };
 
 struct ShowOptions {
     std::string module, output;
-    GaugeSettings settings;
+    values::GaugeSettings settings;
     int scale = 1;
 };
 
 ShowOptions ReadShowOptions(const ShowWords& words) {
-    ShowOptions options{words.module, words.output, ReadGaugeSettings(words.gauge)};
-    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    ShowOptions options{words.module, words.output, values::ReadGaugeSettings(words.gauge)};
+    options.scale = static_cast<int>(values::ParseWhole(words.scale, 1, 16, "--scale"));
     return options;
 }
 
@@ -33,13 +35,13 @@ int Show(const ShowWords& words, CommandContext& context) {
     CommandOutputs outputs(context);
     outputs.plan("-o", options.output);
 
-    const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
+    const std::unique_ptr<worker::GaugeWorker> worker = OpenGauge(options.module);
     InstallGauge(*worker, options.settings, context);
     worker->update();
-    const RgbImage frame = worker->draw();
+    const pictures::RgbImage frame = worker->draw();
     worker->release();
     ReportWarnings(*worker, context);
-    outputs.write({EncodePng(frame, options.scale)});
+    outputs.write({pictures::EncodePng(frame, options.scale)});
     return 0;
 }
 
@@ -53,3 +55,5 @@ void DeclareShowCommand(CommandLine& line) {
     Value(show, "--scale", words->scale, "N", "enlarge each pixel to N x N (1 to 16; default 1)");
     Required(Value(show, "-o", words->output, "OUT.png", "the picture to write, whole or not at all; - writes it to standard output"));
 }
+
+}  // namespace panel::panelsim

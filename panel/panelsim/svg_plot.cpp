@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace panel::panelsim {
+
 namespace {
 
 constexpr double Width = 720, Height = 440;
@@ -176,3 +178,5 @@ std::string RenderSvgPlot(const PlotContent& plot) {
     svg << edges.str() << "</svg>\n";
     return svg.str();
 }
+
+}  // namespace panel::panelsim

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::panelsim {
+
 // Where a step series changes between two samples: at `x`, to `after`.
 struct StepEdge {
     double x;
@@ -40,3 +42,5 @@ std::vector<double> NiceTicks(double low, double high, int wanted);
 
 // A tick's number with as many digits as tell ticks `step` apart ("30000.0015", not "30000").
 std::string TickLabel(double value, double step);
+
+}  // namespace panel::panelsim

@@ -18,6 +18,12 @@
 #include "pictures/png_output.h"
 #include "values/value_script.h"
 
+namespace panel::panelsim {
+
+using values::GaugeSettings;
+using values::ValueScript;
+using worker::GaugeWorker;
+
 namespace {
 
 const CommandHelp SweepHelp{
@@ -31,7 +37,7 @@ constexpr double MaxSheetPixels = 8192.0 * 8192.0;
 // What the command line gives, as text until it is read strictly.
 struct SweepWords {
     std::string module, var, from, to, steps, script, scale = "1", sheet, plot;
-    GaugeWords gauge;
+    values::GaugeWords gauge;
     const Option* scriptOption = nullptr;
     const Option* plotOption = nullptr;
 };
@@ -47,22 +53,22 @@ struct SweepOptions {
 };
 
 SweepOptions ReadSweepOptions(const SweepWords& words) {
-    SweepOptions options{words.module, words.sheet, words.plot, ReadGaugeSettings(words.gauge)};
-    options.var = ParseVariableNumber(words.var, "--var");
-    options.from = ParseValue(words.from, "--from");
-    options.to = ParseValue(words.to, "--to");
+    SweepOptions options{words.module, words.sheet, words.plot, values::ReadGaugeSettings(words.gauge)};
+    options.var = values::ParseVariableNumber(words.var, "--var");
+    options.from = values::ParseValue(words.from, "--from");
+    options.to = values::ParseValue(words.to, "--to");
     if (!std::isfinite(options.from) || !std::isfinite(options.to))
-        throw UsageError("--from and --to must be finite numbers");
+        throw files::UsageError("--from and --to must be finite numbers");
     options.fromText = words.from;
     options.toText = words.to;
-    options.steps = ParseWhole(words.steps, 1, 400, "--steps");
-    options.scale = static_cast<int>(ParseWhole(words.scale, 1, 16, "--scale"));
+    options.steps = values::ParseWhole(words.steps, 1, 400, "--steps");
+    options.scale = static_cast<int>(values::ParseWhole(words.scale, 1, 16, "--scale"));
     return options;
 }
 
 // One warning for a script that sets the swept variable: the sweep's own value wins.
 void WarnIfScriptSets(const ValueScript& script, uint32_t var, CommandContext& context) {
-    for (const ScriptStep& step : script.steps())
+    for (const values::ScriptStep& step : script.steps())
         for (const auto& [id, value] : step.values)
             if (id == var) {
                 Warn(context, script.name() + ":" + std::to_string(step.line) + " sets variable " + std::to_string(var) +
@@ -75,7 +81,7 @@ void WarnIfScriptSets(const ValueScript& script, uint32_t var, CommandContext& c
 double ReadingAt(GaugeWorker& worker, uint32_t var, double x, const std::string& element) {
     worker.set(var, x);
     worker.update();
-    for (const ElementReading& reading : worker.readings())
+    for (const worker::ElementReading& reading : worker.readings())
         if (reading.element == element) return reading.value;
     return NAN;
 }
@@ -89,7 +95,7 @@ std::string ShortestWithin(double low, double high) {
         std::from_chars(text, text + std::strlen(text), value);  // no locale
         if (value >= low && value <= high) return text;
     }
-    return FormatValue(high);
+    return worker::FormatValue(high);
 }
 
 // Where `element`'s result changes between x0 (result y0) and x1 (y1), by bisection through the
@@ -122,7 +128,7 @@ std::vector<StepEdge> FindEdges(GaugeWorker& worker, uint32_t var, const std::st
 // names only later holds its --set value, or 0.
 std::map<uint32_t, double> VariablesDuring(const ValueScript& script, const GaugeSettings& settings, size_t k) {
     std::map<uint32_t, double> values;
-    for (const ScriptStep& step : script.steps())
+    for (const values::ScriptStep& step : script.steps())
         for (const auto& [id, value] : step.values) values[id] = 0.0;
     for (const auto& [id, value] : settings.sets) values[id] = value;
     for (const auto& [id, value] : script.stateDuring(static_cast<uint32_t>(k))) values[id] = value;
@@ -140,7 +146,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
     outputs.plan("-o", options.sheet);
     const bool plotting = Given(words.plotOption);
     if (plotting) outputs.plan("--plot", options.plot);
-    RequireReadable(options.module);
+    files::RequireReadable(options.module);
     const ValueScript script = LoadScript(words.scriptOption, words.script);
     WarnIfScriptSets(script, var, context);
     if (script.length() > static_cast<uint32_t>(steps))
@@ -155,10 +161,10 @@ int Sweep(const SweepWords& words, CommandContext& context) {
     }
     std::vector<std::string> labels;
     for (const std::string& text : SweepValueTexts(xs, options.fromText, options.toText))
-        labels.push_back(std::to_string(var) + "=" + Lower(text));  // 1e+06, nan, inf
+        labels.push_back(std::to_string(var) + "=" + files::Lower(text));  // 1e+06, nan, inf
 
     const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
-    const GaugeOutline outline = InstallGauge(*worker, settings, context);
+    const worker::GaugeOutline outline = InstallGauge(*worker, settings, context);
     if (!ReadsVariable(outline, var))
         Warn(context, "--var " + std::to_string(var) + " changes nothing: " + VariablesRead(outline) + ", not " +
                           std::to_string(var) + "; every frame is the same");
@@ -166,10 +172,10 @@ int Sweep(const SweepWords& words, CommandContext& context) {
     ContactSheet sheet(outline.width, outline.height, labels);
     const double pixels = static_cast<double>(sheet.width()) * sheet.height() * scale * scale;
     if (pixels > MaxSheetPixels)
-        throw UsageError("-o " + options.sheet + ": a sheet of " + std::to_string(sheet.width() * scale) + " x " +
-                         std::to_string(sheet.height() * scale) + " pixels is too large (at most " +
-                         std::to_string(static_cast<long long>(MaxSheetPixels)) +
-                         " pixels); use fewer --steps or a smaller --scale");
+        throw files::UsageError("-o " + options.sheet + ": a sheet of " + std::to_string(sheet.width() * scale) +
+                                " x " + std::to_string(sheet.height() * scale) + " pixels is too large (at most " +
+                                std::to_string(static_cast<long long>(MaxSheetPixels)) +
+                                " pixels); use fewer --steps or a smaller --scale");
     sheet.start();
 
     std::vector<PlotSeries> series;
@@ -180,7 +186,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
         for (const auto& [id, value] : script.valuesBefore(static_cast<uint32_t>(k))) worker->set(id, value);
         worker->set(var, xs[k]);
         worker->update();
-        for (const ElementReading& reading : worker->readings()) {
+        for (const worker::ElementReading& reading : worker->readings()) {
             auto [at, added] = seriesOf.emplace(reading.element, series.size());
             if (added)
                 series.push_back({reading.element, std::vector<double>(static_cast<size_t>(k), NAN),
@@ -204,7 +210,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
                 s.edges[i] = FindEdges(*worker, var, s.name, xs[i - 1], s.y[i - 1], xs[i], s.y[i], tolerance);
             }
         }
-        plot.title = BaseName(options.module) + ": value routine result against variable " + std::to_string(var);
+        plot.title = files::BaseName(options.module) + ": value routine result against variable " + std::to_string(var);
         plot.xTitle = "variable " + std::to_string(var);
         plot.yTitle = "value routine result";
         plot.x = xs;
@@ -213,7 +219,7 @@ int Sweep(const SweepWords& words, CommandContext& context) {
     worker->release();
     ReportWarnings(*worker, context);
 
-    std::vector<std::string> files{EncodePng(sheet.image(), scale)};
+    std::vector<std::string> files{pictures::EncodePng(sheet.image(), scale)};
     if (plotting) files.push_back(RenderSvgPlot(plot));
     outputs.write(files);
     return 0;
@@ -239,3 +245,5 @@ void DeclareSweepCommand(CommandLine& line) {
                               "changes between two frames, the change is found through the module and marked with its "
                               "value (- writes the plot to standard output)");
 }
+
+}  // namespace panel::panelsim

@@ -6,12 +6,14 @@
 
 #include "worker/trace_lines.h"
 
+namespace panel::panelsim {
+
 namespace {
 
 // `x` with `decimals` decimals, without trailing zeros; beyond 1e15 the shortest form that reads
 // back, since fixed decimals would only add digits no double holds.
 std::string Rounded(double x, int decimals) {
-    if (std::fabs(x) >= 1e15) return FormatValue(x);
+    if (std::fabs(x) >= 1e15) return worker::FormatValue(x);
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, x);
     std::string out = text;
@@ -35,8 +37,10 @@ std::vector<std::string> SweepValueTexts(const std::vector<double>& xs, const st
         if (apart) break;
     }
     for (size_t k = 1; k + 1 < xs.size(); ++k)
-        if (std::fabs(xs[k]) >= 1e15 || texts[k].size() > 17) texts[k] = FormatValue(xs[k]);
+        if (std::fabs(xs[k]) >= 1e15 || texts[k].size() > 17) texts[k] = worker::FormatValue(xs[k]);
     if (!xs.empty()) texts.front() = fromText;
     if (xs.size() > 1) texts.back() = toText;
     return texts;
 }
+
+}  // namespace panel::panelsim

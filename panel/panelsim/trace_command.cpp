@@ -8,6 +8,8 @@
 #include "panelsim/run_control.h"
 #include "values/value_script.h"
 
+namespace panel::panelsim {
+
 namespace {
 
 const CommandHelp TraceHelp{
@@ -23,19 +25,19 @@ const CommandHelp TraceHelp{
 // What the command line gives, as text until it is read strictly.
 struct TraceWords {
     std::string module, updates, script;
-    GaugeWords gauge;
+    values::GaugeWords gauge;
     const Option* scriptOption = nullptr;
 };
 
 struct TraceOptions {
     std::string module;
-    GaugeSettings settings;
+    values::GaugeSettings settings;
     long updates = -1;  // -1: as many as the script spans, at least 1
 };
 
 TraceOptions ReadTraceOptions(const TraceWords& words) {
-    TraceOptions options{words.module, ReadGaugeSettings(words.gauge)};
-    if (!words.updates.empty()) options.updates = ParseWhole(words.updates, 0, MaxUpdates, "--updates");
+    TraceOptions options{words.module, values::ReadGaugeSettings(words.gauge)};
+    if (!words.updates.empty()) options.updates = values::ParseWhole(words.updates, 0, values::MaxUpdates, "--updates");
     return options;
 }
 
@@ -61,30 +63,31 @@ std::string HowFar(long done, long updates) {
 
 int Trace(const TraceWords& words, CommandContext& context) {
     const TraceOptions options = ReadTraceOptions(words);
-    RequireReadable(options.module);
-    const ValueScript script = LoadScript(words.scriptOption, words.script);
+    files::RequireReadable(options.module);
+    const values::ValueScript script = LoadScript(words.scriptOption, words.script);
     const long updates = options.updates >= 0 ? options.updates : std::max<long>(1, script.length());
     if (updates < static_cast<long>(script.length()))
         Warn(context, script.name() + " runs to update " + std::to_string(script.length() - 1) + ", but --updates " +
                           std::to_string(updates) + " stops before it: its later lines are not used");
 
-    const std::unique_ptr<GaugeWorker> worker = OpenGauge(options.module);
+    const std::unique_ptr<worker::GaugeWorker> worker = OpenGauge(options.module);
     std::ostream& out = context.out;
     auto print = [&](const std::string& phase) {
-        for (const TracedCall& call : worker->takeTrace()) out << TraceLine(phase, call) << "\n";
+        for (const worker::TracedCall& call : worker->takeTrace()) out << worker::TraceLine(phase, call) << "\n";
         CheckStandardOutput(out);
     };
-    const GaugeOutline outline = InstallGauge(*worker, options.settings, context);
+    const worker::GaugeOutline outline = InstallGauge(*worker, options.settings, context);
     WarnOfUnreadScript(script, outline, context);
     print("install");
     // Progress only when the trace itself goes elsewhere (trace ... > trace.txt).
     CommandContext quiet{context.name, context.out, context.err, context.progress && !StandardOutputIsTerminal()};
     Progress progress(quiet, "update", updates);
     uint32_t size = 1;
-    TraceBatchResult result;
+    worker::TraceBatchResult result;
     for (long done = 0; done < updates;) {
         StopIfInterrupted(HowFar(done, updates));
-        TraceBatch batch{static_cast<uint32_t>(done), static_cast<uint32_t>(std::min<long>(size, updates - done)), {}};
+        worker::TraceBatch batch{
+            static_cast<uint32_t>(done), static_cast<uint32_t>(std::min<long>(size, updates - done)), {}};
         for (uint32_t k = batch.first; k - batch.first < batch.count; ++k)
             for (const auto& [id, value] : script.valuesBefore(k)) batch.sets.push_back({k, id, value});
         const double start = ClockSeconds();
@@ -93,7 +96,7 @@ int Trace(const TraceWords& words, CommandContext& context) {
         out.write(result.lines.data(), static_cast<std::streamsize>(result.lines.size()));
         out.flush();
         CheckStandardOutput(out);
-        if (!result.error.empty()) throw PanelError(result.error);
+        if (!result.error.empty()) throw files::PanelError(result.error);
         done += result.done;
         progress.done(done);
     }
@@ -115,3 +118,5 @@ void DeclareTraceCommand(CommandLine& line) {
                                 "variables over time: lines 'UPDATE VAR=VALUE...', UPDATE counting from 0 up to 999999; "
                                 "each line's values are set just before that update and hold");
 }
+
+}  // namespace panel::panelsim

@@ -23,6 +23,14 @@
 #include "view/live_values.h"
 #include "view/view_routes.h"
 
+namespace panel::panelsim {
+
+using files::UsageError;
+using view::HttpServer;
+using view::ModuleViewOptions;
+using view::PanelViewOptions;
+using view::SiteGuard;
+
 namespace {
 
 const CommandHelp ViewHelp{
@@ -62,7 +70,7 @@ const CommandHelp ViewHelp{
 struct ViewWords {
     std::string module, script, variables, port = "0", host = "127.0.0.1", window, outside, feed, record;
     std::vector<std::string> ranges, gaugeDirs;
-    GaugeWords gauge;
+    values::GaugeWords gauge;
     const Option* scriptOption = nullptr;
     const Option* windowOption = nullptr;
     const Option* outsideOption = nullptr;
@@ -73,13 +81,13 @@ struct ViewWords {
 // The values pages follow, and the feed when one is asked for: read before any module loads,
 // started once the gauges are there to say which variables they read.
 struct LiveWords {
-    std::optional<FeedAddress> feed;
+    std::optional<view::FeedAddress> feed;
     std::string record;
 };
 
 LiveWords ReadLiveWords(const ViewWords& words) {
     LiveWords live;
-    if (Given(words.feedOption)) live.feed = ReadFeedAddress(words.feed);
+    if (Given(words.feedOption)) live.feed = view::ReadFeedAddress(words.feed);
     if (Given(words.recordOption)) {
         if (!live.feed) throw UsageError("--record writes what a feed brings; give --feed udp:PORT too");
         if (words.record.empty()) throw UsageError("--record: the file name is empty");
@@ -88,10 +96,11 @@ LiveWords ReadLiveWords(const ViewWords& words) {
     return live;
 }
 
-std::unique_ptr<LiveValues> StartLive(const LiveWords& words, std::function<bool(uint32_t)> reads, std::ostream& err) {
-    auto live = std::make_unique<LiveValues>(std::move(reads), err);
+std::unique_ptr<view::LiveValues> StartLive(const LiveWords& words, std::function<bool(uint32_t)> reads,
+                                            std::ostream& err) {
+    auto live = std::make_unique<view::LiveValues>(std::move(reads), err);
     if (!words.feed) return live;
-    if (ListensEverywhere(*words.feed))
+    if (view::ListensEverywhere(*words.feed))
         err << "panelsim view: warning: --feed udp:0.0.0.0:" << words.feed->port
             << " takes datagrams from every network this machine is on: anyone who can reach it can drive the gauges\n";
     live->startFeed(*words.feed, words.record);
@@ -101,15 +110,15 @@ std::unique_ptr<LiveValues> StartLive(const LiveWords& words, std::function<bool
 }
 
 // Every variable a gauge of any of the panel's windows reads, as their /state.json lists them.
-std::set<uint32_t> PanelVariables(PanelView& view) {
+std::set<uint32_t> PanelVariables(view::PanelView& view) {
     std::set<uint32_t> read;
     for (int window = 0;; ++window) {
-        PanelRequest request;
+        view::PanelRequest request;
         request.window = std::to_string(window);
         boost::json::value state;
         try {
             state = boost::json::parse(view.stateJson(request));
-        } catch (const BadRequest&) {
+        } catch (const view::BadRequest&) {
             break;
         }
         for (const boost::json::value& variable : state.at("variables").as_array())
@@ -121,18 +130,18 @@ std::set<uint32_t> PanelVariables(PanelView& view) {
 // A panel.cfg is told from a module by its name, as the simulator names it.
 bool IsPanelCfg(const std::string& path) {
     if (path.size() < 4) return false;
-    return Lower(path.substr(path.size() - 4)) == ".cfg";
+    return files::Lower(path.substr(path.size() - 4)) == ".cfg";
 }
 
-SliderRange ParseRange(const std::string& text) {
+view::SliderRange ParseRange(const std::string& text) {
     const std::string what = "--range " + text;
     const size_t equals = text.find('=');
     const size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
     if (equals == std::string::npos || colon == std::string::npos)
         throw UsageError("--range: '" + text + "' is not VAR=LOW:HIGH");
-    SliderRange range{ParseVariableNumber(text.substr(0, equals), what),
-                      ParseValue(text.substr(equals + 1, colon - equals - 1), what),
-                      ParseValue(text.substr(colon + 1), what)};
+    view::SliderRange range{values::ParseVariableNumber(text.substr(0, equals), what),
+                      values::ParseValue(text.substr(equals + 1, colon - equals - 1), what),
+                      values::ParseValue(text.substr(colon + 1), what)};
     if (!std::isfinite(range.low) || !std::isfinite(range.high) || !(range.low < range.high))
         throw UsageError(what + ": LOW and HIGH must be numbers with LOW below HIGH");
     return range;
@@ -144,7 +153,7 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
                          " is for a panel.cfg; " + words.module + " is a module");
     ModuleViewOptions options;
     options.module = words.module;
-    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
+    const values::GaugeSettings settings = values::ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     for (const std::string& text : words.ranges) {
@@ -156,7 +165,7 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
     options.variables = words.variables;
-    options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
+    options.port = static_cast<uint16_t>(values::ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
     return options;
@@ -172,12 +181,12 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     options.gaugeDirs = words.gaugeDirs;
     for (const std::string& dir : options.gaugeDirs)
         if (dir.empty()) throw UsageError("--gauges: empty folder name");
-    const GaugeSettings settings = ReadGaugeSettings(words.gauge);
+    const values::GaugeSettings settings = values::ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
     if (Given(words.outsideOption)) options.outside = ReadOutsideView(words.outside);
     options.variables = words.variables;
-    options.port = static_cast<uint16_t>(ParseWhole(words.port, 0, 65535, "--port"));
+    options.port = static_cast<uint16_t>(values::ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
     return options;
@@ -203,8 +212,8 @@ namespace {
 // Serves `handler` until stopped, then releases what was viewed through `release`.
 // `host` is the address listened on; `driven`, what anyone reaching it could drive.
 void ServeUntilStopped(HttpServer& server, const SiteGuard& guard, const std::string& host, const char* driven,
-                       const HttpHandler& handler, const BodyFilter& takesBody, std::ostream& out, std::ostream& err,
-                       const std::string& name, const std::function<void()>& release) {
+                       const view::HttpHandler& handler, const view::BodyFilter& takesBody, std::ostream& out,
+                       std::ostream& err, const std::string& name, const std::function<void()>& release) {
     if (guard.everyInterface())
         err << "panelsim view: warning: --host " << host
             << " serves every network this machine is on: anyone who can reach it can drive " << driven << "\n"
@@ -225,15 +234,15 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     const PanelViewOptions options = ReadPanelViewOptions(words);
     const LiveWords liveWords = ReadLiveWords(words);
     HttpServer server(options.host, options.port);
-    PanelView view(options, context.err);
+    view::PanelView view(options, context.err);
     const std::set<uint32_t> read = PanelVariables(view);
     const auto live = StartLive(liveWords, [read](uint32_t id) { return read.count(id) > 0; }, context.err);
     live->allowWaiting(server.threads() / 4);
     if (Given(words.scriptOption)) {
         // The panel's page plays it, and the pages that follow that page (the cockpit) with it.
-        const ValueScript script = LoadScript(words.scriptOption, words.script);
+        const values::ValueScript script = LoadScript(words.scriptOption, words.script);
         std::set<uint32_t> warned;
-        for (const ScriptStep& step : script.steps())
+        for (const values::ScriptStep& step : script.steps())
             for (const auto& [id, value] : step.values)
                 if (!read.count(id) && warned.insert(id).second)
                     Warn(context, script.name() + ":" + std::to_string(step.line) + " sets variable " + std::to_string(id) +
@@ -242,11 +251,13 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     }
     StopIfInterrupted();
     const SiteGuard guard(options.host, server.port());
-    PanelRoutes routes(view);
-    ServeUntilStopped(server, guard, options.host, "the gauges and save panel.cfg",
-                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); },
-                                                    std::string(CockpitPageHtml, CockpitPageHtmlSize))),
-                      PanelRoutes::TakesBody, context.out, context.err, view.panelName(), [&] { view.release(); });
+    view::PanelRoutes routes(view);
+    ServeUntilStopped(
+        server, guard, options.host, "the gauges and save panel.cfg",
+        view::Guarded(guard, view::WithLiveValues(
+                                 *live, [&](const view::HttpRequest& request) { return routes.handle(request); },
+                                 std::string(view::CockpitPageHtml, view::CockpitPageHtmlSize))),
+        view::PanelRoutes::TakesBody, context.out, context.err, view.panelName(), [&] { view.release(); });
     return 0;
 }
 
@@ -259,7 +270,7 @@ int RunView(const ViewWords& words, CommandContext& context) {
     std::ostream& err = context.err;
     HttpServer server(options.host, options.port);  // a port in use is told before the module loads
     const LiveWords liveWords = ReadLiveWords(words);
-    ModuleView view(options, err);
+    view::ModuleView view(options, err);
     WarnOfUnusedSettings({options.sets, options.failures}, view.state().outline, context);
     const std::vector<uint32_t> read = view.state().outline.variables;
     const auto live = StartLive(
@@ -267,10 +278,12 @@ int RunView(const ViewWords& words, CommandContext& context) {
     live->allowWaiting(server.threads() / 4);
     StopIfInterrupted();  // Ctrl-C while the module loaded
     const SiteGuard guard(options.host, server.port());
-    ViewRoutes routes(view);
-    ServeUntilStopped(server, guard, options.host, "the gauge",
-                      Guarded(guard, WithLiveValues(*live, [&](const HttpRequest& request) { return routes.handle(request); })), {}, out,
-                      err, view.state().module, [&] { view.release(); });
+    view::ViewRoutes routes(view);
+    ServeUntilStopped(
+        server, guard, options.host, "the gauge",
+        view::Guarded(guard, view::WithLiveValues(
+                                 *live, [&](const view::HttpRequest& request) { return routes.handle(request); })),
+        {}, out, err, view.state().module, [&] { view.release(); });
     return 0;
 }
 
@@ -304,3 +317,5 @@ void DeclareViewCommand(CommandLine& line) {
           "the address to listen on (default 127.0.0.1); requests must name it, or a loopback name, in their Host "
           "header (0.0.0.0: every network, any IP address), and no other site's page may send them");
 }
+
+}  // namespace panel::panelsim

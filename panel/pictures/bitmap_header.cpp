@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace panel::pictures {
+
 namespace {
 
 uint32_t U16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
@@ -69,3 +71,5 @@ BitmapCheck CheckBitmapHeader(const uint8_t* dib, size_t size, const BitmapRules
     else if (h.need > size) problems.push_back(BitmapProblem::RowsCut);
     return check;
 }
+
+}  // namespace panel::pictures

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace panel::pictures {
+
 constexpr int64_t MaxBitmapSide = 8192;
 
 struct BitmapRules {
@@ -66,3 +68,5 @@ struct BitmapCheck {
 // palette and rows are measured against the bytes.
 BitmapCheck CheckBitmapHeader(const uint8_t* dib, size_t size, const BitmapRules& rules,
                               std::optional<uint64_t> rowsAt = std::nullopt);
+
+}  // namespace panel::pictures

@@ -14,6 +14,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+namespace panel::pictures {
+
 int TextWidth(const std::string& text, int scale) {
     std::string copy = text;
     return stb_easy_font_width(copy.data()) * scale;
@@ -37,3 +39,5 @@ void PaintText(RgbImage& image, int left, int top, const std::string& text, Rgb 
             for (int x = std::max(x0, 0); x < std::min(x1, right); ++x) image.set(x, y, colour);
     }
 }
+
+}  // namespace panel::pictures

@@ -8,6 +8,8 @@
 
 #include "pictures/rgb_image.h"
 
+namespace panel::pictures {
+
 constexpr int FontHeight = 7;       // a digit's or a capital's height, the baseline at its foot
 constexpr int FontAdvance = 6;      // a digit's advance: 4 pixels and 2 between
 constexpr int FontLineHeight = 10;  // descenders and a pixel between lines
@@ -20,3 +22,5 @@ int TextWidth(const std::string& text, int scale = 1);
 // (Not DrawText: windows.h makes that name DrawTextA.)
 void PaintText(RgbImage& image, int left, int top, const std::string& text, Rgb colour, int scale = 1,
                int clipRight = INT_MAX, int clipBottom = INT_MAX);
+
+}  // namespace panel::pictures

@@ -29,6 +29,8 @@
 #include "files/output_file.h"
 #include "files/panel_error.h"
 
+namespace panel::pictures {
+
 namespace {
 
 constexpr size_t Window = 32 * 1024;  // deflate's reach back
@@ -158,7 +160,7 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string EncodePng(const RgbImage& image, int scale, PngCompression compression) {
-    if (image.empty()) throw PanelError("cannot encode an empty frame as PNG");
+    if (image.empty()) throw files::PanelError("cannot encode an empty frame as PNG");
     scale = std::max(scale, 1);
     const FilteredRows shape(image, scale);
     const size_t total = shape.size();
@@ -196,7 +198,7 @@ std::string EncodePng(const RgbImage& image, int scale, PngCompression compressi
     size_t deflated = 0;
     uLong adler = 1;
     for (size_t i = 0; i < count; ++i) {
-        if (!pieces[i].error.empty()) throw PanelError("cannot encode the frame as PNG: " + pieces[i].error);
+        if (!pieces[i].error.empty()) throw files::PanelError("cannot encode the frame as PNG: " + pieces[i].error);
         deflated += pieces[i].deflated.size();
         adler = i == 0 ? pieces[i].adler : adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(pieces[i].length));
     }
@@ -229,5 +231,7 @@ std::string EncodePng(const RgbImage& image, int scale, PngCompression compressi
 }
 
 void WritePng(const std::string& path, const RgbImage& image, int scale) {
-    WriteFileAtomically(path, EncodePng(image, scale));
+    files::WriteFileAtomically(path, EncodePng(image, scale));
 }
+
+}  // namespace panel::pictures

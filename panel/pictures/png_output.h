@@ -5,6 +5,8 @@
 
 #include "pictures/rgb_image.h"
 
+namespace panel::pictures {
+
 // How hard zlib works: the smallest file (what is kept: `show`, `sweep`, `panel`, the previews),
 // or a frame at once (a viewer's /frame.png, which the page shows and forgets).
 enum class PngCompression { Smallest, Fast };
@@ -14,3 +16,5 @@ std::string EncodePng(const RgbImage& image, int scale = 1, PngCompression compr
 
 // Encodes (smallest) and writes all or nothing (see output_file.h).
 void WritePng(const std::string& path, const RgbImage& image, int scale = 1);
+
+}  // namespace panel::pictures

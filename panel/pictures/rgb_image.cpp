@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace panel::pictures {
+
 RgbImage::RgbImage(int w, int h, Rgb fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 3) {
     this->fill(fill);
 }
@@ -49,3 +51,5 @@ RgbImage Enlarge(const RgbImage& source, int factor) {
     }
     return out;
 }
+
+}  // namespace panel::pictures

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace panel::pictures {
+
 struct Rgb {
     uint8_t r, g, b;
     bool operator==(const Rgb&) const = default;
@@ -35,3 +37,5 @@ void Blit(RgbImage& target, const RgbImage& source, int left, int top, bool blac
 
 // Each pixel becomes a factor x factor block (nearest-neighbour enlargement).
 RgbImage Enlarge(const RgbImage& source, int factor);
+
+}  // namespace panel::pictures

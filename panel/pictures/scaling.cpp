@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace panel::pictures {
+
 namespace {
 
 constexpr int MaxSamples = 8;  // per axis, per target pixel
@@ -73,3 +75,5 @@ void DrawScaled(RgbImage& target, const RgbImage& frame, int left, int top, int 
         if (c != Rgb{0, 0, 0}) target.set(x + left, y + top, c);
     });
 }
+
+}  // namespace panel::pictures

@@ -8,6 +8,12 @@
 
 #include "files/text.h"
 
+namespace panel::values {
+
+using files::AllDigits;
+using files::ErrorKind;
+using files::UsageError;
+
 namespace {
 
 bool SameLetters(const std::string& text, const char* word) {
@@ -145,3 +151,5 @@ std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::
         throw UsageError(what + (text.find('=') == std::string::npos ? "" : " " + text) + ": " + problem.what());
     }
 }
+
+}  // namespace panel::values

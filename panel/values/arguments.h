@@ -12,15 +12,17 @@
 
 #include "files/panel_error.h"
 
+namespace panel::values {
+
 // What is wrong with a value, without naming where it came from; the caller adds that. Its kind
 // is EmptyValue, NotANumber or OutOfRange.
 class ValueProblem : public std::runtime_error {
 public:
-    ValueProblem(const std::string& message, ErrorKind kind) : std::runtime_error(message), kind_(kind) {}
-    ErrorKind kind() const { return kind_; }
+    ValueProblem(const std::string& message, files::ErrorKind kind) : std::runtime_error(message), kind_(kind) {}
+    files::ErrorKind kind() const { return kind_; }
 
 private:
-    ErrorKind kind_;
+    files::ErrorKind kind_;
 };
 
 // A double: decimal digits with an optional sign, point and exponent, or nan, inf, -inf in any
@@ -39,3 +41,5 @@ double ParseValue(const std::string& text, const std::string& what);
 uint32_t ParseVariableNumber(const std::string& text, const std::string& what);
 long ParseWhole(const std::string& text, long low, long high, const std::string& what);
 std::pair<uint32_t, double> ParseAssignment(const std::string& text, const std::string& what);
+
+}  // namespace panel::values

@@ -5,6 +5,8 @@
 
 #include "values/arguments.h"
 
+namespace panel::values {
+
 namespace {
 
 // `text` as a message may hold it: at most `shown` bytes, every byte that is not printable ASCII
@@ -74,7 +76,7 @@ DatagramReading ReadDatagram(std::string_view datagram, const std::function<bool
         const size_t equals = word.find('=');
         uint32_t id = 0;
         try {
-            if (equals == std::string::npos) throw ValueProblem("", ErrorKind::NotANumber);
+            if (equals == std::string::npos) throw ValueProblem("", files::ErrorKind::NotANumber);
             id = ReadVariableNumber(word.substr(0, equals));
         } catch (const ValueProblem&) {
             return notALine("is not a line of VAR=VALUE pairs: " + Quoted(word) + " is not VAR=VALUE");
@@ -128,3 +130,5 @@ std::vector<std::string> FeedTally::count(const DatagramReading& reading) {
     }
     return warnings;
 }
+
+}  // namespace panel::values

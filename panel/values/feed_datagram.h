@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::values {
+
 // The largest datagram read: far more than a line of every variable a panel's gauges read.
 constexpr size_t MaxDatagramBytes = 4096;
 
@@ -56,3 +58,5 @@ private:
 
 // The kind's name as the page and state.json give it: "too large", "not a line", ...
 const char* FeedProblemName(FeedProblem kind);
+
+}  // namespace panel::values

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::values {
+
 struct GaugeWords {
     std::vector<std::string> sets, fails;
 };
@@ -17,3 +19,5 @@ struct GaugeSettings {
 
 // Throws UsageError naming the option ("--set 152=45k: ...", "--fail: ...").
 GaugeSettings ReadGaugeSettings(const GaugeWords& words);
+
+}  // namespace panel::values

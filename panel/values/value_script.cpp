@@ -9,7 +9,11 @@
 #include "files/panel_error.h"
 #include "values/arguments.h"
 
-ValueScript ValueScript::Load(const std::string& path) { return Parse(ReadWholeFile(path), path); }
+namespace panel::values {
+
+using files::PanelError;
+
+ValueScript ValueScript::Load(const std::string& path) { return Parse(files::ReadWholeFile(path), path); }
 
 ValueScript ValueScript::Parse(const std::string& text, const std::string& name) {
     ValueScript script;
@@ -83,3 +87,5 @@ std::map<uint32_t, double> ValueScript::stateDuring(uint32_t update) const {
     }
     return state;
 }
+
+}  // namespace panel::values

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::values {
+
 // The most updates a command runs, whether --updates or a script asks for them.
 constexpr uint32_t MaxUpdates = 1000000;
 
@@ -62,3 +64,5 @@ private:
     std::string name_;
     std::vector<ScriptStep> steps_;
 };
+
+}  // namespace panel::values

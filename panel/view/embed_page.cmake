@@ -1,5 +1,6 @@
 # cmake -DINPUT=page.html -DOUTPUT=page.cpp -DSYMBOL=Name [-DSCRIPTS=a.js,b.js] -P embed_page.cmake
-# Writes a C++ file holding INPUT's bytes as `const char Name[]` and `Name` + "Size", each
+# Writes a C++ file holding INPUT's bytes as `const char Name[]` and `Name` + "Size" (in the
+# floor's namespace, panel::view), each
 # <script src="a.js"></script> of the page replaced by an inline script holding a.js (a file
 # beside INPUT): the page is served whole, its parts kept in files of their own.
 file(READ ${INPUT} page)
@@ -30,7 +31,9 @@ math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
 string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp "// Generated from ${INPUT} at build time.\n"
+     "namespace panel::view {\n"
      "extern const char ${SYMBOL}[] = {\n${bytes}0};\n"
-     "extern const unsigned long ${SYMBOL}Size = ${size};\n")
+     "extern const unsigned long ${SYMBOL}Size = ${size};\n"
+     "}  // namespace panel::view\n")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.tmp)

@@ -5,6 +5,8 @@
 
 #include "view/view_errors.h"
 
+namespace panel::view {
+
 void CheckFrameSize(int width, int height, int scale, const std::string& what) {
     const uint64_t native = static_cast<uint64_t>(std::max(width, 1)) * static_cast<uint64_t>(std::max(height, 1));
     const uint64_t pixels = native * static_cast<uint64_t>(scale) * static_cast<uint64_t>(scale);
@@ -36,3 +38,5 @@ void FrameBudget::giveBack(uint64_t pixels) {
     }
     changed_.notify_all();
 }
+
+}  // namespace panel::view

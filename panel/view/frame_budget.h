@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+namespace panel::view {
+
 constexpr uint64_t MaxFramePixels = 8192ull * 8192;
 
 // Throws BadRequest when `width` x `height` enlarged `scale` times holds more than
@@ -53,3 +55,5 @@ private:
     uint64_t taken_ = 0;
     uint64_t nextTicket_ = 0, serving_ = 0;
 };
+
+}  // namespace panel::view

@@ -7,6 +7,10 @@
 #include "files/text.h"
 #include "values/arguments.h"
 
+namespace panel::view {
+
+using files::OneLine;
+
 namespace {
 
 int HexDigit(char c) {
@@ -21,7 +25,7 @@ template <typename Read>
 auto AsBadRequest(Read read) {
     try {
         return read();
-    } catch (const UsageError& error) {
+    } catch (const files::UsageError& error) {
         throw BadRequest(error.what());
     }
 }
@@ -82,22 +86,23 @@ FrameSettings ReadFrameQuery(const std::string& query) {
         if (name == "scale") {
             if (scaleGiven) throw BadRequest("scale is given twice");
             scaleGiven = true;
-            settings.scale = static_cast<int>(AsBadRequest([&] { return ParseWhole(value, 1, 16, "scale"); }));
+            settings.scale = static_cast<int>(AsBadRequest([&] { return values::ParseWhole(value, 1, 16, "scale"); }));
         } else if (name == "fail") {
             if (!settings.failures) settings.failures.emplace();
             if (value == "none") {
                 noFailure = true;
                 continue;
             }
-            const auto code = static_cast<uint32_t>(AsBadRequest([&] { return ParseWhole(value, 1, 2147483647, "fail"); }));
+            const auto code =
+                static_cast<uint32_t>(AsBadRequest([&] { return values::ParseWhole(value, 1, 2147483647, "fail"); }));
             if (std::count(settings.failures->begin(), settings.failures->end(), code))
                 throw BadRequest("fail=" + value + " is given twice");
             settings.failures->push_back(code);
         } else if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-            const uint32_t id = AsBadRequest([&] { return ParseVariableNumber(name, "variable"); });
+            const uint32_t id = AsBadRequest([&] { return values::ParseVariableNumber(name, "variable"); });
             for (const auto& set : settings.sets)
                 if (set.first == id) throw BadRequest("variable " + name + " is given twice");
-            settings.sets.emplace_back(id, AsBadRequest([&] { return ParseValue(value, "variable " + name); }));
+            settings.sets.emplace_back(id, AsBadRequest([&] { return values::ParseValue(value, "variable " + name); }));
         } else {
             throw BadRequest("unknown parameter '" + name + "' (want VAR=VALUE, fail=CODE, fail=none or scale=N)");
         }
@@ -107,3 +112,5 @@ FrameSettings ReadFrameQuery(const std::string& query) {
 }
 
 }  // namespace
+
+}  // namespace panel::view

@@ -17,6 +17,8 @@
 
 #include "view/view_errors.h"
 
+namespace panel::view {
+
 struct FrameSettings {
     std::vector<std::pair<uint32_t, double>> sets;
     std::optional<std::vector<uint32_t>> failures;  // the whole set, when the request names it
@@ -32,3 +34,5 @@ std::vector<std::string> QueryParameters(const std::string& query);
 
 // Undoes %XX escapes and '+' for space, as browsers encode query strings; throws BadRequest.
 std::string DecodeQueryComponent(const std::string& text);
+
+}  // namespace panel::view

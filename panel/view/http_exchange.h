@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::view {
+
 struct HttpRequest {
     std::string method;                      // "GET"
     std::string target;                      // "/frame.png?152=45000"
@@ -27,3 +29,5 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+}  // namespace panel::view

@@ -22,6 +22,8 @@
 #include "files/panel_error.h"
 #include "values/arguments.h"
 
+namespace panel::view {
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -358,13 +360,13 @@ HttpServer::HttpServer(const std::string& host, unsigned port, HttpLimits limits
     const std::string where = host + " port " + std::to_string(port);
     beast::error_code error;
     const asio::ip::address address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
-    if (error) throw UsageError("panelsim view: --host " + host + " is not an IP address (want e.g. 127.0.0.1)");
+    if (error) throw files::UsageError("panelsim view: --host " + host + " is not an IP address (want e.g. 127.0.0.1)");
     const tcp::endpoint endpoint{address, static_cast<unsigned short>(port)};
     tcp::acceptor& acceptor = listener_->acceptor;
     // No SO_REUSEADDR: on Windows it would let the viewer share a port another program holds.
     if (acceptor.open(endpoint.protocol(), error) || acceptor.bind(endpoint, error) ||
         acceptor.listen(asio::socket_base::max_listen_connections, error))
-        throw PanelError("panelsim view: cannot listen on " + where + ": " + InWords(error));
+        throw files::PanelError("panelsim view: cannot listen on " + where + ": " + InWords(error));
 }
 
 HttpServer::~HttpServer() = default;
@@ -414,3 +416,5 @@ void HttpServer::stop() {
     for (const auto& weak : open)
         if (const auto connection = weak.lock()) connection->closeIfWaiting();
 }
+
+}  // namespace panel::view

@@ -21,6 +21,8 @@
 
 #include "view/http_exchange.h"
 
+namespace panel::view {
+
 struct HttpLimits {
     unsigned connections = 64;                           // served at once
     std::chrono::milliseconds headerTime{5000};          // for a request's line and headers
@@ -51,3 +53,5 @@ public:
 private:
     std::shared_ptr<Listener> listener_;
 };
+
+}  // namespace panel::view

@@ -12,6 +12,8 @@
 #include "view/view_errors.h"
 #include "view/windows_1252.h"
 
+namespace panel::view {
+
 namespace json = boost::json;
 
 namespace {
@@ -169,3 +171,5 @@ std::string JsonBytes(const json::object& object, std::string_view name) {
     if (!bytes) Refuse("'" + std::string(name) + "' holds a character that no line of panel.cfg can (not Windows-1252)");
     return std::move(*bytes);
 }
+
+}  // namespace panel::view

@@ -11,6 +11,8 @@
 
 #include "view/view_errors.h"
 
+namespace panel::view {
+
 // `text` as a JSON string: its Windows-1252 bytes as UTF-8.
 boost::json::string JsonText(std::string_view text);
 // JsonText, or null where there is no text.
@@ -37,3 +39,5 @@ double JsonNumber(const boost::json::object& object, std::string_view name);
 const boost::json::array& JsonArray(const boost::json::object& object, std::string_view name);
 // A string member as the bytes of the file it was read from (Windows-1252).
 std::string JsonBytes(const boost::json::object& object, std::string_view name);
+
+}  // namespace panel::view

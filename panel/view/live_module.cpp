@@ -6,6 +6,12 @@
 
 #include "files/paths.h"
 
+namespace panel::view {
+
+using files::PanelError;
+using worker::FrameChanges;
+using worker::WorkerLost;
+
 LiveModule::LiveModule(std::string path, std::ostream& log) : path_(std::move(path)), log_(log) {}
 
 LiveModule::~LiveModule() { stop(); }
@@ -19,7 +25,7 @@ void LiveModule::start(const ModuleSettings& settings) {
     copy_.reset();
     copy_ = std::make_unique<ModuleCopy>(path_);
     try {
-        auto worker = std::make_unique<GaugeWorker>(copy_->path());
+        auto worker = std::make_unique<worker::GaugeWorker>(copy_->path());
         for (const auto& [id, value] : settings.values) worker->set(id, value);
         for (uint32_t code : settings.failures) worker->fail(code, true);
         worker->install();
@@ -64,10 +70,10 @@ FrameChanges LiveModule::changesTo(const ModuleSettings& settings) const {
     return changes;
 }
 
-FrameResult LiveModule::frame(const ModuleSettings& settings) {
+worker::FrameResult LiveModule::frame(const ModuleSettings& settings) {
     if (!worker_) start(settings);
-    const std::string name = BaseName(path_);
-    FrameResult result;
+    const std::string name = files::BaseName(path_);
+    worker::FrameResult result;
     try {
         try {
             result = worker_->frame(changesTo(settings));
@@ -112,3 +118,5 @@ void LiveModule::release() {
     }
     stop();
 }
+
+}  // namespace panel::view

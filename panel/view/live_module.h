@@ -23,6 +23,8 @@
 #include "view/module_copy.h"
 #include "worker/gauge_worker.h"
 
+namespace panel::view {
+
 // What a module's worker is to hold: every variable set so far, the failures in force.
 struct ModuleSettings {
     std::map<uint32_t, double> values;
@@ -51,21 +53,23 @@ public:
     // One update and draw with `settings`, starting the worker first when none runs; errors and
     // warnings named after the module. Throws WorkerLost when the module's code ended the worker
     // (a new one is started for the next frame when it can be), PanelError when none can start.
-    FrameResult frame(const ModuleSettings& settings);
+    worker::FrameResult frame(const ModuleSettings& settings);
 
-    const GaugeOutline& outline() const { return outline_; }  // of the latest start
+    const worker::GaugeOutline& outline() const { return outline_; }  // of the latest start
     std::vector<std::string> takeWarnings();  // those of the worker's start, named
     std::string named(const std::string& message) const;  // the module's path for its copy's
     void release();  // onRelease, then stop(); a fault is thrown, named
 
 private:
-    FrameChanges changesTo(const ModuleSettings& settings) const;
+    worker::FrameChanges changesTo(const ModuleSettings& settings) const;
 
     const std::string path_;
     std::ostream& log_;
     std::unique_ptr<ModuleCopy> copy_;  // what the worker loads; outlives it
-    std::unique_ptr<GaugeWorker> worker_;
+    std::unique_ptr<worker::GaugeWorker> worker_;
     ModuleSettings held_;               // what the worker holds
-    GaugeOutline outline_;
+    worker::GaugeOutline outline_;
     std::vector<std::string> warnings_;
 };
+
+}  // namespace panel::view

@@ -18,6 +18,12 @@
 #include "view/view_errors.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
+using files::PanelError;
+using values::FeedProblem;
+using worker::FormatValue;
+
 namespace {
 
 // A feed silent this long is shown as silent; its last values stay.
@@ -40,7 +46,8 @@ std::optional<in_addr> Ipv4(const std::string& text) {
     size_t at = 0;
     for (int part = 0; part < 4; ++part) {
         const size_t end = part < 3 ? text.find('.', at) : text.size();
-        if (end == std::string::npos || end == at || end - at > 3 || !AllDigits(text.substr(at, end - at))) return std::nullopt;
+        if (end == std::string::npos || end == at || end - at > 3 || !files::AllDigits(text.substr(at, end - at)))
+            return std::nullopt;
         const int number = std::stoi(text.substr(at, end - at));
         if (number > 255) return std::nullopt;
         bytes[part] = static_cast<unsigned char>(number);
@@ -59,17 +66,17 @@ std::string Pairs(const std::vector<std::pair<uint32_t, double>>& values) {
 
 FeedAddress ReadFeedAddress(const std::string& text) {
     const std::string want = " (want udp:PORT, or udp:ADDRESS:PORT)";
-    if (text.rfind("udp:", 0) != 0) throw UsageError("--feed: '" + text + "' is not a feed" + want);
+    if (text.rfind("udp:", 0) != 0) throw files::UsageError("--feed: '" + text + "' is not a feed" + want);
     const std::string rest = text.substr(4);
     const size_t colon = rest.rfind(':');
     FeedAddress address;
     if (colon != std::string::npos) {
         address.host = rest.substr(0, colon);
         if (!Ipv4(address.host))
-            throw UsageError("--feed: '" + address.host + "' is not an IPv4 address" + want);
+            throw files::UsageError("--feed: '" + address.host + "' is not an IPv4 address" + want);
     }
-    address.port = static_cast<uint16_t>(
-        ParseWhole(colon == std::string::npos ? rest : rest.substr(colon + 1), 0, 65535, "--feed " + text + ": the port"));
+    address.port = static_cast<uint16_t>(values::ParseWhole(colon == std::string::npos ? rest : rest.substr(colon + 1),
+                                                            0, 65535, "--feed " + text + ": the port"));
     return address;
 }
 
@@ -117,7 +124,7 @@ void LiveValues::startFeed(const FeedAddress& address, const std::string& record
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (recordFile_ == INVALID_HANDLE_VALUE) {
             recordFile_ = nullptr;
-            throw PanelError("--record " + recordPath + ": " + FileProblemWords(GetLastError()));
+            throw PanelError("--record " + recordPath + ": " + files::FileProblemWords(GetLastError()));
         }
         recordPath_ = recordPath;
         const std::string head = "# recorded by panelsim view from " + address_ +
@@ -151,7 +158,7 @@ void LiveValues::receive() {
 }
 
 void LiveValues::take(std::string_view datagram) {
-    const DatagramReading reading = ReadDatagram(datagram, reads_);
+    const values::DatagramReading reading = values::ReadDatagram(datagram, reads_);
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     if (!heard_) started_ = now;
@@ -171,9 +178,10 @@ void LiveValues::take(std::string_view datagram) {
 
 void LiveValues::record(const std::vector<std::pair<uint32_t, double>>& values, double seconds) {
     if (!recordFile_ || recordFull_) return;
-    if (recorded_ >= MaxUpdates) {
+    if (recorded_ >= values::MaxUpdates) {
         recordFull_ = true;
-        const std::string warning = "--record " + recordPath_ + ": the record holds " + std::to_string(MaxUpdates) +
+        const std::string warning = "--record " + recordPath_ + ": the record holds " +
+                                    std::to_string(values::MaxUpdates) +
                                     " datagrams, as many as a script may; the later ones are not written";
         warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
         warnings_.push_back(warning);
@@ -185,7 +193,7 @@ void LiveValues::record(const std::vector<std::pair<uint32_t, double>>& values, 
     DWORD written = 0;
     if (!WriteFile(recordFile_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) || written != line.size()) {
         recordFull_ = true;
-        const std::string warning = "--record " + recordPath_ + ": " + FileProblemWords(GetLastError()) +
+        const std::string warning = "--record " + recordPath_ + ": " + files::FileProblemWords(GetLastError()) +
                                     "; the record stops here";
         warningsOut_ << "panelsim view: warning: " << warning << "\n" << std::flush;
         warnings_.push_back(warning);
@@ -251,7 +259,7 @@ std::string LiveValues::json() const {
     feed["secondsSince"] = heard_ ? since : 0.0;
     json::object problems;
     for (FeedProblem kind : {FeedProblem::TooLarge, FeedProblem::NotALine, FeedProblem::NotANumber, FeedProblem::Unread})
-        problems[FeedProblemName(kind)] = tally_.problems(kind);
+        problems[values::FeedProblemName(kind)] = tally_.problems(kind);
     feed["problems"] = std::move(problems);
     feed["record"] = recordPath_.empty() ? json::value(nullptr) : json::value(recordPath_);
     feed["recorded"] = recorded_;
@@ -262,7 +270,7 @@ std::string LiveValues::json() const {
     return json::serialize(out);
 }
 
-void LiveValues::setScript(std::vector<ScriptStep> steps, std::string name) {
+void LiveValues::setScript(std::vector<values::ScriptStep> steps, std::string name) {
     std::lock_guard lock(mutex_);
     script_ = std::move(steps);
     scriptName_ = std::move(name);
@@ -272,7 +280,7 @@ std::string LiveValues::scriptJson() const {
     namespace json = boost::json;
     std::lock_guard lock(mutex_);
     json::array steps;
-    for (const ScriptStep& step : script_) {
+    for (const values::ScriptStep& step : script_) {
         json::object out;
         out["update"] = step.update;
         if (step.seconds) out["t"] = *step.seconds;
@@ -313,7 +321,10 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
         if (cockpit) {
             for (const std::string& parameter : QueryParameters(query))
                 if (parameter.rfind("window=", 0) != 0)
-                    return {400, "text/plain; charset=utf-8", "the cockpit takes window=N alone, not " + OneLine(parameter) + "\n", {}};
+                    return {400,
+                            "text/plain; charset=utf-8",
+                            "the cockpit takes window=N alone, not " + files::OneLine(parameter) + "\n",
+                            {}};
             HttpResponse page{200, "text/html; charset=utf-8", cockpitPage, {}};
             page.headers.emplace_back("Content-Security-Policy", CockpitPolicy);
             return page;
@@ -329,16 +340,16 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
                 for (const std::string& parameter : QueryParameters(request.target.substr(question + 1))) {
                     if (parameter.rfind("since=", 0) == 0) {
                         try {
-                            since = static_cast<uint64_t>(ReadWhole(parameter.substr(6), 0, 2000000000));
-                        } catch (const ValueProblem& problem) {
+                            since = static_cast<uint64_t>(values::ReadWhole(parameter.substr(6), 0, 2000000000));
+                        } catch (const values::ValueProblem& problem) {
                             throw BadRequest("since: " + std::string(problem.what()));
                         }
                         continue;
                     }
                     try {
-                        values.push_back(ReadAssignment(DecodeQueryComponent(parameter)));
-                    } catch (const ValueProblem& problem) {
-                        throw BadRequest(OneLine(DecodeQueryComponent(parameter)) + ": " + problem.what());
+                        values.push_back(values::ReadAssignment(DecodeQueryComponent(parameter)));
+                    } catch (const values::ValueProblem& problem) {
+                        throw BadRequest(files::OneLine(DecodeQueryComponent(parameter)) + ": " + problem.what());
                     }
                 }
             if (request.method == "GET" && !values.empty()) live.announce(values);
@@ -352,3 +363,5 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
         return answer;
     };
 }
+
+}  // namespace panel::view

@@ -33,6 +33,8 @@
 #include "values/value_script.h"
 #include "view/http_exchange.h"
 
+namespace panel::view {
+
 // Where a feed comes in: "udp:PORT" on loopback, "udp:ADDR:PORT" on the address given.
 struct FeedAddress {
     std::string host = "127.0.0.1";
@@ -70,7 +72,7 @@ public:
     void allowWaiting(unsigned waiters);
 
     // A script for the pages to play (--script of a panel), served as /script.json.
-    void setScript(std::vector<ScriptStep> steps, std::string name);
+    void setScript(std::vector<values::ScriptStep> steps, std::string name);
     std::string scriptJson() const;  // {"name":FILE|null,"steps":[{"update":U,"t":S?,"values":[{"id":N,"value":TEXT}]}]}
 
     // One datagram as the feed's thread takes it; for tests and the thread itself.
@@ -88,7 +90,7 @@ private:
     std::map<uint32_t, double> values_;
     uint64_t sequence_ = 0;
     const char* source_ = nullptr;
-    FeedTally tally_;
+    values::FeedTally tally_;
     std::vector<std::string> warnings_;
     bool feeding_ = false;
     std::string address_;
@@ -103,7 +105,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
-    std::vector<ScriptStep> script_;
+    std::vector<values::ScriptStep> script_;
     std::string scriptName_;
 };
 
@@ -119,3 +121,5 @@ HttpHandler WithLiveValues(LiveValues& live, HttpHandler inner, const std::strin
 // The cockpit page, built into panelsim from cockpit.html.
 extern const char CockpitPageHtml[];
 extern const unsigned long CockpitPageHtmlSize;
+
+}  // namespace panel::view

@@ -12,6 +12,10 @@
 #include "files/panel_error.h"
 #include "files/paths.h"
 
+namespace panel::view {
+
+using files::PanelError;
+
 namespace {
 
 const char* const Prefix = "panelsim-view-";
@@ -47,7 +51,7 @@ void RemoveLeftCopies(const std::string& temporary) {
 }  // namespace
 
 ModuleCopy::ModuleCopy(const std::string& path) : original_(path) {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = files::ReadWholeFile(path);
     static std::atomic<unsigned> count{0};
     char temporary[MAX_PATH];
     if (!GetTempPathA(sizeof temporary, temporary)) throw PanelError(path + ": no temporary folder to run a copy from");
@@ -63,11 +67,12 @@ ModuleCopy::ModuleCopy(const std::string& path) : original_(path) {
         if (CreateDirectoryA(folder_.c_str(), nullptr)) break;
         error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS)
-            throw PanelError(path + ": cannot make " + folder_ + " to run a copy from: " + FileProblemWords(error));
+            throw PanelError(path + ": cannot make " + folder_ +
+                             " to run a copy from: " + files::FileProblemWords(error));
     }
-    copy_ = folder_ + "\\" + BaseName(path);
+    copy_ = folder_ + "\\" + files::BaseName(path);
     try {
-        WriteFileAtomically(copy_, bytes);
+        files::WriteFileAtomically(copy_, bytes);
     } catch (const PanelError& error) {
         RemoveDirectoryA(folder_.c_str());
         throw PanelError(path + ": cannot copy it to run: " + error.what());
@@ -84,3 +89,5 @@ std::string ModuleCopy::asOriginal(std::string message) const {
         message.replace(at, copy_.size(), original_);
     return message;
 }
+
+}  // namespace panel::view

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace panel::view {
+
 class ModuleCopy {
 public:
     // Copies the module at `path`. Throws PanelError naming `path` when it cannot be read, or
@@ -24,3 +26,5 @@ public:
 private:
     std::string original_, folder_, copy_;
 };
+
+}  // namespace panel::view

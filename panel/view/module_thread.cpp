@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace panel::view {
+
 ModuleThread::ModuleThread() : thread_([this] { serve(); }) {}
 
 ModuleThread::~ModuleThread() {
@@ -47,3 +49,5 @@ void ModuleThread::serve() {
         done_.notify_all();
     }
 }
+
+}  // namespace panel::view

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+namespace panel::view {
+
 class ModuleThread {
 public:
     ModuleThread();
@@ -32,3 +34,5 @@ private:
     bool quit_ = false;
     std::thread thread_;
 };
+
+}  // namespace panel::view

@@ -13,6 +13,10 @@
 #include "values/arguments.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
+using files::PanelError;
+
 namespace {
 
 // Sliders not given a range span a 16-bit unsigned variable, widened to take in every value the
@@ -29,11 +33,11 @@ void Widen(SliderRange& range, double value) {
 // One slider per variable the gauge reads: as --range gives it, else as the variables file does
 // or the default, widened.
 std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ModuleViewOptions& options,
-                                      const ValueScript& script, const std::string& module,
+                                      const values::ValueScript& script, const std::string& module,
                                       const std::map<uint32_t, VariableNote>& notes) {
     for (const SliderRange& given : options.ranges)
         if (std::find(variables.begin(), variables.end(), given.variable) == variables.end())
-            throw UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
+            throw files::UsageError("panelsim view: --range " + std::to_string(given.variable) + "=...: " + module +
                              " reads no variable " + std::to_string(given.variable));
     std::vector<SliderRange> ranges;
     for (uint32_t id : variables) {
@@ -46,7 +50,7 @@ std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, co
         } else {
             for (const auto& [var, value] : options.sets)
                 if (var == id) Widen(range, value);
-            for (const ScriptStep& step : script.steps())
+            for (const values::ScriptStep& step : script.steps())
                 for (const auto& [var, value] : step.values)
                     if (var == id) Widen(range, value);
         }
@@ -75,12 +79,12 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
 // The variables file named, else variables.txt beside the module when it is there.
 std::string VariablesFile(const ModuleViewOptions& options) {
     if (!options.variables.empty()) return options.variables;
-    const std::string beside = JoinPath(FolderOf(options.module), "variables.txt");
+    const std::string beside = files::JoinPath(files::FolderOf(options.module), "variables.txt");
     const DWORD attributes = GetFileAttributesA(beside.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? beside : "";
 }
 
-bool Reads(const GaugeOutline& outline, uint32_t id) {
+bool Reads(const worker::GaugeOutline& outline, uint32_t id) {
     return std::find(outline.variables.begin(), outline.variables.end(), id) != outline.variables.end();
 }
 
@@ -88,10 +92,10 @@ bool Reads(const GaugeOutline& outline, uint32_t id) {
 
 ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings), module_(options.module, warnings) {
-    if (!options.script.empty()) script_ = ValueScript::Load(options.script);
+    if (!options.script.empty()) script_ = values::ValueScript::Load(options.script);
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
     settings_.failures.insert(options.failures.begin(), options.failures.end());
-    state_.module = BaseName(options.module);
+    state_.module = files::BaseName(options.module);
     state_.path = options.module;
     state_.script = script_.steps();
     state_.variablesFile = VariablesFile(options);
@@ -108,7 +112,7 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     state_.ranges = SliderRanges(state_.outline.variables, options, script_, state_.module, state_.notes);
     // A script's values for variables the gauge does not read would change nothing on the page.
     std::set<uint32_t> unread;
-    for (const ScriptStep& step : script_.steps())
+    for (const values::ScriptStep& step : script_.steps())
         for (const auto& [id, value] : step.values)
             if (!Reads(state_.outline, id)) unread.insert(id);
     for (uint32_t id : unread)
@@ -187,19 +191,20 @@ DrawnFrame ModuleView::frame(const FrameSettings& settings) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     DrawnFrame drawn;
-    RgbImage image;
+    pictures::RgbImage image;
     {
         std::lock_guard lock(mutex_);
         drawn.waitMilliseconds = since();
         image = drawLocked(settings, drawn.record);
     }
     drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
-    drawn.png = EncodePng(image, settings.scale, PngCompression::Fast);  // shown once: speed over size
+    drawn.png =
+        pictures::EncodePng(image, settings.scale, pictures::PngCompression::Fast);  // shown once: speed over size
     drawn.milliseconds = since();
     return drawn;
 }
 
-RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
+pictures::RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
     reloadIfChanged();
     if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
@@ -210,25 +215,27 @@ RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept
     FrameRecord record{update, {}, {}, {}};
     try {
         // Only what changed goes to the worker, all of the frame in one request.
-        FrameResult result = module_.frame(settings_);
+        worker::FrameResult result = module_.frame(settings_);
         reportWarnings(module_.takeWarnings());  // of a worker started for this frame
         // The calls and values as `trace` prints an update: the update's calls, the element
         // values after it, the draw's calls.
         const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
         for (size_t i = 0; i < result.trace.size(); ++i) {
             if (i == updateCalls)
-                for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
-            record.trace.push_back(TraceLine(phase, result.trace[i]));
+                for (const worker::ElementReading& reading : result.readings)
+                    record.trace.push_back(worker::ReadingLine(phase, reading));
+            record.trace.push_back(worker::TraceLine(phase, result.trace[i]));
         }
         if (updateCalls == result.trace.size())
-            for (const ElementReading& reading : result.readings) record.trace.push_back(ReadingLine(phase, reading));
+            for (const worker::ElementReading& reading : result.readings)
+                record.trace.push_back(worker::ReadingLine(phase, reading));
         reportWarnings(std::move(result.warnings));
         if (!result.error.empty()) throw PanelError(result.error);
         record.readings = std::move(result.readings);
         kept = record;
         keep(std::move(record));
         return std::move(result.image);
-    } catch (const WorkerLost& lost) {
+    } catch (const worker::WorkerLost& lost) {
         // Already named; a new worker serves the next request when one could be started.
         reportWarnings(module_.takeWarnings());
         record.fault = AsShowWouldSay(lost.what()).what();
@@ -274,3 +281,5 @@ void ModuleView::release() {
     released_ = true;
     module_.release();
 }
+
+}  // namespace panel::view

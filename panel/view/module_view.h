@@ -34,30 +34,32 @@
 #include "view/view_errors.h"
 #include "worker/gauge_worker.h"
 
+namespace panel::view {
+
 // What /state.json reports: the gauge and what its latest update left.
 struct ViewState {
     std::string module;                       // the module file's name
     std::string path;                         // its path as given
-    GaugeOutline outline;
+    worker::GaugeOutline outline;
     std::map<uint32_t, double> values;        // each variable the gauge reads, current value
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
     std::map<uint32_t, VariableNote> notes;   // what the variables file says of those read
     std::string variablesFile;                // the file read, empty for none
     std::vector<uint32_t> activeFailures;     // ascending
-    std::vector<ElementReading> readings;     // after the latest update
+    std::vector<worker::ElementReading> readings;  // after the latest update
     std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
     std::vector<std::string> warnings;        // every warning so far, each once
     std::string fault;                        // why the latest frame failed, empty when it did not
     uint64_t updates = 0;                     // updates run so far
     uint64_t revision = 0;                    // counts the module files loaded after the first
     std::string reloadError;                  // why the file as it is now cannot be loaded, or empty
-    std::vector<ScriptStep> script;           // --script's steps, for the page to play
+    std::vector<values::ScriptStep> script;   // --script's steps, for the page to play
 };
 
 // What one update left, kept for the latest frames: each page shows its own frame's.
 struct FrameRecord {
     uint64_t update = 0;
-    std::vector<ElementReading> readings;
+    std::vector<worker::ElementReading> readings;
     std::vector<std::string> trace;           // as `trace` prints that update
     std::string fault;                        // empty when the frame was drawn
 };
@@ -90,20 +92,22 @@ public:
 private:
     void reloadIfChanged();  // a new copy and worker when the module's file changed
     // One update and draw; the image, unencoded. Throws GaugeFault.
-    RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
+    pictures::RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
     void keep(FrameRecord record);
     void reportWarnings(std::vector<std::string> warnings);
 
     const ModuleViewOptions options_;
     std::ostream& warningsOut_;
-    ValueScript script_;
+    values::ValueScript script_;
     mutable std::mutex mutex_;
     FrameBudget budget_;                      // the pixels of the frames being drawn
     LiveModule module_;
-    FileWatch watch_;
+    files::FileWatch watch_;
     std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
     bool released_ = false;
     ModuleSettings settings_;                 // every variable ever set, the failures in force
     ViewState state_;
     std::deque<FrameRecord> records_;         // the latest frames', oldest first
 };
+
+}  // namespace panel::view

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel::view {
+
 struct SliderRange {
     uint32_t variable = 0;
     double low = 0.0;
@@ -24,3 +26,5 @@ struct ModuleViewOptions {
     uint16_t port = 0;                                   // 0: any free port
     std::string host = "127.0.0.1";                      // the address to listen on
 };
+
+}  // namespace panel::view

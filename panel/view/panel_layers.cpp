@@ -32,6 +32,12 @@
 #include "view/module_view.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
+using files::Lower;
+using pictures::RgbImage;
+using panelcfg::GaugeLayout;
+
 namespace {
 
 // A layer holds all of its rectangle up to this many times the window's pixels.
@@ -50,7 +56,7 @@ std::string Rgba(const RgbImage& image) {
 }
 
 // The part of a rectangle at `rect` that its layer holds (see above).
-GaugeRect PartKept(const GaugeRect& rect, int windowWidth, int windowHeight) {
+panelcfg::GaugeRect PartKept(const panelcfg::GaugeRect& rect, int windowWidth, int windowHeight) {
     const int64_t most = WholeLayerWindows * std::max<int64_t>(int64_t{windowWidth} * windowHeight, 256 * 256);
     if (int64_t{rect.width} * rect.height <= most) return {0, 0, rect.width, rect.height};
     const int left = std::clamp(-rect.x, 0, rect.width), top = std::clamp(-rect.y, 0, rect.height);
@@ -80,7 +86,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 // Each gauge's layer made anew where its frame, box, size or part changed; the frames scaled on
 // their modules' threads, all at once.
 void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>>& frames) {
-    const WindowLayout& layout = laid.layout;
+    const panelcfg::WindowLayout& layout = laid.layout;
     struct Job {
         std::string key;
         std::shared_ptr<Layer> layer;
@@ -110,8 +116,8 @@ void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>
     const auto make = [](Job& job) {
         Layer& layer = *job.layer;
         RgbImage part(layer.part.width, layer.part.height);
-        if (job.frame) DrawScaled(part, *job.frame, -layer.part.x, -layer.part.y, layer.width, layer.height);
-        else DrawGaugeBox(part, {-layer.part.x, -layer.part.y, layer.width, layer.height}, layer.label);
+        if (job.frame) pictures::DrawScaled(part, *job.frame, -layer.part.x, -layer.part.y, layer.width, layer.height);
+        else panelcfg::DrawGaugeBox(part, {-layer.part.x, -layer.part.y, layer.width, layer.height}, layer.label);
         layer.rgba = Rgba(part);
     };
     // One job list per module's thread; boxes here.
@@ -149,14 +155,14 @@ std::shared_ptr<PanelView::Laid> PanelView::drawnLaid(const PanelRequest& reques
     drawMilliseconds = Since(start);
     if (!laid->layout.bitmap) {
         std::string why = "the window's bitmap cannot be read";
-        for (const PanelFinding& finding : laid->layout.findings)
-            if (finding.error) why = FormatFinding(options_.cfgPath, finding);
+        for (const panelcfg::PanelFinding& finding : laid->layout.findings)
+            if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
         throw GaugeFault(why + "; nothing to draw");
     }
     makeLayers(*laid, frames);
     if (!laid->background) {
         auto background = std::make_shared<Layer>();
-        const std::optional<RgbImage> image = WindowBackground(laid->layout, options_.outside);
+        const std::optional<RgbImage> image = panelcfg::WindowBackground(laid->layout, options_.outside);
         background->width = image->width;
         background->height = image->height;
         background->part = {0, 0, image->width, image->height};
@@ -201,14 +207,14 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
     std::set<uint32_t> read;
     for (const GaugeLayout& gauge : laid->layout.gauges)
         if (gauge.drawable) {
-            const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
             read.insert(outline.variables.begin(), outline.variables.end());
         }
     std::string values;
     for (uint32_t id : read) {
         const auto value = settings_.values.find(id);
         values += (values.empty() ? "" : "&") + std::to_string(id) + "=" +
-                  FormatValue(value == settings_.values.end() ? 0.0 : value->second);
+                  worker::FormatValue(value == settings_.values.end() ? 0.0 : value->second);
     }
     header["values"] = values;
     boost::json::object background;
@@ -237,3 +243,5 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
     answer.milliseconds = Since(start);
     return answer;
 }
+
+}  // namespace panel::view

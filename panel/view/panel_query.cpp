@@ -4,6 +4,11 @@
 #include "files/text.h"
 #include "values/arguments.h"
 
+namespace panel::view {
+
+using files::OneLine;
+using panelcfg::GaugeMove;
+
 namespace {
 
 // "X,Y" or "X,Y,W,H", whole numbers.
@@ -23,9 +28,9 @@ GaugeMove ReadMove(const std::string& key, const std::string& value) {
     for (const std::string& field : fields) {
         const bool negative = !field.empty() && field[0] == '-';
         try {
-            const long n = ReadWhole(negative ? field.substr(1) : field, 0, 1000000);
+            const long n = values::ReadWhole(negative ? field.substr(1) : field, 0, 1000000);
             numbers.push_back(negative ? -n : n);
-        } catch (const ValueProblem& problem) {
+        } catch (const values::ValueProblem& problem) {
             throw BadRequest(key + "=" + OneLine(value) + ": '" + OneLine(field) + "': " + problem.what());
         }
     }
@@ -45,7 +50,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     bool windowGiven = false;
     for (const std::string& pair : QueryParameters(query)) {
         const size_t equals = pair.find('=');
-        const std::string name = Lower(DecodeQueryComponent(pair.substr(0, equals)));
+        const std::string name = files::Lower(DecodeQueryComponent(pair.substr(0, equals)));
         if (name == "window" && equals != std::string::npos) {
             if (windowGiven) throw BadRequest("window is given twice");
             windowGiven = true;
@@ -54,7 +59,7 @@ PanelRequest ParsePanelQuery(const std::string& query) {
         } else if (name == "since" && equals != std::string::npos) {
             if (!request.since.empty()) throw BadRequest("since is given twice");
             request.since = DecodeQueryComponent(pair.substr(equals + 1));
-        } else if (IsGaugeKey(name) && equals != std::string::npos) {
+        } else if (files::IsGaugeKey(name) && equals != std::string::npos) {
             for (const GaugeMove& move : request.moves)
                 if (move.key == name) throw BadRequest(name + " is given twice");
             request.moves.push_back(ReadMove(name, DecodeQueryComponent(pair.substr(equals + 1))));
@@ -65,3 +70,5 @@ PanelRequest ParsePanelQuery(const std::string& query) {
     request.settings = ParseFrameQuery(rest);
     return request;
 }
+
+}  // namespace panel::view

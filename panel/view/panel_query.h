@@ -12,12 +12,16 @@
 #include "panelcfg/gauge_line_edits.h"
 #include "view/frame_query.h"
 
+namespace panel::view {
+
 struct PanelRequest {
     std::string window;
     FrameSettings settings;
-    std::vector<GaugeMove> moves;
+    std::vector<panelcfg::GaugeMove> moves;
     std::string since;
 };
 
 // Reads a request's query; throws BadRequest.
 PanelRequest ParsePanelQuery(const std::string& query);
+
+}  // namespace panel::view

@@ -12,6 +12,10 @@
 #include "view/view_errors.h"
 #include "view/windows_1252.h"
 
+namespace panel::view {
+
+using files::Lower;
+
 namespace {
 
 // The page runs its own inline script and style and loads only from the viewer itself.
@@ -22,10 +26,10 @@ const char* const PanelPagePolicy =
 // Every message of the answers, whatever the request or the file brought into it, is one line:
 // control characters shown as \xNN, as the single-gauge viewer shows them.
 HttpResponse PlainText(int status, const std::string& line) {
-    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(files::OneLine(line)) + "\n", {}};
 }
 HttpResponse JsonError(int status, const std::string& why) {
-    return {status, "application/json", JsonBody({{"error", JsonText(OneLine(why))}}), {}};
+    return {status, "application/json", JsonBody({{"error", JsonText(files::OneLine(why))}}), {}};
 }
 
 HttpResponse NotAllowed(const HttpRequest& request, const char* allow) {
@@ -77,9 +81,9 @@ HttpResponse PanelRoutes::save(const HttpRequest& request) {
                 {}};
     } catch (const BadRequest& error) {
         return JsonError(400, error.what());
-    } catch (const EditConflict& conflict) {
+    } catch (const panelcfg::EditConflict& conflict) {
         return JsonError(409, std::string("an edit made elsewhere is in the way: ") + conflict.what());
-    } catch (const PanelError& error) {
+    } catch (const files::PanelError& error) {
         return JsonError(500, error.what());
     }
 }
@@ -128,3 +132,5 @@ HttpResponse PanelRoutes::handle(const HttpRequest& request) {
     }
     return PlainText(404, "no such page: " + path + " (the live panel serves /, /layers, /frame.png, /state.json and POST /save)");
 }
+
+}  // namespace panel::view

@@ -17,6 +17,8 @@
 #include "view/http_exchange.h"
 #include "view/panel_view.h"
 
+namespace panel::view {
+
 class PanelRoutes {
 public:
     explicit PanelRoutes(PanelView& view) : view_(view) {}
@@ -34,3 +36,5 @@ private:
 // The page, built into panelsim from panel_page.html.
 extern const char PanelPageHtml[];
 extern const unsigned long PanelPageHtmlSize;
+
+}  // namespace panel::view

@@ -11,6 +11,14 @@
 #include "view/json_value.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
+using files::Lower;
+using worker::FormatValue;
+using panelcfg::GaugeLayout;
+using panelcfg::GaugeLine;
+using panelcfg::PanelFindings;
+
 namespace {
 
 // A whole number as an integer, anything else as a double.
@@ -21,7 +29,7 @@ boost::json::value JsonNumberOf(double value) {
 
 boost::json::value Optional(const std::optional<int>& number) { return number ? boost::json::value(*number) : nullptr; }
 
-boost::json::object FindingJson(const PanelFinding& finding) {
+boost::json::object FindingJson(const panelcfg::PanelFinding& finding) {
     return {{"line", finding.line}, {"key", JsonText(finding.key)}, {"text", JsonText(finding.text)}, {"error", finding.error}};
 }
 
@@ -30,14 +38,16 @@ boost::json::object FindingJson(const PanelFinding& finding) {
 // What the variables file says of `variable`: the one given, else variables.txt beside the
 // module (read once; one that cannot be read names nothing).
 const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
-    const std::string file = !options_.variables.empty() ? options_.variables : JoinPath(FolderOf(modulePath), "variables.txt");
+    const std::string file = !options_.variables.empty()
+                                 ? options_.variables
+                                 : files::JoinPath(files::FolderOf(modulePath), "variables.txt");
     auto known = notes_.find(file);
     if (known == notes_.end()) {
         std::vector<VariableNote> notes;
-        if (StampOf(file).exists) {
+        if (files::StampOf(file).exists) {
             try {
                 notes = LoadVariableNotes(file);
-            } catch (const PanelError& error) {
+            } catch (const files::PanelError& error) {
                 warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
             }
         }
@@ -55,7 +65,7 @@ PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
     const PlacedModule& placed = moduleFor(gauge.path);
     for (const std::string& warning : placed.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
     if (const std::string why = placed.error.empty() ? placed.frameError : placed.error; !why.empty())
-        findings.push_back({gauge.line.line, gauge.line.key, CannotRunWarning(why), false});
+        findings.push_back({gauge.line.line, gauge.line.key, panelcfg::CannotRunWarning(why), false});
     return findings;
 }
 
@@ -63,7 +73,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
     std::lock_guard lock(mutex_);
     pollFiles();
     std::shared_ptr<Laid> laid = layOut(request);
-    const WindowLayout& layout = laid->layout;
+    const panelcfg::WindowLayout& layout = laid->layout;
     applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
 
     boost::json::object answer{
@@ -72,7 +82,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         {"windowsPath", JsonText(source_.windowsPath)},
         {"revision", revision_},
         {"reason", JsonText(reason_)},
-        {"windows", JsonList(source_.config.windows, [](const PanelWindow& w) {
+        {"windows", JsonList(source_.config.windows, [](const panelcfg::PanelWindow& w) {
              return boost::json::object{{"number", w.number}, {"section", JsonText(w.section)},
                                         {"title", JsonText(w.title)}, {"ident", JsonText(w.ident)},
                                         {"opens", w.opened}};  // false: the simulator never opens it
@@ -94,18 +104,19 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         const GaugeLine& line = gauge.line;
         int fileLine = line.line;
         const GaugeLine* asRead = &line;
-        for (const PanelWindow& w : source_.config.windows)
+        for (const panelcfg::PanelWindow& w : source_.config.windows)
             if (w.number == laid->window.number)
                 for (const GaugeLine& g : w.gauges)
                     if (Lower(g.key) == Lower(line.key)) asRead = &g, fileLine = g.line;
-        const std::string text = LineText(laid->bytes, fileLine);
-        const auto movedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
-        const auto sizedTemplate = RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
+        const std::string text = panelcfg::LineText(laid->bytes, fileLine);
+        const auto movedTemplate = panelcfg::RewriteGaugeLine(text, "\x01x", "\x01y", std::nullopt, std::nullopt);
+        const auto sizedTemplate =
+            panelcfg::RewriteGaugeLine(text, "\x01x", "\x01y", std::string("\x01w"), std::string("\x01h"));
         PanelFindings findings = gauge.findings;
         const PanelFindings run = runFindings(gauge);
         findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
-            const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
             for (uint32_t id : outline.variables) {
                 readers[id].push_back(Lower(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);
@@ -150,13 +161,15 @@ std::string PanelView::stateJson(const PanelRequest& request) {
     answer["failures"] = JsonList(settings_.failures, [](uint32_t code) { return code; });
 
     PanelFindings all = layout.allFindings();
-    for (const PanelFinding& finding : source_.findings) all.push_back(finding);
+    for (const panelcfg::PanelFinding& finding : source_.findings) all.push_back(finding);
     for (const GaugeLayout& gauge : layout.gauges) {
         const PanelFindings run = runFindings(gauge);
         all.insert(all.end(), run.begin(), run.end());
     }
-    SortFindings(all);
+    panelcfg::SortFindings(all);
     answer["findings"] = JsonList(all, FindingJson);
     answer["fault"] = layout.bitmap ? boost::json::value(nullptr) : boost::json::value("the window's bitmap cannot be read; nothing to draw");
     return JsonBody(answer);
 }
+
+}  // namespace panel::view

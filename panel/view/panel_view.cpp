@@ -14,6 +14,14 @@
 #include "pictures/png_output.h"
 #include "view/module_view.h"
 
+namespace panel::view {
+
+using files::PanelError;
+using pictures::RgbImage;
+using panelcfg::GaugeLayout;
+using panelcfg::GaugeMove;
+using panelcfg::PanelWindow;
+
 namespace {
 
 // How a worker's report of a routine past its time limit begins its reason.
@@ -38,7 +46,7 @@ std::string Number(double value) {
 }
 
 // What of `settings` a module's frame depends on: the variables it reads, the failures it names.
-ModuleSettings SettingsRead(const GaugeOutline& outline, const ModuleSettings& settings) {
+ModuleSettings SettingsRead(const worker::GaugeOutline& outline, const ModuleSettings& settings) {
     ModuleSettings read;
     for (uint32_t id : outline.variables)
         if (const auto value = settings.values.find(id); value != settings.values.end()) read.values.insert(*value);
@@ -72,7 +80,7 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     try {
         chooseWindow(options.window);
     } catch (const BadRequest& error) {
-        throw UsageError(std::string("--window ") + error.what());
+        throw files::UsageError(std::string("--window ") + error.what());
     }
     std::shared_ptr<Laid> laid = layOut(first);
     runGauges(*laid, false);  // the workers started, their warnings told
@@ -80,7 +88,7 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
 
 PanelView::~PanelView() = default;
 
-std::string PanelView::panelName() const { return BaseName(options_.cfgPath); }
+std::string PanelView::panelName() const { return files::BaseName(options_.cfgPath); }
 
 // Watched from before the read, so that a change made meanwhile is seen at the next request; a
 // file that cannot be read leaves the others watched.
@@ -88,7 +96,7 @@ void PanelView::readPanel() {
     watch_.watch({options_.cfgPath});
     if (!source_.windowsPath.empty() && source_.windowsPath != options_.cfgPath) watch_.add(source_.windowsPath);
     for (const std::string& path : watchedLaidOut_) watch_.add(path);
-    PanelSource source = ReadPanelSource(options_.cfgPath);
+    panelcfg::PanelSource source = panelcfg::ReadPanelSource(options_.cfgPath);
     if (source.windowsPath != options_.cfgPath) watch_.add(source.windowsPath);
     source_ = std::move(source);
     layouts_.clear();
@@ -102,8 +110,8 @@ void PanelView::pollFiles() {
     bool panel = false;
     for (const std::string& path : changed) {
         // A folder watched (where gauges are looked for) is named as one: "the folder Panel".
-        const bool folder = StampOf(path).exists && IsFolder(path);
-        names += (names.empty() ? "" : ", ") + std::string(folder ? "the folder " : "") + BaseName(path);
+        const bool folder = files::StampOf(path).exists && IsFolder(path);
+        names += (names.empty() ? "" : ", ") + std::string(folder ? "the folder " : "") + files::BaseName(path);
         const auto module = modules_.find(path);
         if (module != modules_.end()) modules_.erase(module);  // a new worker loads the new file
         else panel = true;                                  // panel.cfg, a bitmap or a folder
@@ -125,18 +133,19 @@ void PanelView::pollFiles() {
 
 // Why the panel has no window to show: an alias's finding (a loop, a missing file), else none written.
 std::string PanelView::noWindowReason() const {
-    for (const PanelFinding& finding : source_.findings)
-        if (finding.error) return FormatFinding(options_.cfgPath, finding) + "; nothing to draw";
+    for (const panelcfg::PanelFinding& finding : source_.findings)
+        if (finding.error) return panelcfg::FormatFinding(options_.cfgPath, finding) + "; nothing to draw";
     return source_.windowsPath + ": no [WindowNN] section; nothing to draw";
 }
 
 const PanelWindow& PanelView::chooseWindow(const std::string& choice) const {
     if (source_.config.windows.empty()) throw BadRequest(noWindowReason());
-    if (const PanelWindow* window = ChooseWindow(source_.config, choice.empty() ? options_.window : choice)) return *window;
+    if (const PanelWindow* window = panelcfg::ChooseWindow(source_.config, choice.empty() ? options_.window : choice))
+        return *window;
     std::string names;
     for (const PanelWindow& window : source_.config.windows)
         names += (names.empty() ? "" : ", ") + window.section + (window.ident.empty() ? "" : " (" + window.ident + ")");
-    throw BadRequest(OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
+    throw BadRequest(files::OneLine(choice) + ": " + panelName() + " has no such window; it has " + names);
 }
 
 std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) {
@@ -150,7 +159,7 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
     auto laid = std::make_shared<Laid>();
     laid->window = window;
     try {
-        laid->bytes = ReadWholeFile(source_.windowsPath);
+        laid->bytes = files::ReadWholeFile(source_.windowsPath);
     } catch (const PanelError&) {
         // Gone since it was read: the lines as last read, without templates to save them by.
     }
@@ -162,19 +171,20 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
             move.readText.reset();
         }
         try {
-            const PanelConfig moved = ParsePanelConfig(ApplyGaugeMoves(laid->bytes, moves));
+            const panelcfg::PanelConfig moved =
+                panelcfg::ParsePanelConfig(panelcfg::ApplyGaugeMoves(laid->bytes, moves));
             for (const PanelWindow& w : moved.windows)
                 if (w.number == window.number) laid->window.gauges = w.gauges;
         } catch (const PanelError& error) {
             throw BadRequest(error.what());
         }
     }
-    laid->layout = LayOutWindow(source_, laid->window, options_.gaugeDirs);
+    laid->layout = panelcfg::LayOutWindow(source_, laid->window, options_.gaugeDirs);
 
     // Its bitmap, modules and the folders gauges are looked for in are watched from now on.
     std::vector<std::string> paths;
     if (!laid->layout.bitmapPath.empty()) paths.push_back(laid->layout.bitmapPath);
-    GaugeFinder finder(source_.windowsPath, options_.gaugeDirs);
+    panelcfg::GaugeFinder finder(source_.windowsPath, options_.gaugeDirs);
     for (const std::string& folder : finder.folders()) paths.push_back(folder.empty() ? "." : folder);
     paths.push_back(finder.panelFolder().empty() ? "." : finder.panelFolder());
     for (const GaugeLayout& gauge : laid->layout.gauges)
@@ -210,7 +220,7 @@ void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     std::set<uint32_t> read;
     for (const GaugeLayout& gauge : laid.layout.gauges) {
         if (!gauge.drawable) continue;
-        const GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+        const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
         read.insert(outline.variables.begin(), outline.variables.end());
     }
     for (const auto& [id, value] : settings.sets)
@@ -252,13 +262,13 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
             run.module->thread.start([this, &run] {
                 PlacedModule& m = *run.module;
                 try {
-                    FrameResult result = m.module.frame(settings_);
+                    worker::FrameResult result = m.module.frame(settings_);
                     for (std::string& warning : result.warnings)
                         if (std::find(m.warnings.begin(), m.warnings.end(), warning) == m.warnings.end())
                             m.warnings.push_back(std::move(warning));
                     if (result.error.empty()) run.image = std::move(result.image);
                     else run.error = result.error;
-                } catch (const WorkerLost& error) {
+                } catch (const worker::WorkerLost& error) {
                     run.error = error.what();  // a new worker, when one could start, draws the next frame
                     run.ended = true;
                     run.hung = run.error.find(HungWords) != std::string::npos;
@@ -305,10 +315,10 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     uint64_t pixels = 0;
     {
         std::lock_guard lock(mutex_);
+        if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
         pollFiles();  // the window as the files are now: one mended since is no longer refused
-        const PanelWindow& window = chooseWindow(request.window);
         std::shared_ptr<Laid> laid = layOut(request);
-        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, window.section);
+        CheckFrameSize(laid->layout.bitmapWidth, laid->layout.bitmapHeight, request.settings.scale, laid->layout.section);
         pixels = static_cast<uint64_t>(laid->layout.bitmapWidth) * laid->layout.bitmapHeight * request.settings.scale *
                  request.settings.scale;
     }
@@ -322,16 +332,17 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
         pollFiles();
         std::shared_ptr<Laid> laid = layOut(request);
         applySettings(request.settings, *laid);
-        image = ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
+        image = panelcfg::ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
         if (!image) {
             std::string why = "the window's bitmap cannot be read";
-            for (const PanelFinding& finding : laid->layout.findings)
-                if (finding.error) why = FormatFinding(options_.cfgPath, finding);
+            for (const panelcfg::PanelFinding& finding : laid->layout.findings)
+                if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
             throw GaugeFault(why + "; nothing to draw");
         }
     }
     const double drawn = Since(start);
-    std::string png = EncodePng(*image, request.settings.scale, PngCompression::Fast);  // shown once: speed over size
+    std::string png = pictures::EncodePng(*image, request.settings.scale,
+                                          pictures::PngCompression::Fast);  // shown once: speed over size
     return {std::move(png), Since(start), drawn};
 }
 
@@ -342,7 +353,7 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
     std::vector<GaugeMove> edits = moves;
     for (GaugeMove& move : edits) move.window = window;
     const std::string path = source_.windowsPath;
-    const SavedMoves done = SaveGaugeMoves(path, edits, !backedUp_);
+    const panelcfg::SavedMoves done = panelcfg::SaveGaugeMoves(path, edits, !backedUp_);
     PanelSaved saved;
     saved.path = path;
     saved.backup = done.backup;
@@ -378,3 +389,5 @@ void PanelView::release() {
     }
     modules_.clear();
 }
+
+}  // namespace panel::view

@@ -43,13 +43,15 @@
 #include "view/panel_query.h"
 #include "view/variable_notes.h"
 
+namespace panel::view {
+
 struct PanelViewOptions {
     std::string cfgPath;                              // as given
     std::string window;                               // --window; empty: the first
     std::vector<std::string> gaugeDirs;               // --gauges, in order
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
-    OutsideView outside = OutsideView::Checker;       // what shows through see-through black
+    panelcfg::OutsideView outside = panelcfg::OutsideView::Checker;  // what shows through see-through black
     std::string variables;                            // a variables file; empty: variables.txt
                                                       // beside each placed module, when there
     uint16_t port = 0;
@@ -95,7 +97,7 @@ public:
     // /state.json of the request's window; throws BadRequest.
     std::string stateJson(const PanelRequest& request);
     // Writes `moves` of window `window` into the file; throws EditConflict or PanelError.
-    PanelSaved save(int window, const std::vector<GaugeMove>& moves);
+    PanelSaved save(int window, const std::vector<panelcfg::GaugeMove>& moves);
     void release();
 
     std::string panelName() const;  // panel.cfg's file name
@@ -107,17 +109,17 @@ public:
 private:
     void pollFiles();
     void readPanel();
-    const PanelWindow& chooseWindow(const std::string& choice) const;
+    const panelcfg::PanelWindow& chooseWindow(const std::string& choice) const;
     std::string noWindowReason() const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
     // Each drawable gauge's frame in layout order, none for a box; with `draw`, the modules whose
     // frame is out of date run first, all at once, each on its own thread.
-    std::vector<std::optional<RgbImage>> runGauges(Laid& laid, bool draw);
-    void makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>>& frames);
+    std::vector<std::optional<pictures::RgbImage>> runGauges(Laid& laid, bool draw);
+    void makeLayers(Laid& laid, const std::vector<std::optional<pictures::RgbImage>>& frames);
     std::shared_ptr<Laid> drawnLaid(const PanelRequest& request, double& drawMilliseconds);
     PlacedModule& moduleFor(const std::string& path);
-    PanelFindings runFindings(const GaugeLayout& gauge);
+    panelcfg::PanelFindings runFindings(const panelcfg::GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
     void watchFiles();
 
@@ -125,11 +127,11 @@ private:
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
     FrameBudget budget_;                  // the pixels of the frames being drawn
-    PanelSource source_;
+    panelcfg::PanelSource source_;
     std::map<std::string, std::unique_ptr<PlacedModule>> modules_;  // by module path
     std::map<std::string, std::shared_ptr<Laid>> layouts_;       // by window and moves, this revision
     ModuleSettings settings_;             // every variable set so far, the failures in force
-    FileWatch watch_;
+    files::FileWatch watch_;
     std::set<std::string> watchedLaidOut_;  // bitmaps, modules and folders of the windows laid out
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
     std::string reason_;                  // what the latest revision read
@@ -150,15 +152,15 @@ struct PanelView::PlacedModule {
     std::string frameError;                 // why its latest frame was not drawn
     std::vector<std::string> warnings;      // every warning so far, each once
     ModuleThread thread;
-    std::optional<RgbImage> frame;          // the latest drawn, none when it failed
+    std::optional<pictures::RgbImage> frame;  // the latest drawn, none when it failed
     uint64_t frameStamp = 0;                // when it was drawn; 0 before the first
     std::optional<ModuleSettings> drawnWith;  // the settings its frame depends on, as drawn
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
 struct PanelView::Laid {
-    PanelWindow window;                     // its lines, the moves applied
-    WindowLayout layout;
+    panelcfg::PanelWindow window;           // its lines, the moves applied
+    panelcfg::WindowLayout layout;
     std::string bytes;                      // the file the window is read from, as on disk
     std::shared_ptr<const Layer> background;  // once asked for
 };
@@ -171,6 +173,8 @@ struct PanelView::Layer {
     uint64_t source = 0;                    // the frame's stamp; 0 for a box
     std::string label;                      // a box's
     int width = 0, height = 0;              // the rectangle's size
-    GaugeRect part;                         // in the rectangle's pixels
+    panelcfg::GaugeRect part;               // in the rectangle's pixels
     std::string rgba;                       // part.width * part.height * 4 bytes
 };
+
+}  // namespace panel::view

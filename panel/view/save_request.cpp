@@ -8,6 +8,8 @@
 #include "view/view_errors.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
 namespace {
 
 // As far as the reader takes a coordinate.
@@ -18,7 +20,7 @@ constexpr double MaxCoordinate = 1000000;
 double MoveNumber(const boost::json::object& item, const char* name, const std::string& key, bool size) {
     const double value = JsonNumber(item, name);
     const double rounded = std::round(value);
-    const std::string what = "the JSON body: " + key + ": " + name + " " + FormatValue(value);
+    const std::string what = "the JSON body: " + key + ": " + name + " " + worker::FormatValue(value);
     if (!(std::fabs(rounded) <= MaxCoordinate)) throw BadRequest(what + " lies beyond the 1000000 units a panel can span");
     if (size && rounded < 1) throw BadRequest(what + " is no size; a gauge is at least 1 unit");
     return value;
@@ -36,11 +38,11 @@ SaveRequest ReadSaveRequest(std::string_view body) {
     save.window = static_cast<int>(number);
     for (const boost::json::value& value : JsonArray(request, "moves")) {
         const boost::json::object& item = JsonObject(value, "a move");
-        GaugeMove move;
+        panelcfg::GaugeMove move;
         move.window = save.window;
         move.key = JsonBytes(item, "key");
-        if (OneLine(move.key) != move.key)
-            throw BadRequest("the JSON body: key '" + OneLine(move.key) + "' holds a control character");
+        if (files::OneLine(move.key) != move.key)
+            throw BadRequest("the JSON body: key '" + files::OneLine(move.key) + "' holds a control character");
         move.readText = JsonBytes(item, "readText");
         move.x = MoveNumber(item, "x", move.key, false);
         move.y = MoveNumber(item, "y", move.key, false);
@@ -52,3 +54,5 @@ SaveRequest ReadSaveRequest(std::string_view body) {
     }
     return save;
 }
+
+}  // namespace panel::view

@@ -11,10 +11,14 @@
 
 #include "panelcfg/gauge_line_edits.h"
 
+namespace panel::view {
+
 struct SaveRequest {
     int window = 0;
-    std::vector<GaugeMove> moves;  // each of `window`
+    std::vector<panelcfg::GaugeMove> moves;  // each of `window`
 };
 
 // Throws BadRequest naming what is wrong ("the JSON body: ...").
 SaveRequest ReadSaveRequest(std::string_view body);
+
+}  // namespace panel::view

@@ -3,6 +3,10 @@
 
 #include "files/text.h"
 
+namespace panel::view {
+
+using files::Lower;
+
 namespace {
 
 // An IP address as it stands in a Host header: dotted IPv4, or IPv6 in brackets.
@@ -17,7 +21,9 @@ bool IsAddressLiteral(const std::string& name) {
     return dots == 3;
 }
 
-HttpResponse Refused(const std::string& line) { return {403, "text/plain; charset=utf-8", OneLine(line) + "\n", {}}; }
+HttpResponse Refused(const std::string& line) {
+    return {403, "text/plain; charset=utf-8", files::OneLine(line) + "\n", {}};
+}
 
 }  // namespace
 
@@ -60,3 +66,5 @@ HttpHandler Guarded(const SiteGuard& guard, HttpHandler routes) {
         return routes(request);
     };
 }
+
+}  // namespace panel::view

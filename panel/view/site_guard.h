@@ -18,6 +18,8 @@
 
 #include "view/http_exchange.h"
 
+namespace panel::view {
+
 class SiteGuard {
 public:
     // `host` as listened on (an IP address or "localhost"), and the port.
@@ -38,3 +40,5 @@ private:
 
 // `routes` behind `guard`: what a viewer serves.
 HttpHandler Guarded(const SiteGuard& guard, HttpHandler routes);
+
+}  // namespace panel::view

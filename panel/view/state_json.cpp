@@ -6,6 +6,8 @@
 #include "view/json_value.h"
 #include "worker/trace_lines.h"
 
+namespace panel::view {
+
 namespace json = boost::json;
 
 namespace {
@@ -14,16 +16,17 @@ json::value Texts(const std::vector<std::string>& texts) {
     return JsonList(texts, [](const std::string& text) { return JsonText(text); });
 }
 
-json::string Value(double value) { return JsonText(FormatValue(value)); }
+json::string Value(double value) { return JsonText(worker::FormatValue(value)); }
 
-json::array ElementsJson(const std::vector<ElementReading>& readings) {
-    return JsonList(readings, [](const ElementReading& reading) {
+json::array ElementsJson(const std::vector<worker::ElementReading>& readings) {
+    return JsonList(readings, [](const worker::ElementReading& reading) {
         return json::object{
             {"element", JsonText(reading.element)},
-            {"kind", JsonText(ElementKindName(reading.kind))},
+            {"kind", JsonText(check::ElementKindName(reading.kind))},
             {"value", Value(reading.value)},
-            {"failureAction", reading.failureAction ? json::value(JsonText(FailureActionName(reading.failureAction)))
-                                                    : json::value(nullptr)}};
+            {"failureAction", reading.failureAction
+                                  ? json::value(JsonText(core::FailureActionName(reading.failureAction)))
+                                  : json::value(nullptr)}};
     });
 }
 
@@ -66,7 +69,7 @@ std::string StateJson(const ViewState& state) {
     out["updates"] = state.updates;
     out["revision"] = state.revision;
     out["reloadError"] = JsonTextOrNull(state.reloadError);
-    out["script"] = JsonList(state.script, [](const ScriptStep& step) {
+    out["script"] = JsonList(state.script, [](const values::ScriptStep& step) {
         json::object line{{"update", step.update},
                           {"values", JsonList(step.values, [](const std::pair<uint32_t, double>& set) {
                                return json::object{{"id", set.first}, {"value", Value(set.second)}};
@@ -76,3 +79,5 @@ std::string StateJson(const ViewState& state) {
     });
     return JsonBody(out);
 }
+
+}  // namespace panel::view

@@ -7,6 +7,10 @@
 
 #include "view/module_view.h"
 
+namespace panel::view {
+
 std::string StateJson(const ViewState& state);
 // /frame.json: one update's element values, calls and fault.
 std::string FrameRecordJson(const FrameRecord& record);
+
+}  // namespace panel::view

@@ -8,6 +8,10 @@
 #include "files/panel_error.h"
 #include "values/arguments.h"
 
+namespace panel::view {
+
+using files::UsageError;
+
 std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std::string& name) {
     std::vector<VariableNote> notes;
     std::istringstream lines(text);
@@ -23,11 +27,11 @@ std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std:
             if (!(words >> kind >> low >> high >> unit))
                 throw UsageError("'" + line + "' is not VAR KIND LOW HIGH UNIT NAME");
             VariableNote note;
-            note.id = ParseVariableNumber(var, "the variable");
+            note.id = values::ParseVariableNumber(var, "the variable");
             if (kind != "number" && kind != "switch") throw UsageError("kind '" + kind + "' is neither number nor switch");
             note.isSwitch = kind == "switch";
-            note.low = ParseValue(low, "LOW");
-            note.high = ParseValue(high, "HIGH");
+            note.low = values::ParseValue(low, "LOW");
+            note.high = values::ParseValue(high, "HIGH");
             if (!std::isfinite(note.low) || !std::isfinite(note.high) || !(note.low < note.high))
                 throw UsageError("LOW and HIGH must be numbers with LOW below HIGH");
             note.unit = unit == "-" ? "" : unit;
@@ -38,10 +42,14 @@ std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std:
                 if (earlier.id == note.id) throw UsageError("variable " + var + " is given twice");
             notes.push_back(std::move(note));
         } catch (const UsageError& error) {
-            throw PanelError(where + ": " + error.what());
+            throw files::PanelError(where + ": " + error.what());
         }
     }
     return notes;
 }
 
-std::vector<VariableNote> LoadVariableNotes(const std::string& path) { return ParseVariableNotes(ReadWholeFile(path), path); }
+std::vector<VariableNote> LoadVariableNotes(const std::string& path) {
+    return ParseVariableNotes(files::ReadWholeFile(path), path);
+}
+
+}  // namespace panel::view

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace panel::view {
+
 struct VariableNote {
     uint32_t id = 0;
     bool isSwitch = false;
@@ -22,3 +24,5 @@ struct VariableNote {
 // Throws PanelError "FILE:LINE: problem" for a line that is not as above, or a variable given twice.
 std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std::string& name);
 std::vector<VariableNote> LoadVariableNotes(const std::string& path);  // PanelError when unreadable
+
+}  // namespace panel::view

@@ -9,6 +9,8 @@
 #include "view/state_json.h"
 #include "view/windows_1252.h"
 
+namespace panel::view {
+
 namespace {
 
 // The page runs its own inline script and style and loads only from the viewer itself.
@@ -19,7 +21,7 @@ const char* const PagePolicy =
 // One line, whatever the request put in it: control characters stand as \xNN; panelsim's text
 // (Windows-1252) goes out as UTF-8.
 HttpResponse Text(int status, const std::string& line) {
-    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(OneLine(line)) + "\n", {}};
+    return {status, "text/plain; charset=utf-8", Windows1252ToUtf8(files::OneLine(line)) + "\n", {}};
 }
 
 // Every byte but letters, digits and -._~ as %XX: any text fits in a header, and a page's
@@ -70,8 +72,8 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
             const std::string number = DecodeQueryComponent(query.substr(prefix.size()));
             uint64_t update = 0;
             try {
-                update = static_cast<uint64_t>(ParseWhole(number, 0, 2147483647, "update"));
-            } catch (const UsageError& error) {
+                update = static_cast<uint64_t>(values::ParseWhole(number, 0, 2147483647, "update"));
+            } catch (const files::UsageError& error) {
                 throw BadRequest(error.what());
             }
             const auto record = view_.frameRecord(update);
@@ -103,3 +105,5 @@ HttpResponse ViewRoutes::handle(const HttpRequest& request) {
     }
     return Text(404, "no such page: " + path + " (the viewer serves /, /frame.png, /frame.json and /state.json)");
 }
+
+}  // namespace panel::view

@@ -18,6 +18,8 @@
 #include "view/http_exchange.h"
 #include "view/module_view.h"
 
+namespace panel::view {
+
 class ViewRoutes {
 public:
     explicit ViewRoutes(ModuleView& view) : view_(view) {}
@@ -31,3 +33,5 @@ private:
 // The page, built into panelsim from view_page.html.
 extern const char ViewPageHtml[];
 extern const unsigned long ViewPageHtmlSize;
+
+}  // namespace panel::view

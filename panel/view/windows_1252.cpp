@@ -1,6 +1,8 @@
 // windows_1252.cpp - Windows-1252 to UTF-8 and back.
 #include "view/windows_1252.h"
 
+namespace panel::view {
+
 namespace {
 
 // The characters of 0x80 to 0x9F; from 0xA0 up the byte is its own code point.
@@ -63,3 +65,5 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
     }
     return bytes;
 }
+
+}  // namespace panel::view

@@ -15,6 +15,8 @@
 #include "files/panel_error.h"
 #include "pictures/rgb_image.h"
 
+namespace panel::worker {
+
 // One service call, as `trace` prints it.
 struct TracedCall {
     uint32_t entry = 0;
@@ -50,7 +52,7 @@ struct FrameChanges {
 };
 struct FrameResult {
     std::string error;                     // the first PanelError met; empty when the frame was drawn
-    RgbImage image;                        // the frame, when drawn
+    pictures::RgbImage image;              // the frame, when drawn
     std::vector<ElementReading> readings;  // each element's value, when drawn
     std::vector<TracedCall> trace;         // the calls made since the previous take, always
     uint32_t updateCalls = 0;              // how many of them came before the draw (changes, update)
@@ -80,11 +82,13 @@ struct ModuleListing {
 };
 
 // The module's code ended the process it ran in (gauge_worker.h says what then).
-class WorkerLost : public PanelError {
+class WorkerLost : public files::PanelError {
 public:
     explicit WorkerLost(const std::string& message, bool endedBefore = false)
-        : PanelError(message, ErrorKind::WorkerLost), endedBeforeRequest(endedBefore) {}
+        : files::PanelError(message, files::ErrorKind::WorkerLost), endedBeforeRequest(endedBefore) {}
     // The process had already ended when the request was sent (something outside ended it):
     // none of the module's code ran for the request, so a new worker may run it again.
     bool endedBeforeRequest;
 };
+
+}  // namespace panel::worker

@@ -6,6 +6,8 @@
 #include "worker/worker_child.h"
 #include "worker/worker_parent.h"
 
+namespace panel::worker {
+
 namespace {
 
 WireWriter Request(WorkerRequest what) { return WireWriter(static_cast<uint8_t>(what)); }
@@ -21,7 +23,7 @@ GaugeWorker::GaugeWorker(const std::string& path, const Options& options) : path
     }
     const std::string program = options.workerProgram.empty() ? DefaultWorkerProgram() : options.workerProgram;
     if (program.empty())
-        throw PanelError(path + ": no program to run the gauge in: this program is not panelsim.exe; set "
+        throw files::PanelError(path + ": no program to run the gauge in: this program is not panelsim.exe; set "
                          "PANELSIM_EXE to panelsim.exe's path");
     remote_ = std::make_unique<WorkerParent>(path, program, options.timeoutMs);
 }
@@ -54,7 +56,7 @@ void GaugeWorker::update() {
     remote_->call(Request(WorkerRequest::Update));
 }
 
-RgbImage GaugeWorker::draw() {
+pictures::RgbImage GaugeWorker::draw() {
     if (local_) return local_->draw();
     WireReader reply = remote_->call(Request(WorkerRequest::Draw));
     return GetImage(reply);
@@ -113,3 +115,5 @@ void GaugeWorker::traceUpdates(const TraceBatch& batch, TraceBatchResult& into) 
     WireReader reply = remote_->call(request);
     GetTraceBatchResult(reply, remote_->sharedText(), SharedTextRoom, into);
 }
+
+}  // namespace panel::worker

@@ -17,6 +17,8 @@
 
 #include "worker/gauge_answers.h"
 
+namespace panel::worker {
+
 // 10 seconds, or $PANELSIM_TIMEOUT_MS when set to a whole number of milliseconds.
 unsigned DefaultWorkerTimeoutMs();
 
@@ -45,7 +47,7 @@ public:
     void fail(uint32_t code, bool active);      // failure CODE in force, or not
     void install();                             // onInstall(0), then onInitialize
     void update();                              // onUpdate
-    RgbImage draw();                            // onDraw; the frame composed
+    pictures::RgbImage draw();                  // onDraw; the frame composed
     void release();                             // onRelease
 
     GaugeOutline outline();                     // after install()
@@ -70,3 +72,5 @@ private:
     std::unique_ptr<InProcessGauge> local_;  // when not isolated
     std::unique_ptr<WorkerParent> remote_;   // when isolated
 };
+
+}  // namespace panel::worker

@@ -10,19 +10,25 @@
 #include "worker/module_listing.h"
 #include "worker/trace_lines.h"
 
+namespace panel::worker {
+
+using files::PanelError;
+using core::ModuleImage;
+using core::ServiceCall;
+
 void InProcessGauge::fail(uint32_t code, bool active) {
     if (active) life_.panel().failures().activate(code);
     else life_.panel().failures().deactivate(code);
 }
 
-RgbImage InProcessGauge::draw() {
+pictures::RgbImage InProcessGauge::draw() {
     life_.draw();
     return life_.panel().frame();
 }
 
 GaugeOutline InProcessGauge::outline() {
     GaugeOutline outline;
-    GaugeLife& s = life_;
+    core::GaugeLife& s = life_;
     const ModuleImage& image = s.module().image();
     if (image.contains(s.gauge()->name, 1)) {
         const char* name = s.gauge()->name;
@@ -32,7 +38,7 @@ GaugeOutline InProcessGauge::outline() {
         if (std::find(outline.variables.begin(), outline.variables.end(), id) == outline.variables.end())
             outline.variables.push_back(id);
     };
-    for (const TreeNode& node : WalkElementTree(s.root(), image)) {
+    for (const core::TreeNode& node : core::WalkElementTree(s.root(), image)) {
         const ElementBase* e = node.element;
         if (e->kind == NeedleKind) {
             outline.hasNeedle = true;
@@ -40,7 +46,7 @@ GaugeOutline InProcessGauge::outline() {
         } else if (e->kind == ImageSetKind) {
             addVariable(reinterpret_cast<const ImageSetElement*>(e)->source.id);
         }
-        if (const ElementState* state = s.panel().stateOf(e))
+        if (const core::ElementState* state = s.panel().stateOf(e))
             for (const FailureEntry& f : state->failures) outline.failureCodes.push_back(f.failureCode);
     }
     for (uint32_t id : prepared_) addVariable(id);
@@ -50,7 +56,7 @@ GaugeOutline InProcessGauge::outline() {
     std::sort(outline.failureCodes.begin(), outline.failureCodes.end());
     outline.failureCodes.erase(std::unique(outline.failureCodes.begin(), outline.failureCodes.end()),
                                outline.failureCodes.end());
-    if (const ElementState* root = s.panel().stateOf(s.root()); root && !root->images.empty()) {
+    if (const core::ElementState* root = s.panel().stateOf(s.root()); root && !root->images.empty()) {
         outline.width = root->images.front().width;
         outline.height = root->images.front().height;
     }
@@ -67,7 +73,7 @@ std::vector<ElementReading> InProcessGauge::readings() {
 
 const std::string& InProcessGauge::nameOf(const ElementBase* element) {
     auto [at, added] = names_.emplace(element, std::string());
-    if (added) at->second = DescribeElement(element);
+    if (added) at->second = core::DescribeElement(element);
     return at->second;
 }
 
@@ -134,7 +140,7 @@ FrameResult InProcessGauge::frame(const FrameChanges& changes) {
         result.readings = readings();
     } catch (const PanelError& error) {
         result.error = error.what();
-        result.image = RgbImage();
+        result.image = pictures::RgbImage();
         result.readings.clear();
     }
     for (TracedCall& call : takeTrace()) result.trace.push_back(std::move(call));
@@ -143,7 +149,7 @@ FrameResult InProcessGauge::frame(const FrameChanges& changes) {
 }
 
 void InProcessGauge::forgetTakenTrace() {
-    PanelSystem& panel = life_.panel();
+    core::PanelSystem& panel = life_.panel();
     const ModuleImage& image = life_.module().image();
     if (traced_ < panel.trace().size()) return;
     for (const ServiceCall& call : panel.trace())
@@ -161,7 +167,7 @@ void InProcessGauge::traceUpdates(const TraceBatch& batch, TraceBatchResult& res
     result.done = 0;
     result.error.clear();
     std::string& lines = result.lines;
-    PanelSystem& panel = life_.panel();
+    core::PanelSystem& panel = life_.panel();
     panel.setComposing(false);
     auto set = batch.sets.begin();
     try {
@@ -185,3 +191,5 @@ void InProcessGauge::traceUpdates(const TraceBatch& batch, TraceBatchResult& res
     }
     panel.setComposing(true);
 }
+
+}  // namespace panel::worker

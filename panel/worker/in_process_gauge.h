@@ -9,6 +9,8 @@
 #include "core/gauge_life.h"
 #include "worker/gauge_answers.h"
 
+namespace panel::worker {
+
 class InProcessGauge {
 public:
     explicit InProcessGauge(const std::string& path) : life_(path) {}
@@ -17,7 +19,7 @@ public:
     void fail(uint32_t code, bool active);
     void install() { life_.install(); }
     void update() { life_.update(); }
-    RgbImage draw();
+    pictures::RgbImage draw();
     void release() { life_.release(); }
 
     GaugeOutline outline();
@@ -28,16 +30,18 @@ public:
     FrameResult frame(const FrameChanges& changes);
     void traceUpdates(const TraceBatch& batch, TraceBatchResult& into);
 
-    GaugeLife& life() { return life_; }
+    core::GaugeLife& life() { return life_; }
 
 private:
     void appendTrace(std::string& lines, const std::string& phase);  // the calls since the last take
     const std::string& nameOf(const ElementBase* element);            // DescribeElement, kept
     void forgetTakenTrace();  // drops the calls taken, keeping the variables prepared among them
 
-    GaugeLife life_;
+    core::GaugeLife life_;
     std::map<const ElementBase*, std::string> names_;
     std::vector<uint32_t> prepared_;  // variables of PrepareVariable calls forgotten
     size_t traced_ = 0;
     size_t warned_ = 0;
 };
+
+}  // namespace panel::worker

@@ -10,6 +10,10 @@
 #include "framework/panel_services.h"
 #include "worker/trace_lines.h"
 
+namespace panel::worker {
+
+using core::LoadedModule;
+
 namespace {
 
 constexpr double Degrees = 57.29577951308232;
@@ -40,12 +44,13 @@ std::string VersionOf(const std::vector<uint8_t>& resource) {
     return "version resource without fixed file information";
 }
 
-void PrintElement(std::ostream& out, const LoadedModule& module, const PanelSystem& panel, const TreeNode& node) {
+void PrintElement(std::ostream& out, const LoadedModule& module, const core::PanelSystem& panel,
+                  const core::TreeNode& node) {
     const ElementBase* e = node.element;
     const std::string indent(4 + 2 * node.depth, ' ');
-    out << indent << DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position) << ", offset "
-        << Pt(e->offset) << ", imageFlags " << e->imageFlags << "\n";
-    const ElementState* state = panel.stateOf(e);
+    out << indent << core::DescribeElement(e) << " " << Offset(module, e) << ": position " << Pt(e->position)
+        << ", offset " << Pt(e->offset) << ", imageFlags " << e->imageFlags << "\n";
+    const core::ElementState* state = panel.stateOf(e);
     if (state && !state->images.empty())
         out << indent << "  bitmap" << (state->images.size() > 1 ? "s " : " ") << state->images.front().width << " x "
             << state->images.front().height
@@ -81,14 +86,14 @@ void PrintElement(std::ostream& out, const LoadedModule& module, const PanelSyst
     if (state)
         for (const FailureEntry& f : state->failures)
             out << indent << "  failure " << f.failureCode << " -> action " << f.action << " ("
-                << FailureActionName(f.action) << ")\n";
+                << core::FailureActionName(f.action) << ")\n";
 }
 
 }  // namespace
 
-std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
+std::string PrintModuleListing(core::GaugeLife& life, std::ostream& out) {
     LoadedModule& module = life.module();
-    PanelSystem& panel = life.panel();
+    core::PanelSystem& panel = life.panel();
 
     out << "module " << module.path() << "\n";
     out << "  version " << VersionOf(module.versionResource()) << "\n";
@@ -104,20 +109,21 @@ std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
     std::string installFault;
     try {
         life.install();
-    } catch (const PanelError& error) {
+    } catch (const files::PanelError& error) {
         installFault = error.what();
     }
     out << "elements of gauge 0:\n";
-    for (const TreeNode& node : WalkElementTree(life.root(), module.image())) PrintElement(out, module, panel, node);
+    for (const core::TreeNode& node : core::WalkElementTree(life.root(), module.image()))
+        PrintElement(out, module, panel, node);
     out << "module-level variables prepared by onInstall:";
     bool any = false;
-    for (const ServiceCall& call : panel.trace())
+    for (const core::ServiceCall& call : panel.trace())
         if (call.entry == PrepareVariable && module.image().holds(reinterpret_cast<const HostVariable*>(call.args[0]))) {
             out << " " << reinterpret_cast<const HostVariable*>(call.args[0])->id;
             any = true;
         }
     out << (any ? "\n" : " none\n");
-    for (const ServiceCall& call : panel.trace())
+    for (const core::ServiceCall& call : panel.trace())
         if (call.entry == InstallMouseAreas) {
             out << "mouse areas installed:";
             auto* area = reinterpret_cast<const MouseArea*>(call.args[0]);
@@ -129,10 +135,12 @@ std::string PrintModuleListing(GaugeLife& life, std::ostream& out) {
             out << "\n";
         }
     out << "bitmaps:\n";
-    for (const BitmapSummary& b : ListModuleBitmaps(module.bitmaps())) {
+    for (const core::BitmapSummary& b : core::ListModuleBitmaps(module.bitmaps())) {
         out << "  " << b.id << ": ";
         if (b.problem.empty()) out << b.width << " x " << b.height << ", " << b.bitsPerPixel << " bits per pixel\n";
         else out << b.problem << "\n";
     }
     return installFault;
 }
+
+}  // namespace panel::worker

@@ -10,4 +10,8 @@
 
 #include <string>
 
-std::string PrintModuleListing(GaugeLife& life, std::ostream& out);
+namespace panel::worker {
+
+std::string PrintModuleListing(core::GaugeLife& life, std::ostream& out);
+
+}  // namespace panel::worker

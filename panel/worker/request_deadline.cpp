@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+namespace panel::worker {
+
 using Clock = std::chrono::steady_clock;
 
 struct RequestDeadline::Keeper {
@@ -71,3 +73,5 @@ RequestDeadline::~RequestDeadline() {
     keeper.changed.notify_all();
     keeper.changed.wait(lock, [&] { return keeper.running != this; });
 }
+
+}  // namespace panel::worker

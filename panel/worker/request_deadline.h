@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 
+namespace panel::worker {
+
 class RequestDeadline {
 public:
     // `passed` runs on the keeper's thread once `limit` has passed, unless this ends first.
@@ -26,3 +28,5 @@ private:
     std::function<void()> passed_;
     friend struct Keeper;
 };
+
+}  // namespace panel::worker

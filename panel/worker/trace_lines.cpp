@@ -10,6 +10,8 @@
 
 #include "core/failures.h"
 
+namespace panel::worker {
+
 namespace {
 
 // By hand rather than through snprintf: a long trace formats millions of these.
@@ -67,7 +69,7 @@ void AppendReadingLine(std::string& out, const std::string& phase, const std::st
     out += FormatValue(value);
     if (failureAction) {
         out += " (failure action ";
-        out += FailureActionName(failureAction);
+        out += core::FailureActionName(failureAction);
         out += ')';
     }
     out += '\n';
@@ -119,3 +121,5 @@ std::string FormatValue(double value) {
     if (SignificantDigits(text) > digits) std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }
+
+}  // namespace panel::worker

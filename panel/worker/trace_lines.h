@@ -13,6 +13,8 @@
 
 #include "worker/gauge_answers.h"
 
+namespace panel::worker {
+
 std::string TraceLine(const std::string& phase, const TracedCall& call);
 // The same line, with its \n, appended to `out` from a call's parts (`variable` null for none).
 void AppendTraceLine(std::string& out, const std::string& phase, uint32_t entry, std::string_view name,
@@ -23,3 +25,5 @@ void AppendReadingLine(std::string& out, const std::string& phase, const std::st
 
 // A number as labels and listings show it: the shortest form that reads back ("45000", "0.5").
 std::string FormatValue(double value);
+
+}  // namespace panel::worker

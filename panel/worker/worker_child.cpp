@@ -15,6 +15,10 @@
 #include "worker/in_process_gauge.h"
 #include "worker/worker_wire.h"
 
+namespace panel::worker {
+
+using core::RoutineInFlight;
+
 namespace {
 
 HANDLE replies = nullptr;
@@ -86,7 +90,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
     const char* name = slash ? slash + 1 : path;
     const auto offset = static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(holder));
     const bool moduleRoutine = std::strcmp(RoutineInFlight(), "loading") != 0;
-    const bool panelAtWork = PanelSystem::active() && PanelSystem::active()->serving();
+    const bool panelAtWork = core::PanelSystem::active() && core::PanelSystem::active()->serving();
     char where[MAX_PATH + 96];
     if (holder && lstrcmpiA(name, moduleName) == 0)
         std::snprintf(where, sizeof where, "in the code of %s at +0x%lx", name, offset);
@@ -117,7 +121,7 @@ HANDLE HandleArgument(const char* text) {
 }
 
 void RememberModuleName(const std::string& path) {
-    std::snprintf(moduleName, sizeof moduleName, "%s", BaseName(path).c_str());
+    std::snprintf(moduleName, sizeof moduleName, "%s", files::BaseName(path).c_str());
 }
 
 // One request served: its reply's fields go into `reply`. False when told to quit.
@@ -133,7 +137,7 @@ bool Serve(WireReader& request, std::unique_ptr<InProcessGauge>& run, WireWriter
         run.reset();
         return false;
     }
-    if (!run) throw PanelError("the worker process was asked to run a module before opening one");
+    if (!run) throw files::PanelError("the worker process was asked to run a module before opening one");
     switch (what) {
     case WorkerRequest::Set: {
         const uint32_t variable = request.u32();
@@ -169,7 +173,7 @@ bool Serve(WireReader& request, std::unique_ptr<InProcessGauge>& run, WireWriter
         reply.text(listing.fault);
         break;
     }
-    default: throw PanelError("the worker process was sent an unknown request");
+    default: throw files::PanelError("the worker process was sent an unknown request");
     }
     return true;
 }
@@ -189,8 +193,8 @@ int RunWorkerChild(int argc, char** argv) {
     if (!routineBlock) return 2;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ReportFault);
-    SetUnprovidedServiceHandler(ReportUnprovided);
-    SetRoutineListener(NoteRoutine);
+    core::SetUnprovidedServiceHandler(ReportUnprovided);
+    core::SetRoutineListener(NoteRoutine);
     // The first word: running, so the parent's time limit for the module's code starts now.
     if (!WriteMessage(replies, WireWriter(static_cast<uint8_t>(WorkerReply::Done)).bytes())) return 2;
 
@@ -210,3 +214,5 @@ int RunWorkerChild(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace panel::worker

@@ -12,6 +12,8 @@
 // (a broken stack) leaves the routine's name in the shared block for the parent to report.
 #pragma once
 
+namespace panel::worker {
+
 // True when panelsim.exe was started as a worker.
 bool IsWorkerChildCommand(int argc, char** argv);
 // Serves requests; returns the process's exit code.
@@ -28,3 +30,5 @@ constexpr unsigned SharedTextRoom = 4u << 20;
 constexpr unsigned PixelBlockOffset = SharedTextOffset + SharedTextRoom;
 constexpr unsigned PixelBlockSize = 8u << 20;
 constexpr unsigned SharedBlockSize = PixelBlockOffset + PixelBlockSize;
+
+}  // namespace panel::worker

@@ -13,6 +13,10 @@
 #include "worker/request_deadline.h"
 #include "worker/worker_child.h"
 
+namespace panel::worker {
+
+using files::PanelError;
+
 namespace {
 
 // Handles are made inheritable only while a worker is being started, one worker at a time, so
@@ -285,3 +289,5 @@ WireReader WorkerParent::call(const WireWriter& request) {
     }
     lost(RequestRoutine(what) + ": the worker process sent a reply panelsim does not know");
 }
+
+}  // namespace panel::worker

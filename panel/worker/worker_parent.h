@@ -11,6 +11,8 @@
 
 #include "worker/worker_wire.h"
 
+namespace panel::worker {
+
 class WorkerParent {
 public:
     // Starts `program` as a worker and has it open `path`.
@@ -52,3 +54,5 @@ private:
 std::string DefaultWorkerProgram();
 // Said by panelsim.exe's main(): this program serves as its own gauge worker.
 void ServeAsOwnGaugeWorker();
+
+}  // namespace panel::worker

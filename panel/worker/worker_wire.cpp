@@ -7,6 +7,11 @@
 
 #include "files/panel_error.h"
 
+namespace panel::worker {
+
+using files::PanelError;
+using pictures::RgbImage;
+
 namespace {
 
 // No message is larger than a frame of the largest bitmap; a longer length is a garbled pipe.
@@ -298,3 +303,5 @@ bool ReadMessage(void* pipe, std::vector<uint8_t>& message) {
     message.resize(size);
     return ReadAll(static_cast<HANDLE>(pipe), message.data(), size);
 }
+
+}  // namespace panel::worker

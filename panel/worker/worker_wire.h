@@ -12,6 +12,8 @@
 
 #include "worker/gauge_answers.h"
 
+namespace panel::worker {
+
 // What the parent asks.
 enum class WorkerRequest : uint8_t {
     Open = 1, Set, Fail, Install, Update, Draw, Release, Outline, Readings, TakeTrace, TakeWarnings,
@@ -50,8 +52,8 @@ private:
     size_t at_ = 0;
 };
 
-void PutImage(WireWriter& w, const RgbImage& image);
-RgbImage GetImage(WireReader& r);
+void PutImage(WireWriter& w, const pictures::RgbImage& image);
+pictures::RgbImage GetImage(WireReader& r);
 void PutOutline(WireWriter& w, const GaugeOutline& outline);
 GaugeOutline GetOutline(WireReader& r);
 void PutReadings(WireWriter& w, const std::vector<ElementReading>& readings);
@@ -76,3 +78,5 @@ void GetTraceBatchResult(WireReader& r, const char* shared, size_t room, TraceBa
 // Read: false on a broken pipe or an end before the message's length.
 bool WriteMessage(void* pipe, const std::vector<uint8_t>& message);
 bool ReadMessage(void* pipe, std::vector<uint8_t>& message);
+
+}  // namespace panel::worker

@@ -12,6 +12,8 @@
 #include "framework/dial_geometry.h"
 #include "verrack_dial.h"
 
+using namespace panel::core;
+
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;

@@ -6,6 +6,8 @@
 #include "framework/panel_services.h"
 #include "module_on_panel.h"
 
+using namespace panel::core;
+
 namespace {
 
 TEST(OstlinRecords, DescriptorAndGaugeRecord) {

@@ -12,6 +12,8 @@
 #include "module_on_panel.h"
 #include "x87.h"
 
+using namespace panel::core;
+
 namespace {
 
 constexpr uint32_t Source = 152, Input = 128, Gate = 136;

@@ -9,6 +9,8 @@
 #include "gauge_modules.h"
 #include "module_on_panel.h"
 
+using namespace panel::core;
+
 namespace {
 
 constexpr uint32_t Data = 0xA5C3E701;

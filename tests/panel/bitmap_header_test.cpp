@@ -12,6 +12,10 @@
 #include "panelcfg/window_bitmap.h"
 #include "pictures/bitmap_header.h"
 
+using namespace panel::pictures;
+using namespace panel::check;
+using namespace panel::panelcfg;
+
 namespace {
 
 using Dib = std::vector<uint8_t>;

@@ -15,6 +15,9 @@
 #include "core/panel_system.h"
 #include "files/panel_error.h"
 
+using namespace panel::files;
+using namespace panel::core;
+
 namespace {
 
 ScalePoint Scale[2];

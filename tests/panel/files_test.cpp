@@ -12,6 +12,8 @@
 #include "files/panel_error.h"
 #include "files/paths.h"
 
+using namespace panel::files;
+
 namespace {
 
 TEST(Paths, BaseNameFolderAndJoinAgreeOnSeparatorsAndDrives) {

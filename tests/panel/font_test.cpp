@@ -6,6 +6,8 @@
 
 #include "pictures/font.h"
 
+using namespace panel::pictures;
+
 namespace {
 
 // The columns and rows that hold ink, as [first, last]; last < first when none.

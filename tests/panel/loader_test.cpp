@@ -12,6 +12,9 @@
 #include "gauge_modules.h"
 #include "module_on_panel.h"
 
+using namespace panel::files;
+using namespace panel::core;
+
 namespace {
 
 // Each test runs in a process of its own, in parallel: every process makes its own copies.

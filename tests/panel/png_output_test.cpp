@@ -10,6 +10,8 @@
 
 #include "pictures/png_output.h"
 
+using namespace panel::pictures;
+
 namespace {
 
 uint32_t Word(const std::string& bytes, size_t at) {

@@ -8,6 +8,9 @@
 
 #include "worker/gauge_worker.h"
 
+using namespace panel::files;
+using namespace panel::worker;
+
 namespace {
 
 TEST(WorkerProgram, WithoutPanelsimExeATestProgramIsRefusedNotStartedAgain) {

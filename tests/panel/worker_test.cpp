@@ -15,6 +15,10 @@
 #include "worker/request_deadline.h"
 #include "worker/trace_lines.h"
 
+using namespace panel::files;
+using namespace panel::pictures;
+using namespace panel::worker;
+
 namespace {
 
 GaugeWorker::Options Isolated(unsigned timeoutMs = 10000) {

@@ -11,6 +11,8 @@
 #include "files/file_watch.h"
 #include "panel_fixture.h"
 
+using namespace panel::files;
+
 namespace {
 
 using panel_fixture::TempTree;

@@ -8,6 +8,9 @@
 #include "panel_run.h"
 #include "panelcfg/panel_compositor.h"
 
+using namespace panel::pictures;
+using namespace panel::panelcfg;
+
 namespace {
 
 TEST(ForeignGauge, IsDrawnAsABoxWithoutEndingTheCommand) {

@@ -18,6 +18,9 @@
 #include "panel_fixture.h"
 #include "panelcfg/gauge_line_edits.h"
 
+using namespace panel::files;
+using namespace panel::panelcfg;
+
 namespace {
 
 using panel_fixture::TempTree;

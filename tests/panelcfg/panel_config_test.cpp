@@ -8,6 +8,8 @@
 #include "panelcfg/nearest_name.h"
 #include "panelcfg/panel_config.h"
 
+using namespace panel::panelcfg;
+
 namespace {
 
 // A gauge line as "FILE[!NAME] X,Y[,W[,H]]".

@@ -6,6 +6,10 @@
 #include "panelcfg/panel_compositor.h"
 #include "worker/gauge_worker.h"
 
+using namespace panel::pictures;
+using namespace panel::worker;
+using namespace panel::panelcfg;
+
 namespace {
 
 using namespace panel_run;

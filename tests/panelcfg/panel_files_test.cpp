@@ -10,6 +10,10 @@
 #include "panelcfg/module_records.h"
 #include "panelcfg/window_bitmap.h"
 
+using namespace panel::files;
+using namespace panel::pictures;
+using namespace panel::panelcfg;
+
 namespace {
 
 using panel_fixture::SolidBmp;

@@ -61,7 +61,7 @@ inline void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, int c
 }
 
 // An uncompressed BMP of one colour, `bits` 8 (a one-entry palette) or 24.
-inline std::string SolidBmp(int width, int height, Rgb colour, int bits = 24) {
+inline std::string SolidBmp(int width, int height, panel::pictures::Rgb colour, int bits = 24) {
     const uint32_t palette = bits == 8 ? 256 * 4 : 0;
     const uint32_t row = (width * (bits / 8) + 3) / 4 * 4, offset = 54 + palette;
     std::string bytes(offset + row * height, '\0');
@@ -89,12 +89,12 @@ inline std::string SolidBmp(int width, int height, Rgb colour, int bits = 24) {
 }
 
 // `image` as an uncompressed 8-bit BMP, its palette the image's colours (256 at most).
-inline std::string PaletteBmp(const RgbImage& image) {
-    std::vector<Rgb> palette;
+inline std::string PaletteBmp(const panel::pictures::RgbImage& image) {
+    std::vector<panel::pictures::Rgb> palette;
     std::vector<uint8_t> indexes;
     for (int y = image.height - 1; y >= 0; --y)  // bottom row first
         for (int x = 0; x < image.width; ++x) {
-            const Rgb c = image.get(x, y);
+            const panel::pictures::Rgb c = image.get(x, y);
             size_t i = 0;
             while (i < palette.size() && !(palette[i] == c)) ++i;
             if (i == palette.size()) palette.push_back(c);

@@ -13,6 +13,9 @@
 #include "panelcfg/panel_layout.h"
 #include "panelcfg/panel_source.h"
 
+using namespace panel::pictures;
+using namespace panel::panelcfg;
+
 namespace {
 
 using namespace panel_run;

@@ -16,6 +16,10 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+using namespace panel::pictures;
+using namespace panel::panelcfg;
+using namespace panel::panelsim;
+
 namespace panel_run {
 
 Outcome Panel(std::vector<std::string> args) {

@@ -12,7 +12,7 @@
 namespace panel_run {
 
 // The colour of the fixture's panel bitmaps.
-constexpr Rgb Background{40, 50, 60};
+constexpr panel::pictures::Rgb Background{40, 50, 60};
 
 struct Outcome {
     int code;
@@ -26,13 +26,14 @@ Outcome Panel(std::vector<std::string> args);
 std::vector<std::string> Lines(const std::string& text);
 
 // The PNG at `path`; empty when there is none.
-RgbImage ReadPng(const std::string& path);
+panel::pictures::RgbImage ReadPng(const std::string& path);
 
 // The smallest rectangle holding every pixel of `image` inside `area` that is not `empty`.
-GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty = Background);
+panel::panelcfg::GaugeRect Extent(const panel::pictures::RgbImage& image, const panel::panelcfg::GaugeRect& area,
+                                  panel::pictures::Rgb empty = Background);
 
 // "W x H at X, Y".
-std::string Text(const GaugeRect& r);
+std::string Text(const panel::panelcfg::GaugeRect& r);
 
 bool Exists(const std::string& path);
 

@@ -9,6 +9,8 @@
 
 #include "panelsim/panelsim.h"
 
+using namespace panel::panelsim;
+
 namespace {
 
 struct CheckOutcome {

@@ -18,6 +18,9 @@
 #include "panelsim/sweep_labels.h"
 #include "pictures/font.h"
 
+using namespace panel::pictures;
+using namespace panel::panelsim;
+
 namespace {
 
 struct Outcome {

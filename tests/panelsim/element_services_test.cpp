@@ -13,6 +13,10 @@
 #include "core/panel_system.h"
 #include "files/panel_error.h"
 
+using namespace panel::files;
+using namespace panel::pictures;
+using namespace panel::core;
+
 namespace {
 
 int RoutineCalls = 0;

@@ -6,6 +6,8 @@
 
 #include "values/feed_datagram.h"
 
+using namespace panel::values;
+
 namespace {
 
 // The variables the two gauges read.

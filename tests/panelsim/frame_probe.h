@@ -21,7 +21,7 @@ inline void DriveOneFrame(ModuleOnPanel& m, std::initializer_list<std::pair<uint
     m.panel.rethrowFault();
 }
 
-inline std::vector<Pixel> DifferingPixels(const RgbImage& a, const RgbImage& b) {
+inline std::vector<Pixel> DifferingPixels(const panel::pictures::RgbImage& a, const panel::pictures::RgbImage& b) {
     std::vector<Pixel> out;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)

@@ -4,6 +4,8 @@
 
 #include "frame_probe.h"
 
+using namespace panel::pictures;
+
 namespace {
 
 struct Cell {

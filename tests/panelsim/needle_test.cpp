@@ -8,6 +8,9 @@
 #include "core/needle_renderer.h"
 #include "frame_probe.h"
 
+using namespace panel::pictures;
+using namespace panel::core;
+
 namespace {
 
 constexpr double PivotX = 155, PivotY = 156;

@@ -6,6 +6,10 @@
 #include "panelsim/svg_plot.h"
 #include "values/arguments.h"
 
+using namespace panel::files;
+using namespace panel::values;
+using namespace panel::panelsim;
+
 namespace {
 
 TEST(ReadValue, TakesDecimalNumbersAndNanInfInAnyCase) {

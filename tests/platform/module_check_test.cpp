@@ -22,6 +22,8 @@
 #include "framework/gauge_records.h"
 #include "gauge_modules.h"
 
+using namespace panel::check;
+
 namespace {
 
 std::vector<uint8_t> ReadFile(const char* path) {

@@ -13,7 +13,9 @@
 #include "core/panel_system.h"
 
 struct ModuleOnPanel {
-    explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) { AttachModule(module, panel); }
+    explicit ModuleOnPanel(const char* path) : module(path), gauge(module.gauges().at(0)) {
+        panel::core::AttachModule(module, panel);
+    }
 
     ElementBase* root() const { return gauge->elements[0]; }
     template <typename Record>
@@ -37,8 +39,8 @@ struct ModuleOnPanel {
         return reinterpret_cast<EntryPoint>(const_cast<unsigned char*>(base) + nt->OptionalHeader.AddressOfEntryPoint);
     }
 
-    PanelSystem panel;
-    LoadedModule module;
+    panel::core::PanelSystem panel;
+    panel::core::LoadedModule module;
     GaugeRecord* gauge;
 };
 

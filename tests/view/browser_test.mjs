@@ -360,6 +360,43 @@ async function signalSession() {
         `SIGHUP releases the gauge and ends the viewer (exit ${hung.code}): ${hung.output.trim()}`);
 }
 
+// A long status (a rebuild that cannot be loaded, naming a long path) wraps inside its box under
+// the frame at every zoom: the column does not widen, the side panel stays where it stood.
+async function longStatusSession(browser) {
+  const copy = join(scratch, "AModuleWithANameLongEnoughToMakeItsMessagesRunPastAnyColumn.gau");
+  writeFileSync(copy, readFileSync(verrack));
+  const viewer = await startViewer([copy], scratch);
+  const page = await openPage(browser, viewer.url);
+  await page.setViewport({ width: 1280, height: 800 });
+  const layout = () => page.evaluate(() => {
+    const box = (id) => { const { left, right } = document.getElementById(id).getBoundingClientRect(); return { left, right }; };
+    const status = document.getElementById("status");
+    return { side: Math.round(box("side").left), view: box("view"), status: box("status"),
+             overflows: status.scrollWidth > status.clientWidth, text: status.textContent };
+  });
+  const statusSays = (start) => page.waitForFunction((text) => document.getElementById("status").textContent.startsWith(text),
+                                                     { timeout: 20000, polling: 50 }, start);
+  for (let zoom = 1; zoom <= 8; ++zoom) {
+    // The module mended and its frame shown at this zoom, then a rebuild cut short.
+    if (zoom > 1) {
+      writeFileSync(copy, readFileSync(verrack));
+      await page.waitForFunction(() => !document.getElementById("status").textContent.startsWith("The rebuilt"),
+                                 { timeout: 20000, polling: 50 });
+    }
+    await page.select("#zoom", String(zoom));
+    await settled(page);
+    const before = await layout();
+    writeFileSync(copy, readFileSync(verrack).subarray(0, 100));
+    await statusSays("The rebuilt module cannot be loaded");
+    const now = await layout();
+    check(now.side === before.side && !now.overflows && now.status.right <= now.view.right + 1,
+          `at zoom ${zoom} the long status wraps in its box (side panel at ${now.side}, ${before.side} before; status ` +
+          `${Math.round(now.status.left)}..${Math.round(now.status.right)} in ${Math.round(now.view.left)}..${Math.round(now.view.right)})`);
+  }
+  await page.close();
+  await stopViewer(viewer);
+}
+
 async function ostlinSession(browser) {
   const script = join(scratch, "climb.txt");
   writeFileSync(script, "# enable, then up through the states\n0  331=1 60=0 349=18000\n4  349=23500\n8  349=26000 60=1\n");
@@ -435,5 +472,6 @@ await runInBrowser("browser test", scratch, async (browser) => {
   await verrackSession(browser);
   await ostlinSession(browser);
   await unreadScriptSession(browser);
+  await longStatusSession(browser);
   await signalSession();
 });

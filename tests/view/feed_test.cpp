@@ -19,6 +19,9 @@
 #include "values/value_script.h"
 #include "view_process.h"
 
+using namespace panel::values;
+using namespace panel::panelsim;
+
 namespace {
 
 using panel_fixture::SolidBmp;

@@ -16,6 +16,8 @@
 #include "view/view_errors.h"
 #include "view_process.h"
 
+using namespace panel::view;
+
 namespace {
 
 TEST(FrameSize, PastTheSheetCapIsRefusedNamingTheLargestScaleThatFits) {

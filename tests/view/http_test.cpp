@@ -19,6 +19,10 @@
 #include "view/frame_query.h"
 #include "view_process.h"
 
+using namespace panel::pictures;
+using namespace panel::view;
+using namespace panel::panelsim;
+
 namespace {
 
 std::string Quoted(const char* path) { return std::string("\"") + path + "\""; }

@@ -8,6 +8,9 @@
 #include "view/json_value.h"
 #include "view/panel_view.h"
 
+using namespace panel::panelcfg;
+using namespace panel::view;
+
 namespace {
 
 std::string Moves(const PanelRequest& request) {

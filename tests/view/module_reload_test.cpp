@@ -17,6 +17,10 @@
 #include "view/module_copy.h"
 #include "view_process.h"
 
+using namespace panel::files;
+using namespace panel::view;
+using namespace panel::panelsim;
+
 namespace {
 
 using panel_fixture::TempTree;

@@ -24,6 +24,9 @@
 #include "png_pixels.h"
 #include "view_process.h"
 
+using namespace panel::pictures;
+using namespace panel::panelsim;
+
 namespace {
 
 using panel_fixture::SolidBmp;

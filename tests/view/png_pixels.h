@@ -9,7 +9,7 @@
 #include "pictures/rgb_image.h"
 
 // The pixels of a PNG, decoded by stb_image; empty when it is no PNG.
-RgbImage PngPixels(const std::string& png);
+panel::pictures::RgbImage PngPixels(const std::string& png);
 
 // Whether two PNGs are the same picture: the same size and every pixel the same.
 testing::AssertionResult SamePicture(const std::string& png, const std::string& expected);

@@ -16,6 +16,9 @@
 #include "view/variable_notes.h"
 #include "view/windows_1252.h"
 
+using namespace panel::files;
+using namespace panel::view;
+
 namespace {
 
 TEST(FrameQuery, ReadsSettingsInOrder) {

@@ -5,6 +5,8 @@
 
 #include "view/site_guard.h"
 
+using namespace panel::view;
+
 namespace {
 
 TEST(SiteGuard, AHostWithoutAPortIsTakenOnlyOnPort80) {

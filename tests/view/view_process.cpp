@@ -16,6 +16,8 @@
 
 #include "files/text.h"
 
+using namespace panel::files;
+
 namespace {
 
 struct Winsock {

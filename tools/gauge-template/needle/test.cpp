@@ -6,6 +6,8 @@
 #include "module_on_panel.h"
 #include "reading.h"
 
+using namespace panel::core;
+
 // gauge_module_tests() in CMakeLists.txt builds this file into a test program of its own, with
 // MODULE_PATH the built module's file and GAUGE_TEST_NAME the module's name, so that its cases
 // show in ctest as NAME.Case and never clash with another gauge's.
