@@ -77,11 +77,16 @@ async function cockpitDiffers(cockpit, png) {
   const size = cockpit.viewport();
   await cockpit.setViewport({ width: 800, height: 420 });
   await waitFor(cockpit, () => document.querySelector('[data-role="window"]').getBoundingClientRect().width === 800, 5000);
-  // The corner button lies over the window until the cursor rests: out of the way meanwhile.
-  await cockpit.evaluate(() => new Promise((r) => { document.getElementById("leave").style.visibility = "hidden"; requestAnimationFrame(() => requestAnimationFrame(r)); }));
+  // The corner button lies over the window until the cursor rests, and the note saying the feed
+  // is silent lies over its bottom left once a second has passed since the last datagram (drawing
+  // `png` through panelsim can take that long on a busy machine): both out of the way meanwhile.
+  await cockpit.evaluate(() => new Promise((r) => {
+    for (const id of ["leave", "note"]) document.getElementById(id).style.visibility = "hidden";
+    requestAnimationFrame(() => requestAnimationFrame(r));
+  }));
   const differ = await windowDiffers(cockpit, png);
   if (differ !== 0) console.log("cockpit differs in " + differ + " pixels: " + await cockpit.evaluate(() => document.querySelector('[data-role="window"]').dataset.values));
-  await cockpit.evaluate(() => { document.getElementById("leave").style.visibility = ""; });
+  await cockpit.evaluate(() => { for (const id of ["leave", "note"]) document.getElementById(id).style.visibility = ""; });
   await cockpit.setViewport(size);
   return differ;
 }
