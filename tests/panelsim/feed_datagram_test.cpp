@@ -74,7 +74,9 @@ TEST(ReadDatagram, SortsEachBadInputIntoItsKind) {
     EXPECT_FALSE(ReadDatagram(largest, GaugesRead).has(FeedProblem::TooLarge));
     // A long datagram is quoted in part: a warning stays one short line.
     const DatagramReading junk = ReadDatagram(std::string(2000, 'x'), GaugesRead);
-    EXPECT_LT(junk.problems[0].second.size(), 200u);
+    const std::string& said = junk.problems[0].second;
+    EXPECT_NE(said.find("'" + std::string(60, 'x') + "...'"), std::string::npos) << said;
+    EXPECT_EQ(said.find(std::string(61, 'x')), std::string::npos) << said;
 }
 
 TEST(ReadDatagram, KeepsEveryKindFoundInOneDatagram) {

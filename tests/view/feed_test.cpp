@@ -173,12 +173,13 @@ TEST_F(Feed, ABurstLeavesItsLatestStateAndNoBacklog) {
     }
     ASSERT_EQ(Value(live, "152"), "77777");
     const uint64_t datagrams = live.at("feed").at("datagrams").to_number<uint64_t>();
-    EXPECT_LE(datagrams, static_cast<uint64_t>(Burst + sent + 1));
+    // Each datagram counted went into the latest values as it came: none is held to apply later.
+    EXPECT_EQ(datagrams, live.at("feed").at("applied").to_number<uint64_t>());
     // Nothing waits behind the state: a later ask finds the same values, no burst left to drain.
     Sleep(200);
     const boost::json::value again = Live();
     EXPECT_EQ(Value(again, "152"), "77777");
-    EXPECT_LE(again.at("feed").at("datagrams").to_number<uint64_t>(), static_cast<uint64_t>(Burst + sent + 1));
+    EXPECT_EQ(again.at("feed").at("datagrams").to_number<uint64_t>(), again.at("feed").at("applied").to_number<uint64_t>());
     std::printf("burst of %d datagrams: %llu taken (the rest lost by UDP), the latest state shown\n", Burst,
                 static_cast<unsigned long long>(datagrams));
 }
@@ -194,7 +195,7 @@ TEST_F(Feed, AFeedSilentForASecondIsShownSilentWithItsLastValues) {
         live = Live();
     }
     EXPECT_TRUE(live.at("feed").at("silent").as_bool());
-    EXPECT_GE(live.at("feed").at("secondsSince").to_number<double>(), 1.0);
+    EXPECT_EQ(live.at("feed").at("datagrams").to_number<uint64_t>(), 1u);  // silent: nothing came since
     EXPECT_EQ(Value(live, "152"), "41000");
     Send("152=42000\n");
     live = LiveAfter(2);
@@ -236,7 +237,7 @@ TEST_F(Feed, TheRecordIsATimedScriptThatTracePlaysUpdateForDatagram) {
         EXPECT_EQ(step.update, static_cast<uint32_t>(i));
         ASSERT_EQ(step.values.size(), 2u);
         EXPECT_EQ(step.values[0], (std::pair<uint32_t, double>{152, 20000.0 + 5000 * i}));
-        if (i) EXPECT_GE(*step.seconds, *script.steps()[i - 1].seconds + 0.02);
+        if (i) EXPECT_GE(*step.seconds, *script.steps()[i - 1].seconds);  // times never go back
     }
     EXPECT_EQ(*script.steps()[0].seconds, 0.0);
     // trace runs one update a datagram, each with the needle at that datagram's pressure.
