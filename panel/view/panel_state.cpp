@@ -168,6 +168,9 @@ std::string PanelView::stateJson(const PanelRequest& request) {
     }
     panelcfg::SortFindings(all);
     answer["findings"] = JsonList(all, FindingJson);
+    answer["setAside"] = JsonList(laid->setAside, [](const auto& move) {
+        return boost::json::object{{"key", JsonText(move.first)}, {"why", JsonText(move.second)}};
+    });
     answer["fault"] = layout.bitmap ? boost::json::value(nullptr) : boost::json::value("the window's bitmap cannot be read; nothing to draw");
     return JsonBody(answer);
 }

@@ -158,12 +158,15 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
 
     auto laid = std::make_shared<Laid>();
     laid->window = window;
+    bool read = true;
     try {
         laid->bytes = files::ReadWholeFile(source_.windowsPath);
     } catch (const PanelError&) {
-        // Gone since it was read: the lines as last read, without templates to save them by.
+        // Gone since it was read: the lines as last read, without templates to save them by, and
+        // the moves kept for when it is back.
+        read = false;
     }
-    if (!request.moves.empty()) {
+    if (read && !request.moves.empty()) {
         // The lines as Save would write them, read back as the file will be read.
         std::vector<GaugeMove> moves = request.moves;
         for (GaugeMove& move : moves) {
@@ -171,8 +174,22 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
             move.readText.reset();
         }
         try {
-            const panelcfg::PanelConfig moved =
-                panelcfg::ParsePanelConfig(panelcfg::ApplyGaugeMoves(laid->bytes, moves));
+            std::string bytes;
+            try {
+                bytes = panelcfg::ApplyGaugeMoves(laid->bytes, moves);
+            } catch (const panelcfg::EditConflict&) {
+                // A line edited elsewhere so that its move no longer applies (gone, or no X and Y
+                // to rewrite): that move is set aside with its reason, the others still apply.
+                std::vector<GaugeMove> kept;
+                for (const GaugeMove& move : moves) try {
+                        panelcfg::ApplyGaugeMoves(laid->bytes, {move});
+                        kept.push_back(move);
+                    } catch (const panelcfg::EditConflict& conflict) {
+                        laid->setAside.push_back({move.key, conflict.what()});
+                    }
+                bytes = panelcfg::ApplyGaugeMoves(laid->bytes, kept);
+            }
+            const panelcfg::PanelConfig moved = panelcfg::ParsePanelConfig(bytes);
             for (const PanelWindow& w : moved.windows)
                 if (w.number == window.number) laid->window.gauges = w.gauges;
         } catch (const PanelError& error) {

@@ -162,6 +162,9 @@ struct PanelView::Laid {
     panelcfg::PanelWindow window;           // its lines, the moves applied
     panelcfg::WindowLayout layout;
     std::string bytes;                      // the file the window is read from, as on disk
+    // The moves asked for that the file as it is now cannot take, by key, with the reason; the
+    // window is laid out without them.
+    std::vector<std::pair<std::string, std::string>> setAside;
     std::shared_ptr<const Layer> background;  // once asked for
 };
 

@@ -169,7 +169,6 @@ TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
         {"/frame.png?window=1&152=1", 400, "read by no gauge of Window01"},
         {"/frame.png?gauge00=1", 400, "want X,Y or X,Y,W,H"},
         {"/frame.png?gauge00=1,2,0,5", 400, "W 0 is no size"},
-        {"/frame.png?gauge09=1,2", 400, "gauge09 is no longer a gauge line"},
         {"/state.json?scale=0", 400, "scale"},
         {"/layers?scale=2", 400, "layers are drawn at scale 1"},
         {"/?outlines=2", 400, "outlines=2: want 0 or 1"},
@@ -379,6 +378,66 @@ TEST_F(LivePanel, FilesChangedBehindItAreReadAtTheNextRequest) {
     tree.copy(OSTLIN_PATH, "Gauges/Nowhere.gau");
     EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=45000"})));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "no Nowhere.gau"));
+}
+
+// A move whose line was edited elsewhere so that it no longer applies is set aside, named with
+// its reason in the state, and the window laid out with the other moves: the state, the frame and
+// the layers all show the file as it is with those. A window removed is refused by name, and the
+// state without a window then shows the first.
+TEST_F(LivePanel, MovesTheFileNoLongerTakesAreSetAsideAndTheOthersShown) {
+    Start();
+    const struct {
+        const char* edit;
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {"Y no longer a number", Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin,500,6O"),
+         "[Window00] gauge01 is no longer a gauge line of the file"},
+        {"line deleted", Replaced(Cfg, "gauge01=Ostlin,500,60\r\n", ""),
+         "[Window00] gauge01 is no longer a gauge line of the file"},
+        {"moved to another window", Replaced(Replaced(Cfg, "gauge01=Ostlin,500,60\r\n", ""), "gauge00=Ostlin, 5, 5",
+                                              "gauge00=Ostlin, 5, 5\r\ngauge01=Ostlin,500,60"),
+         "[Window00] gauge01 is no longer a gauge line of the file"},
+    };
+    const std::string both = "window=0&gauge00=100,40&gauge01=510,70";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Rewrite(c.file);
+        const HttpAnswer state = Get(port, "/state.json?" + both);
+        ASSERT_EQ(state.status, 200) << state.body;
+        const boost::json::object answer = boost::json::parse(state.body).as_object();
+        const boost::json::array& aside = answer.at("setAside").as_array();
+        ASSERT_EQ(aside.size(), 1u) << state.body;
+        EXPECT_EQ(aside[0].at("key").as_string(), "gauge01");
+        EXPECT_EQ(aside[0].at("why").as_string(), c.why);
+        bool gauge00Moved = false;
+        for (const boost::json::value& g : answer.at("gauges").as_array()) {
+            EXPECT_NE(g.at("key").as_string(), "gauge01") << "the line that went is still listed";
+            if (g.at("key").as_string() == "gauge00")
+                gauge00Moved = g.at("rect").at("x").as_int64() == 50 && g.at("x").as_int64() == 20;
+        }
+        EXPECT_TRUE(gauge00Moved) << "the move that applies is not shown: " << state.body;
+        // The frame and the layers ignore the same move the same way.
+        const HttpAnswer frame = Get(port, "/frame.png?" + both);
+        ASSERT_EQ(frame.status, 200) << frame.body;
+        EXPECT_TRUE(frame.body == Get(port, "/frame.png?window=0&gauge00=100,40").body);
+        EXPECT_EQ(Get(port, "/layers?" + both).status, 200);
+    }
+    // A key the file never had is set aside the same way.
+    Rewrite(Cfg);
+    const std::string never = Get(port, "/state.json?gauge09=1,2").body;
+    EXPECT_TRUE(Has(never, R"("setAside":[{"key":"gauge09","why":"[Window00] gauge09 is no longer a gauge line of the file"}])"))
+        << never;
+    EXPECT_TRUE(Has(Get(port, "/state.json").body, R"("setAside":[])"));
+
+    // Window01 removed: asked for by number, it is refused naming the windows left.
+    Rewrite(Cfg.substr(0, Cfg.find("[Window01]")));
+    const HttpAnswer gone = Get(port, "/state.json?window=1&gauge00=6,6");
+    EXPECT_EQ(gone.status, 400);
+    EXPECT_TRUE(Has(gone.body, "1: panel.cfg has no such window; it has Window00")) << gone.body;
+    const std::string first = Get(port, "/state.json").body;
+    EXPECT_TRUE(Has(first, R"("window":{"number":0,)")) << first;
+    EXPECT_FALSE(Has(first, R"("section":"Window01")")) << first;
 }
 
 // A panel.cfg of the period, in Windows-1252 (a euro sign, accents, a dash, a byte the code
