@@ -2,11 +2,17 @@
 // gauge lines as Save will write them, the findings, the status lines and the save itself.
 //
 // A move is kept in the file's units with the line as the page read it, so a save can tell an
-// edit made elsewhere from its own. A move redraws nothing: the gauge's layer moves on the page,
+// edit made elsewhere from its own. Each state taken in is squared with the moves: a move the file
+// no longer takes (its line or its window gone) is set aside with a note, a move of a line changed
+// elsewhere is a conflict until the user keeps theirs or takes the file's. A move redraws nothing: the gauge's layer moves on the page,
 // in the same animation frame as the pointer; once it ends, the state is asked for the findings
 // of the window as it will be saved. A resize asks for the gauge's layer at its new size.
 "use strict";
 const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
+const setAside = [];           // moves dropped: { at, section, key, readText, why }
+let setAsideChanged = false;   // since the list was last shown
+const noteAside = (note) => { setAside.push(note); setAsideChanged = true; };
+const sections = new Map();    // window number -> its section, as last read
 let selected = null;           // the selected gauge's key
 let dragging = false;          // a drag under way: no request until it ends
 
@@ -14,15 +20,44 @@ let dragging = false;          // a drag under way: no request until it ends
 const round = (n) => Math.sign(n) * Math.round(Math.abs(n));
 const windowMoves = () => { if (!moves.has(windowNumber)) moves.set(windowNumber, new Map()); return moves.get(windowNumber); };
 
-function status(text, bad) {
-  $("status").textContent = text;
-  $("status").className = bad ? "bad" : "";
+const clock = () => new Date().toLocaleTimeString("en-GB");  // HH:MM:SS
+
+// The status line says what is true now, a line for each kind in force: "answer" (the state not
+// answered or refused, until it is answered), "fault" (while the state names one), "layers" (the
+// window not drawn, until it is), "reload" (when the files were read again; gone once no longer
+// news).
+const statusKinds = ["answer", "fault", "layers", "reload"];
+const statuses = new Map();
+const NewsMs = 15000;
+let reloadTimer = 0;
+function status(kind, text, bad) {
+  if (text) statuses.set(kind, { text, bad: !!bad }); else statuses.delete(kind);
+  if (kind === "reload") {
+    clearTimeout(reloadTimer);
+    if (text) reloadTimer = setTimeout(() => status("reload", ""), NewsMs);
+  }
+  const shown = statusKinds.filter((k) => statuses.has(k));
+  $("status").replaceChildren(...shown.map((k, i) => Object.assign(document.createElement("span"), {
+    className: statuses.get(k).bad ? "bad" : "", textContent: (i ? "\n" : "") + statuses.get(k).text })));
+  for (const [i, k] of shown.entries()) $("status").children[i].dataset.kind = k;
+  $("status").className = shown.some((k) => statuses.get(k).bad) ? "bad" : "";
 }
 
-// What the latest save did: kept until the next, whatever the files do meanwhile.
-function saved(text, bad) {
-  $("saved").textContent = text;
-  $("saved").className = bad ? "bad" : "";
+// What the latest save wrote, said with its time, and what it left, by window: a window left for
+// a conflict stays named until the conflict is settled (once a state asked for after the save
+// shows it), any window until it has no move left.
+let savedText = "";
+const notSaved = new Map();    // window number -> { text, conflict, after }
+let stateTicket = 0;           // the latest state request answered, counted from 1
+function showSaved() {
+  for (const [number, left] of notSaved) {
+    const wm = moves.get(number);
+    const settled = left.conflict && number === windowNumber && stateTicket > left.after && !conflictKeys().length;
+    if (!wm || !wm.size || settled) notSaved.delete(number);
+  }
+  const left = [...notSaved.values()].map((l) => l.text);
+  $("saved").textContent = (savedText && left.length ? savedText + ". " : savedText) + (left.length ? "Not saved: " + left.join("; ") : "");
+  $("saved").className = left.length ? "bad" : "";
 }
 
 // The moves as the query gives them: gaugeNN=X,Y or, resized, gaugeNN=X,Y,W,H.
@@ -83,6 +118,80 @@ function lineAsSaved(g) {
   return template.replace("\u0001x", m.x).replace("\u0001y", m.y).replace("\u0001w", m.w).replace("\u0001h", m.h);
 }
 
+// A move of a line changed in the file since the page read it, to other numbers than the move's:
+// neither is written over the other until the user keeps theirs or takes the file's.
+function conflictOf(g) {
+  const m = windowMoves().get(g.key.toLowerCase());
+  return !!m && m.readText !== g.text && lineAsSaved(g) !== g.text;
+}
+const conflictKeys = () => state ? state.gauges.filter(conflictOf).map((g) => g.key.toLowerCase()) : [];
+
+// Keep mine: the move made again on the line as the file now has it, which Save then writes.
+function keepMine(key) {
+  const m = windowMoves().get(key), g = gaugeOf(key);
+  if (m && g) m.readText = g.text;
+  showLines();
+}
+
+// Take the file's: the move dropped.
+function takeFiles(key) {
+  windowMoves().delete(key);
+  moved();
+  refreshState();
+}
+
+// A state taken in squared with the moves: those it could not apply set aside, with those of a
+// window no longer in the file; a move the file's line now says already is none.
+function reconcile(next) {
+  const at = clock();
+  const before = new Map(sections);
+  sections.clear();
+  for (const w of next.windows) sections.set(w.number, w.section);
+  const wm = windowMoves();
+  for (const { key, why } of next.setAside) {
+    const m = wm.get(key.toLowerCase());
+    if (!m) continue;
+    noteAside({ at, section: next.window.section, key, readText: m.readText, why });
+    wm.delete(key.toLowerCase());
+  }
+  for (const [number, list] of moves)
+    if (!sections.has(number)) {
+      const section = before.get(number) || "window " + number;
+      setAsideWindow(number, section, section + " is no longer in " + next.panel);
+    }
+  for (const g of next.gauges) {
+    const m = wm.get(g.key.toLowerCase());
+    if (m && m.readText !== g.text && lineAsSaved(g) === g.text) wm.delete(g.key.toLowerCase());
+  }
+}
+
+// Every move of window `number` set aside, with the note `why`.
+function setAsideWindow(number, section, why) {
+  const at = clock();
+  for (const [key, m] of moves.get(number) || []) noteAside({ at, section, key, readText: m.readText, why });
+  moves.delete(number);
+  notSaved.delete(number);
+}
+
+// The moves set aside, each with what it was made on and why, until dismissed.
+function showSetAside() {
+  $("set-aside").hidden = !setAside.length;
+  if (!setAsideChanged) return;
+  setAsideChanged = false;
+  $("set-aside-list").replaceChildren(...setAside.map((note, i) => {
+    const li = document.createElement("li");
+    li.dataset.setAside = note.key || note.section;
+    const text = note.key ? note.at + " " + note.section + " " + note.key + ": its move was set aside: " + note.why +
+                            "\n  made on: " + note.readText
+                          : note.at + " " + note.why;
+    const dismiss = Object.assign(document.createElement("button"), { type: "button", textContent: "Dismiss" });
+    dismiss.dataset.action = "dismiss";
+    dismiss.addEventListener("click", () => { setAside.splice(i, 1); setAsideChanged = true; showSetAside(); });
+    li.append(Object.assign(document.createElement("span"), { textContent: text }), " ", dismiss);
+    return li;
+  }));
+}
+
 // The windows with unsaved moves, marked in the picker.
 const unsavedWindows = () => [...moves].filter(([, wm]) => wm.size > 0).map(([number]) => number);
 function markPicker() {
@@ -94,10 +203,25 @@ function markPicker() {
   }
 }
 
+// The lines as Save will write them; rebuilt only when one of them changed, so that a button or
+// a line under the pointer stays the element it was between the press and the release.
+let linesShown = "";
 function showLines() {
   markPicker();
   const list = $("lines");
-  list.replaceChildren();
+  const shown = JSON.stringify(state.gauges.map((g) => [g.key, g.line, g.text, lineAsSaved(g), windowMoves().has(g.key.toLowerCase()),
+                                                        windowMoves().get(g.key.toLowerCase())?.readText, conflictOf(g)]));
+  if (shown !== linesShown || list.children.length !== state.gauges.length) {
+    linesShown = shown;
+    list.replaceChildren();
+    buildLines(list);
+  }
+  for (const li of list.children) li.classList.toggle("selected", li.dataset.line === selected);
+  showSetAside();
+  showSaved();
+}
+
+function buildLines(list) {
   for (const g of state.gauges) {
     const key = g.key.toLowerCase();
     const li = document.createElement("li");
@@ -106,6 +230,20 @@ function showLines() {
     li.classList.toggle("moved", windowMoves().has(key));
     li.classList.toggle("selected", key === selected);
     li.addEventListener("click", () => focusGauge(key));
+    if (conflictOf(g)) {
+      // Both versions, and the two ways out.
+      li.classList.add("conflict");
+      li.dataset.conflict = "true";
+      li.textContent = String(g.line).padStart(3) + "  " + g.text + "   (the file now)\n" +
+                       "     " + lineAsSaved(g) + "   (yours, moved from " + windowMoves().get(key).readText + ")\n     ";
+      const choice = (label, action, then) => {
+        const button = Object.assign(document.createElement("button"), { type: "button", textContent: label });
+        button.dataset.action = action;
+        button.addEventListener("click", (event) => { event.stopPropagation(); then(key); });
+        return button;
+      };
+      li.append(choice("Keep mine", "keep-mine", keepMine), " ", choice("Take the file's", "take-file", takeFiles));
+    }
     list.append(li);
   }
 }
@@ -258,21 +396,35 @@ function revert() {
 // Every window's moves, one save each; what was saved and what was not is said window by window.
 async function save() {
   const windows = unsavedWindows().sort((a, b) => (a === windowNumber ? -1 : b === windowNumber ? 1 : a - b));
-  if (!windows.length) { saved("Nothing to save: no gauge was moved."); return; }
+  if (!windows.length) { savedText = "Nothing to save: no gauge was moved"; notSaved.clear(); showSaved(); return; }
   $("save").disabled = true;
   document.body.dataset.saving = "true";
-  const done = [], left = [];
+  const done = [];
+  notSaved.clear();
   let lines = 0, backup = "", path = "";
   const sectionOf = (number) => { const w = state && state.windows.find((x) => x.number === number); return w ? w.section : "window " + number; };
   try {
     for (const number of windows) {
       const wm = moves.get(number);
+      // A window with a conflict not settled is not sent: its file would refuse it anyway.
+      const open = number === windowNumber ? conflictKeys() : [];
+      if (open.length) {
+        const lines = open.map((key) => "line " + gaugeOf(key).line + ": " + key).join(", ");
+        notSaved.set(number, { text: sectionOf(number) + ": " + lines + (open.length === 1 ? " was" : " were") +
+                                     " changed in the file as well as moved here: keep yours or take the file's first",
+                               conflict: true, after: 0 });
+        continue;
+      }
       const list = [...wm].map(([key, m]) => Object.assign({ key, readText: m.readText, x: m.x, y: m.y }, m.resized ? { w: m.w, h: m.h } : {}));
       try {
         const response = await fetch("/save", { method: "POST", headers: { "Content-Type": "application/json" },
                                                 body: JSON.stringify({ window: number, moves: list }) });
         const answer = await response.json().catch(() => ({ error: response.statusText }));
-        if (!response.ok) { left.push(sectionOf(number) + ": " + answer.error); continue; }
+        if (!response.ok) {
+          // A conflict the page had not seen yet: it is settled once a later state shows it so.
+          notSaved.set(number, { text: sectionOf(number) + ": " + answer.error, conflict: response.status === 409, after: stateAsked });
+          continue;
+        }
         wm.clear();
         done.push(sectionOf(number));
         lines += answer.lines.length;
@@ -280,13 +432,12 @@ async function save() {
         if (answer.backup) backup = answer.backup;
         revision = answer.revision;
       } catch (error) {
-        left.push(sectionOf(number) + ": the viewer does not answer: " + error.message);
+        notSaved.set(number, { text: sectionOf(number) + ": the viewer does not answer: " + error.message, conflict: false, after: 0 });
       }
     }
-    const savedText = done.length ? "Saved " + lines + " line" + (lines === 1 ? "" : "s") + " of " + done.join(", ") + " to " + path +
-                                    (backup ? " (the previous file kept as " + backup + ")" : "") : "";
-    if (left.length) saved((savedText ? savedText + ". " : "") + "Not saved: " + left.join("; "), true);
-    else saved(savedText);
+    savedText = done.length ? "Saved " + lines + " line" + (lines === 1 ? "" : "s") + " of " + done.join(", ") + " to " + path +
+                              (backup ? " (the previous file kept as " + backup + ")" : "") + " at " + clock() : "";
+    showLines();
     changed();
   } finally {
     $("save").disabled = false;

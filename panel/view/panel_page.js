@@ -6,6 +6,7 @@
 let windowNumber = new URLSearchParams(location.search).get("window");
 let stateBusy = false, stateAgain = false;
 let revision = -1;
+let stateAsked = 0;            // state requests sent, counted from 1
 
 const gaugeOf = (key) => state && state.gauges.find((g) => g.key.toLowerCase() === key);
 
@@ -30,19 +31,56 @@ function changed(withState = true) {
   if (withState) refreshState();
 }
 
+// An answer that is not the state: the viewer answered, and said why.
+class Refused extends Error {}
+
+async function askState(query) {
+  let response, next;
+  try {
+    response = await fetch("/state.json" + (query === null ? "" : "?" + query), { cache: "no-store" });
+    next = await response.json();
+  } catch (error) {
+    throw new Error("The viewer does not answer: " + error.message);
+  }
+  if (!response.ok) throw new Refused("The viewer cannot show the window: " + (next.error || response.statusText));
+  return next;
+}
+
 async function refreshState() {
   if (stateBusy) { stateAgain = true; return; }
   stateBusy = true;
   const asked = windowNumber;  // null for the first, whichever window the viewer shows first
+  const ticket = ++stateAsked;
+  let fellBack = false;
   try {
-    const response = await fetch("/state.json" + (asked === null ? "" : "?" + query()), { cache: "no-store" });
-    const next = await response.json();
-    if (!response.ok) throw new Error(next.error || response.statusText);
+    let next;
+    try {
+      next = await askState(asked === null ? null : query());
+    } catch (error) {
+      if (!(error instanceof Refused) || asked === null || asked !== windowNumber) throw error;
+      // The window shown removed from the file: the first one instead, with a note.
+      const first = await askState(null).catch(() => { throw error; });
+      if (asked !== windowNumber) { stateAgain = true; return; }
+      const named = (w) => [String(w.number), w.section, w.ident, w.title].some((n) => n && n.toLowerCase() === String(asked).toLowerCase());
+      if (first.windows.some(named)) throw error;
+      const section = sections.get(Number(asked)) || "window " + asked;
+      noteAside({ at: clock(), section, key: null, readText: "",
+                      why: section + " is no longer in " + first.panel + "; " + first.window.section + " is shown instead" });
+      setAsideWindow(Number(asked), section, section + " is no longer in " + first.panel);
+      windowNumber = first.window.number;
+      selected = null;
+      state = null;
+      next = first;
+      fellBack = true;
+    }
     // The answer of a window since left behind is dropped: the window picked is asked again.
-    if (asked === windowNumber) apply(next);
-    else stateAgain = true;
+    if (fellBack || asked === windowNumber) {
+      status("answer", "");
+      stateTicket = ticket;
+      apply(next);
+    } else stateAgain = true;
   } catch (error) {
-    status("The viewer does not answer: " + error.message, true);
+    status("answer", error.message, true);
   } finally {
     stateBusy = false;
     if (stateAgain) { stateAgain = false; refreshState(); }
@@ -56,6 +94,8 @@ function apply(next) {
   state = next;
   revision = next.revision;
   windowNumber = next.window.number;
+  const aside = setAside.length;
+  reconcile(next);
   document.title = next.panel + " - panelsim view";
   $("name").textContent = next.window.title || next.window.section;
   $("cfg").textContent = next.path;
@@ -65,14 +105,14 @@ function apply(next) {
   placeGauges();
   showLines();
   showFindings();
-  if (next.fault) status(next.fault, true);
-  else if ($("status").className === "bad" && $("status").dataset.kind === "fault") status("");
-  $("status").dataset.kind = next.fault ? "fault" : "";
-  if (reloaded) { status("Read again from disk: " + next.reason); changed(); }
+  status("fault", next.fault || "", true);
+  if (reloaded) { status("reload", "Read again from disk at " + clock() + ": " + next.reason); changed(); }
   else if (first) changed(false);  // the window's own variables and failures in its layers' query
+  else if (setAside.length !== aside) showFrame();  // the layers' query without the moves set aside
 }
 
-windowView.refused = (text) => status(text, true);
+windowView.refused = (text) => status("layers", text, true);
+windowView.painted = () => status("layers", "");
 
 // The server reads its files again when they change; the page asks it every half second, but
 // not during a drag, which asks nothing of the server.
@@ -80,4 +120,4 @@ setInterval(() => { if (!document.hidden && !dragging) refreshState(); }, 500);
 
 (async function start() {
   await refreshState();
-})().catch((error) => status("The viewer does not answer: " + error.message, true));
+})().catch((error) => status("answer", "The viewer does not answer: " + error.message, true));

@@ -510,10 +510,214 @@ async function unopenedWindow(browser) {
   await page.close();
 }
 
+// The page recovering by itself as the files change under it, in a panel of its own: a move
+// whose line went is set aside with a note while the other moves still save, a window removed
+// gives way to the first, a line changed on both sides is a conflict shown as soon as the file
+// is read and settled by the user, and each status line says what is true now.
+async function recoveringPage(browser) {
+  const folder = join(scratch, "Recover");
+  const panelFolder = join(folder, "Aircraft", "Recover", "Panel");
+  mkdirSync(join(folder, "Gauges"), { recursive: true });
+  mkdirSync(panelFolder, { recursive: true });
+  for (const name of ["Verrack", "Right"]) copyFileSync(verrack, join(folder, "Gauges", name + ".gau"));
+  for (const name of ["Ostlin", "Standby"]) copyFileSync(ostlin, join(folder, "Gauges", name + ".gau"));
+  const panelBmp = join(panelFolder, "panel.bmp");
+  copyFileSync(bitmap, panelBmp);
+  const file = join(panelFolder, "panel.cfg");
+  const fileArg = "Aircraft/Recover/Panel/panel.cfg";
+  const onDisk = () => readFileSync(file, "latin1");
+  writeFileSync(file, original);
+  const drawn = (args = values) => {
+    const out = join(folder, "panel.png");
+    try {
+      execFileSync(panelsim, ["panel", fileArg, ...args, "-o", out], { cwd: folder, stdio: ["ignore", "ignore", "ignore"] });
+    } catch {
+      // Exit 1 for a finding in error; the picture is written all the same.
+    }
+    return readFileSync(out);
+  };
+  const viewer = await startPanelsimView(panelsim, [fileArg, ...values], folder);
+  const problems = [];
+  const open = async () => {
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => problems.push(error.message));
+    await page.setViewport({ width: 1400, height: 760 });
+    await page.goto(viewer.url);
+    await settled(page);
+    return page;
+  };
+  const nudge = async (page, key, arrow) => {
+    await page.focus(`[data-gauge="${key}"]`);
+    await page.keyboard.press(arrow);
+  };
+  const statusText = (page) => page.$eval("#status", (p) => p.textContent);
+  const noteOf = (page, name) => page.$eval(`#set-aside li[data-set-aside="${name}"]`, (li) => li.textContent).catch(() => null);
+  const toWindow = async (page, number, gauges) => {
+    await page.select("#picker", String(number));
+    await waitFor(page, (n) => document.querySelectorAll("[data-gauge]").length === n, 5000, gauges);
+    await settled(page);
+  };
+
+  // A line with an unsaved move broken or deleted in the editor: the page shows the file as it
+  // is, sets that move aside with a note naming the line, and the other move still saves.
+  const orphaning = [
+    { edit: "its Y made 7O", to: (text) => replaced(text, "gauge02=Ostlin,620,90", "gauge02=Ostlin,620,7O") },
+    { edit: "its line deleted", to: (text) => replaced(text, "gauge02=Ostlin,620,90\r\n", "") },
+  ];
+  for (const row of orphaning) {
+    writeFileSync(file, original);
+    const page = await open();
+    const box = await boxOf(page, "gauge02");
+    await drag(page, { x: box.x + 10, y: box.y + 10 }, 12, 6);
+    await nudge(page, "gauge00", "ArrowRight");
+    await settled(page);
+    const theirs = row.to(original);
+    writeFileSync(file, theirs);
+    const shown = await waitFor(page, () => !document.querySelector('[data-line="gauge02"]') &&
+                                            document.querySelector('#set-aside li[data-set-aside="gauge02"]') !== null, 10000);
+    const note = await noteOf(page, "gauge02");
+    check(shown !== null && note.includes("[Window00] gauge02 is no longer a gauge line of the file") &&
+          note.includes("made on: gauge02=Ostlin,620,90"),
+          `${row.edit}: the page drops the line and sets its move aside with a note naming it: ${note}`);
+    const told = await statusText(page);
+    check(!/does not answer|cannot show/.test(told) && (await lineOf(page, "gauge00")) === "gauge00=Verrack, 31, 66",
+          `${row.edit}: the other move is still shown, and no failure is claimed: ${told}`);
+    const status = await save(page);
+    check(/^Saved 1 line of Window00 to /.test(status) && onDisk() === replaced(theirs, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 31, 66"),
+          `${row.edit}: the other move saves, the edit made elsewhere kept: ${status}`);
+    await settled(page);
+    check((await windowDiffers(page, drawn())) === 0, `${row.edit}: the window on screen is what panelsim panel draws of the file`);
+    await page.close();
+  }
+
+  // The window on screen removed in the editor: the first is shown with a note, the picker
+  // rebuilt, the removed window's move set aside and the other window's saved.
+  writeFileSync(file, original);
+  const page = await open();
+  await nudge(page, "gauge00", "ArrowDown");
+  await toWindow(page, 1, 1);
+  await nudge(page, "gauge00", "ArrowRight");
+  await settled(page);
+  const oneWindow = replaced(original.slice(0, original.indexOf("[Window01]")), "Window01=Standby\r\n", "");
+  writeFileSync(file, oneWindow);
+  const fellBack = await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 4 &&
+                                             document.getElementById("picker").options.length === 1, 10000);
+  const windowNote = await noteOf(page, "Window01");
+  const moveNote = await noteOf(page, "gauge00");
+  check(fellBack !== null && (await page.$eval("#name", (h) => h.textContent)) === "Main Panel" &&
+        /Window01 is no longer in panel\.cfg; Window00 is shown instead/.test(windowNote) &&
+        /Window01 gauge00: its move was set aside: Window01 is no longer in panel\.cfg\s+made on: gauge00=Ostlin, 10, 10/.test(moveNote),
+        `a removed window gives way to the first, with a note naming it and its move set aside: ${windowNote} | ${moveNote}`);
+  check(!/does not answer|no such window/.test(await statusText(page)), "and the status claims no failure: " + (await statusText(page)));
+  const kept = await save(page);
+  check(/^Saved 1 line of Window00 to /.test(kept) && onDisk() === replaced(oneWindow, "gauge00=Verrack, 30, 66", "gauge00=Verrack, 30, 67"),
+        "the move of the window left saves: " + kept);
+  await settled(page);
+  check((await windowDiffers(page, drawn())) === 0, "the window on screen is Window00 as panelsim panel draws it");
+  for (const button of await page.$$('#set-aside [data-action="dismiss"]')) await button.click().catch(() => {});
+  await waitFor(page, () => document.getElementById("set-aside").hidden, 5000);
+
+  // A line changed in the editor while moved on the page: flagged at once with both versions;
+  // Save writes the other window's move and refuses this one's until it is settled.
+  writeFileSync(file, original);
+  await waitFor(page, () => document.getElementById("picker").options.length === 2, 10000);
+  await toWindow(page, 1, 1);
+  await nudge(page, "gauge00", "ArrowDown");
+  await toWindow(page, 0, 4);
+  await nudge(page, "gauge02", "ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  await settled(page);
+  const byHand = replaced(original, "gauge02=Ostlin,620,90", "gauge02=Ostlin,640,95 // placed by hand");
+  writeFileSync(file, byHand);
+  const flagged = await waitFor(page, () => document.querySelector('[data-line="gauge02"][data-conflict="true"]') !== null, 10000);
+  const both = await page.$eval('[data-line="gauge02"]', (li) => li.textContent);
+  check(flagged !== null && both.includes("gauge02=Ostlin,640,95 // placed by hand   (the file now)") &&
+        both.includes("gauge02=Ostlin,622,90 // placed by hand   (yours, moved from gauge02=Ostlin,620,90)"),
+        "a line changed on both sides is flagged when the file is read, with both versions: " + both);
+  const refused = await save(page);
+  const withStandby = replaced(byHand, "gauge00=Ostlin, 10, 10", "gauge00=Ostlin, 10, 11");
+  check(/^Saved 1 line of Window01 to .*Not saved: Window00: line 11: gauge02 was changed in the file as well as moved here: keep yours or take the file's first$/.test(refused) &&
+        onDisk() === withStandby, "Save writes the window without a conflict and names the one with it: " + refused);
+  await page.click('[data-line="gauge02"] [data-action="keep-mine"]');
+  const settledMine = await waitFor(page, () => !document.getElementById("saved").textContent.includes("Not saved") &&
+                                                !document.querySelector("[data-conflict]"), 5000);
+  check(settledMine !== null && (await lineOf(page, "gauge02")) === "gauge02=Ostlin,622,90 // placed by hand",
+        "keep mine: the move made on the file's line, and the Not saved line goes: " + (await page.$eval("#saved", (p) => p.textContent)));
+  const mine = await save(page);
+  check(/^Saved 1 line of Window00 to /.test(mine) &&
+        onDisk() === replaced(withStandby, "gauge02=Ostlin,640,95 // placed by hand", "gauge02=Ostlin,622,90 // placed by hand"),
+        "and Save then writes it: " + mine);
+
+  // Take the file's: the move dropped. A conflict only the save finds (the file changed just
+  // before it) is flagged once the state shows it, and its Not saved line goes once settled.
+  await nudge(page, "gauge02", "ArrowDown");
+  await settled(page);
+  const theirs = replaced(onDisk(), "gauge02=Ostlin,622,90 // placed by hand", "gauge02=Ostlin,600,80 // placed by hand");
+  writeFileSync(file, theirs);
+  await waitFor(page, () => document.querySelector('[data-line="gauge02"][data-conflict="true"]') !== null, 10000);
+  await page.click('[data-line="gauge02"] [data-action="take-file"]');
+  const taken = await waitFor(page, () => !document.querySelector("[data-conflict]") &&
+                                          !document.querySelector('[data-gauge="gauge02"]').classList.contains("moved"), 5000);
+  check(taken !== null && (await lineOf(page, "gauge02")) === "gauge02=Ostlin,600,80 // placed by hand" &&
+        /^Nothing to save/.test(await save(page)) && onDisk() === theirs, "take the file's: the move dropped, the file as the editor left it");
+  await nudge(page, "gauge03", "ArrowRight");
+  await settled(page);
+  const raced = replaced(theirs, "gauge03=Standby, 700, 70, 63, 126", "gauge03=Standby, 710, 70, 63, 126");
+  writeFileSync(file, raced);
+  const late = await save(page);
+  check(/Not saved: Window00: .*line 12: gauge03 was changed in the file/.test(late) && onDisk() === raced,
+        "a conflict found by the save is refused by name: " + late);
+  await waitFor(page, () => document.querySelector('[data-line="gauge03"][data-conflict="true"]') !== null, 10000);
+  await page.click('[data-line="gauge03"] [data-action="keep-mine"]');
+  const gone = await waitFor(page, () => !document.getElementById("saved").textContent.includes("Not saved"), 5000);
+  check(gone !== null, "once settled, its Not saved line goes: " + (await page.$eval("#saved", (p) => p.textContent)));
+  await save(page);
+  check(onDisk() === replaced(raced, "gauge03=Standby, 710, 70,", "gauge03=Standby, 701, 70,"), "and the move kept saves");
+
+  // The status says what is true now: a reload with its time, a failure to answer cleared by
+  // the next answer, and each file broken and mended told and then cleared, the window redrawn.
+  writeFileSync(file, original);
+  const reloadedAt = await waitFor(page, () => /Read again from disk at \d\d:\d\d:\d\d: panel\.cfg changed/.test(document.getElementById("status").textContent), 10000);
+  check(reloadedAt !== null, "a reload is said with its time: " + (await statusText(page)));
+  await page.evaluate(() => {
+    const fetchNow = window.fetch;
+    window.fetch = (...args) => (window.offline ? Promise.reject(new TypeError("the network is down")) : fetchNow(...args));
+    window.offline = true;
+  });
+  const lost = await waitFor(page, () => document.getElementById("status").textContent.includes("The viewer does not answer: the network is down"), 5000);
+  await page.evaluate(() => { window.offline = false; });
+  const back = await waitFor(page, () => !document.getElementById("status").textContent.includes("does not answer"), 5000);
+  check(lost !== null && back !== null, "a failure to answer is told, and cleared by the next answer");
+  const breakages = [
+    { what: "panel.cfg made an alias of itself", told: "the aliases go round in a loop",
+      undo: () => writeFileSync(file, original), make: () => writeFileSync(file, "[fltsim]\r\nalias=Recover\\Panel\r\n") },
+    { what: "the window's bitmap deleted", told: "bitmap cannot be read",
+      undo: () => copyFileSync(bitmap, panelBmp), make: () => writeFileSync(panelBmp, "") },
+  ];
+  for (const row of breakages) {
+    row.make();
+    const broken = await waitFor(page, (t) => document.getElementById("status").textContent.includes(t), 10000, row.told);
+    const said = await statusText(page);
+    check(broken !== null && !said.includes("does not answer"), `${row.what}: told as it is: ${said}`);
+    row.undo();
+    const mended = await waitFor(page, () => document.getElementById("status").className !== "bad" &&
+                                             document.querySelectorAll("[data-gauge]").length === 4, 10000);
+    await settled(page);
+    check(mended !== null && (await windowDiffers(page, drawn())) === 0,
+          `${row.what}, then mended: the status cleared and the window redrawn: ${await statusText(page)}`);
+  }
+  const quiet = await waitFor(page, () => !document.getElementById("status").textContent.includes("Read again"), 20000);
+  check(quiet !== null, "a reload is no longer said once it is no longer news");
+  check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
   await unopenedWindow(browser);
   await livePanel(browser);
   await everyWindowsMoves(browser);
   await realPanel(browser);
   await rebuiltModule(browser);
+  await recoveringPage(browser);
 });
