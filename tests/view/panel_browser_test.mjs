@@ -551,7 +551,7 @@ async function recoveringPage(browser) {
     await page.keyboard.press(arrow);
   };
   const statusText = (page) => page.$eval("#status", (p) => p.textContent);
-  const noteOf = (page, name) => page.$eval(`#set-aside li[data-set-aside="${name}"]`, (li) => li.textContent).catch(() => null);
+  const noteOf = (page, name) => page.$eval(`#set-aside li[data-set-aside="${name}"]`, (li) => li.textContent).catch(() => "");
   const toWindow = async (page, number, gauges) => {
     await page.select("#picker", String(number));
     await waitFor(page, (n) => document.querySelectorAll("[data-gauge]").length === n, 5000, gauges);
