@@ -95,6 +95,7 @@ windowView.created = (el, key) => {
 windowView.placed = (el, g) => {
   const key = g.key.toLowerCase();
   el.classList.toggle("moved", windowMoves().has(key));
+  el.classList.toggle("conflict", conflictOf(g));
   el.classList.toggle("selected", key === selected);
   el.querySelector(".tag").textContent = g.key + " " + g.file;
   el.setAttribute("aria-label", g.key + ", " + g.file + ", at " + numbersOf(g).join(", "));
@@ -234,8 +235,9 @@ function buildLines(list) {
       // Both versions, and the two ways out.
       li.classList.add("conflict");
       li.dataset.conflict = "true";
-      li.textContent = String(g.line).padStart(3) + "  " + g.text + "   (the file now)\n" +
-                       "     " + lineAsSaved(g) + "   (yours, moved from " + windowMoves().get(key).readText + ")\n     ";
+      li.textContent = String(g.line).padStart(3) + "  " + g.key + " was changed in the file as well as moved here:\n" +
+                       "     the file's: " + g.text + "\n     yours:      " + lineAsSaved(g) + "\n" +
+                       "     (moved from " + windowMoves().get(key).readText + ")\n     ";
       const choice = (label, action, then) => {
         const button = Object.assign(document.createElement("button"), { type: "button", textContent: label });
         button.dataset.action = action;

@@ -76,11 +76,14 @@ async function refreshState() {
     // The answer of a window since left behind is dropped: the window picked is asked again.
     if (fellBack || asked === windowNumber) {
       status("answer", "");
+      document.body.dataset.stale = "false";
       stateTicket = ticket;
       apply(next);
     } else stateAgain = true;
   } catch (error) {
+    // The window as last read stays, dimmed: it may no longer be the file's.
     status("answer", error.message, true);
+    document.body.dataset.stale = "true";
   } finally {
     stateBusy = false;
     if (stateAgain) { stateAgain = false; refreshState(); }

@@ -631,8 +631,9 @@ async function recoveringPage(browser) {
   writeFileSync(file, byHand);
   const flagged = await waitFor(page, () => document.querySelector('[data-line="gauge02"][data-conflict="true"]') !== null, 10000);
   const both = await page.$eval('[data-line="gauge02"]', (li) => li.textContent);
-  check(flagged !== null && both.includes("gauge02=Ostlin,640,95 // placed by hand   (the file now)") &&
-        both.includes("gauge02=Ostlin,622,90 // placed by hand   (yours, moved from gauge02=Ostlin,620,90)"),
+  check(flagged !== null && both.includes("the file's: gauge02=Ostlin,640,95 // placed by hand\n") &&
+        both.includes("yours:      gauge02=Ostlin,622,90 // placed by hand\n     (moved from gauge02=Ostlin,620,90)") &&
+        (await page.$eval('[data-gauge="gauge02"]', (el) => el.classList.contains("conflict"))),
         "a line changed on both sides is flagged when the file is read, with both versions: " + both);
   const refused = await save(page);
   const withStandby = replaced(byHand, "gauge00=Ostlin, 10, 10", "gauge00=Ostlin, 10, 11");
@@ -689,7 +690,7 @@ async function recoveringPage(browser) {
   const back = await waitFor(page, () => !document.getElementById("status").textContent.includes("does not answer"), 5000);
   check(lost !== null && back !== null, "a failure to answer is told, and cleared by the next answer");
   const breakages = [
-    { what: "panel.cfg made an alias of itself", told: "the aliases go round in a loop",
+    { what: "panel.cfg made an alias of itself", told: "the aliases go round in a loop", stale: true,
       undo: () => writeFileSync(file, original), make: () => writeFileSync(file, "[fltsim]\r\nalias=Recover\\Panel\r\n") },
     { what: "the window's bitmap deleted", told: "bitmap cannot be read",
       undo: () => copyFileSync(bitmap, panelBmp), make: () => writeFileSync(panelBmp, "") },
@@ -699,6 +700,7 @@ async function recoveringPage(browser) {
     const broken = await waitFor(page, (t) => document.getElementById("status").textContent.includes(t), 10000, row.told);
     const said = await statusText(page);
     check(broken !== null && !said.includes("does not answer"), `${row.what}: told as it is: ${said}`);
+    if (row.stale) check(await page.evaluate(() => document.body.dataset.stale === "true"), `${row.what}: the window as last read is shown dimmed`);
     row.undo();
     const mended = await waitFor(page, () => document.getElementById("status").className !== "bad" &&
                                              document.querySelectorAll("[data-gauge]").length === 4, 10000);
