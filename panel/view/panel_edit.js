@@ -78,12 +78,16 @@ windowView.rectOf = (g) => {
   const right = toPixel((m.x + w) * k), bottom = toPixel((m.y + h) * k);
   return { x: left, y: top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
 };
+// Room around the window to grab a gauge moved out of it; kept as it is during a drag.
+windowView.margin = 48;
+windowView.holdRoom = () => dragging;
 
 // /?outlines=0: nothing drawn over the window, which is then its pixels alone.
 if (new URLSearchParams(location.search).get("outlines") === "0") document.body.classList.add("bare");
 
 windowView.created = (el, key) => {
   el.tabIndex = 0;
+  el.setAttribute("aria-disabled", String(!answers));
   el.setAttribute("role", "button");
   const tag = Object.assign(document.createElement("span"), { className: "tag" });
   const handle = Object.assign(document.createElement("div"), { className: "handle", title: "resize (Shift: freely)" });
@@ -143,23 +147,35 @@ function takeFiles(key) {
 
 // A state taken in squared with the moves: those it could not apply set aside, with those of a
 // window no longer in the file; a move the file's line now says already is none.
+//
+// A file read while an editor was writing it can lack lines it is about to have: what a state
+// says is gone is taken as gone only once a state asked for GoneMs later says so again.
+const GoneMs = 1000;
+const goneSince = new Map();   // "N" (a window) or "N key" (a line) -> when a state first said so
+let stateSentAt = 0;           // when the state being taken in was asked for
+function confirmedGone(what, seen, sentAt = stateSentAt) {
+  seen.add(what);
+  if (!goneSince.has(what)) goneSince.set(what, performance.now());
+  return sentAt - goneSince.get(what) >= GoneMs;
+}
+
 function reconcile(next) {
   const at = clock();
-  const before = new Map(sections);
-  sections.clear();
   for (const w of next.windows) sections.set(w.number, w.section);
+  const seen = new Set();
   const wm = windowMoves();
   for (const { key, why } of next.setAside) {
     const m = wm.get(key.toLowerCase());
-    if (!m) continue;
+    if (!m || !confirmedGone(next.window.number + " " + key.toLowerCase(), seen)) continue;
     noteAside({ at, section: next.window.section, key, readText: m.readText, why });
     wm.delete(key.toLowerCase());
   }
-  for (const [number, list] of moves)
-    if (!sections.has(number)) {
-      const section = before.get(number) || "window " + number;
+  for (const number of [...moves.keys()])
+    if (!next.windows.some((w) => w.number === number) && confirmedGone(String(number), seen)) {
+      const section = sections.get(number) || "window " + number;
       setAsideWindow(number, section, section + " is no longer in " + next.panel);
     }
+  for (const what of [...goneSince.keys()]) if (!seen.has(what)) goneSince.delete(what);
   for (const g of next.gauges) {
     const m = wm.get(g.key.toLowerCase());
     if (m && m.readText !== g.text && lineAsSaved(g) === g.text) wm.delete(g.key.toLowerCase());
@@ -257,7 +273,9 @@ function showFindings() {
   for (const f of state.findings) {
     const li = document.createElement("li");
     const button = Object.assign(document.createElement("button"), { type: "button", className: f.error ? "error" : "warning" });
-    button.textContent = "line " + f.line + ": " + f.key + ": " + (f.error ? "" : "warning: ") + f.text;
+    // A line of another file than the one the lines are numbered in (the borrowing one) names it.
+    const file = f.file || state.path;
+    button.textContent = (file !== state.windowsPath ? file + " " : "") + "line " + f.line + ": " + f.key + ": " + (f.error ? "" : "warning: ") + f.text;
     button.dataset.finding = String(f.line);
     const key = f.key.toLowerCase();
     if (gaugeOf(key)) button.addEventListener("click", () => focusGauge(key));
@@ -280,17 +298,39 @@ function focusGauge(key) {
   el.scrollIntoView({ block: "nearest", inline: "nearest" });
 }
 
-// The move of gauge `key`, made when it is first moved, from the numbers its line holds.
+// The move of gauge `key`, made when it is first moved, from the numbers its line holds. A gauge
+// of its default size starts from that size in units, not from its pixel box rounded back to
+// units: a resize by one unit changes it by one unit.
 function moveOf(key) {
   const wm = windowMoves();
   if (!wm.has(key)) {
     const g = gaugeOf(key);
-    const upp = state.window.unitsPerPixel;
-    wm.set(key, { x: g.x, y: g.y, w: g.w ?? round(g.rect.width * upp), h: g.h ?? round(g.rect.height * upp),
+    wm.set(key, { x: g.x, y: g.y, w: g.w ?? Math.max(1, round(g.units.width)), h: g.h ?? Math.max(1, round(g.units.height)),
                   resized: false, readText: g.text });
   }
   return wm.get(key);
 }
+
+// Whether the viewer answers the state: a move made while it does not could be neither checked
+// nor saved, so none is taken until it answers again, and the page says why. A state request
+// unanswered for AnswerMs counts as no answer (a viewer stopped or hung answers nothing, not even
+// an error).
+const AnswerMs = 3000;
+let answers = true;
+let askedAt = 0;               // when the state request under way was sent; 0: none under way
+function stateAsked() { askedAt = performance.now(); }
+function stateAnswered(ok) { askedAt = 0; setAnswers(ok); }
+setInterval(() => { if (askedAt && performance.now() - askedAt > AnswerMs) setAnswers(false); }, 250);
+function setAnswers(ok) {
+  if (ok === answers) return;
+  answers = ok;
+  document.body.dataset.answers = String(ok);
+  const since = new Date().toLocaleTimeString("en-GB");
+  $("silent").hidden = ok;
+  $("silent").textContent = ok ? "" : "The viewer does not answer (since " + since + "): the gauges cannot be moved until it answers again.";
+  for (const el of stage.querySelectorAll("[data-gauge]")) el.setAttribute("aria-disabled", String(!ok));
+}
+const editable = () => answers;
 
 // A move made on screen: shown at once. Checked by the server (refreshState) once it ends.
 function moved() {
@@ -302,6 +342,7 @@ function startDrag(event, key, resizing) {
   if (event.button !== 0) return;
   event.preventDefault();
   focusGauge(key);
+  if (!editable()) return;
   const el = event.currentTarget;
   el.setPointerCapture(event.pointerId);
   const g = gaugeOf(key);
@@ -339,7 +380,7 @@ function startDrag(event, key, resizing) {
     el.removeEventListener("pointerup", onUp);
     el.removeEventListener("pointercancel", onUp);
     dragging = false;
-    if (dragged) refreshState();
+    if (dragged) { placeGauges(); refreshState(); }
   };
   el.addEventListener("pointermove", onMove);
   el.addEventListener("pointerup", onUp);
@@ -354,7 +395,7 @@ function settleMove(key, g) {
 }
 
 function nudge(dx, dy) {
-  if (!selected) return;
+  if (!selected || !editable()) return;
   const m = moveOf(selected);
   m.x += dx;
   m.y += dy;
@@ -378,7 +419,7 @@ document.addEventListener("keydown", (event) => {
 
 // Alt and the arrow keys: wider or narrower, taller or shorter, by a unit (ten with Shift).
 function resizeBy(dw, dh) {
-  if (!selected) return;
+  if (!selected || !editable()) return;
   const m = moveOf(selected);
   m.resized = true;
   m.w = Math.max(1, m.w + dw);
@@ -424,7 +465,7 @@ async function save() {
         const answer = await response.json().catch(() => ({ error: response.statusText }));
         if (!response.ok) {
           // A conflict the page had not seen yet: it is settled once a later state shows it so.
-          notSaved.set(number, { text: sectionOf(number) + ": " + answer.error, conflict: response.status === 409, after: stateAsked });
+          notSaved.set(number, { text: sectionOf(number) + ": " + answer.error, conflict: response.status === 409, after: stateSent });
           continue;
         }
         wm.clear();

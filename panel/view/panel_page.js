@@ -6,7 +6,7 @@
 let windowNumber = new URLSearchParams(location.search).get("window");
 let stateBusy = false, stateAgain = false;
 let revision = -1;
-let stateAsked = 0;            // state requests sent, counted from 1
+let stateSent = 0;             // state requests sent, counted from 1
 
 const gaugeOf = (key) => state && state.gauges.find((g) => g.key.toLowerCase() === key);
 
@@ -33,14 +33,23 @@ function changed(withState = true) {
 
 // An answer that is not the state: the viewer answered, and said why.
 class Refused extends Error {}
+// No answer at all.
+class Unanswered extends Error {}
 
 async function askState(query) {
   let response, next;
+  stateAsked();
   try {
     response = await fetch("/state.json" + (query === null ? "" : "?" + query), { cache: "no-store" });
+  } catch (error) {
+    stateAnswered(false);  // no answer at all, not a refusal
+    throw new Unanswered("The viewer does not answer: " + error.message);
+  }
+  stateAnswered(true);
+  try {
     next = await response.json();
   } catch (error) {
-    throw new Error("The viewer does not answer: " + error.message);
+    throw new Refused("The viewer's answer cannot be read: " + error.message);
   }
   if (!response.ok) throw new Refused("The viewer cannot show the window: " + (next.error || response.statusText));
   return next;
@@ -50,7 +59,8 @@ async function refreshState() {
   if (stateBusy) { stateAgain = true; return; }
   stateBusy = true;
   const asked = windowNumber;  // null for the first, whichever window the viewer shows first
-  const ticket = ++stateAsked;
+  const ticket = ++stateSent;
+  const sentAt = performance.now();
   let fellBack = false;
   try {
     let next;
@@ -63,6 +73,8 @@ async function refreshState() {
       if (asked !== windowNumber) { stateAgain = true; return; }
       const named = (w) => [String(w.number), w.section, w.ident, w.title].some((n) => n && n.toLowerCase() === String(asked).toLowerCase());
       if (first.windows.some(named)) throw error;
+      // Perhaps a file caught half-written: the window shown is given up once asked again later.
+      if (!confirmedGone(String(asked), new Set(), sentAt)) throw error;
       const section = sections.get(Number(asked)) || "window " + asked;
       noteAside({ at: clock(), section, key: null, readText: "",
                       why: section + " is no longer in " + first.panel + "; " + first.window.section + " is shown instead" });
@@ -78,16 +90,26 @@ async function refreshState() {
       status("answer", "");
       document.body.dataset.stale = "false";
       stateTicket = ticket;
+      stateSentAt = sentAt;
       apply(next);
     } else stateAgain = true;
   } catch (error) {
-    // The window as last read stays, dimmed: it may no longer be the file's.
-    status("answer", error.message, true);
+    // The window as last read stays, dimmed: it may no longer be the file's. A viewer that does
+    // not answer at all is told above the window (setAnswers); one that refuses, here.
+    status("answer", error instanceof Unanswered ? "" : error.message, true);
     document.body.dataset.stale = "true";
   } finally {
     stateBusy = false;
     if (stateAgain) { stateAgain = false; refreshState(); }
   }
+}
+
+// What the header says of a window whose bitmap is not there, and why.
+function noBitmap(next) {
+  if (!next.window.bitmap) return "no bitmap: the window has no file= line";
+  const lead = "the window's bitmap ";
+  const why = next.findings.find((f) => f.error && f.key === "file" && f.text.startsWith(lead));
+  return "no bitmap: " + (why ? why.text.slice(lead.length) : next.window.bitmap + " cannot be read");
 }
 
 // Takes in a new state: the window's gauges, lines, findings, variables and failures.
@@ -101,9 +123,14 @@ function apply(next) {
   reconcile(next);
   document.title = next.panel + " - panelsim view";
   $("name").textContent = next.window.title || next.window.section;
-  $("cfg").textContent = next.path;
-  $("size").textContent = next.window.width + " \u00d7 " + next.window.height + " px" +
-      (next.window.unitsPerPixel !== 1 ? ", " + fmt(next.window.unitsPerPixel) + " units a pixel" : "");
+  // The file the lines are numbered in and a save writes: a panel borrowed through alias= is the
+  // other aircraft's file.
+  const borrowed = next.windowsPath !== next.path;
+  $("cfg").textContent = next.windowsPath;
+  $("borrowed").textContent = borrowed ? "borrowed through alias= of " + next.path : "";
+  $("target").textContent = "Save writes " + next.windowsPath + (borrowed ? ", the file " + next.panel + " borrows" : "");
+  $("size").textContent = next.window.width ? next.window.width + " \u00d7 " + next.window.height + " px" +
+      (next.window.unitsPerPixel !== 1 ? ", " + fmt(next.window.unitsPerPixel) + " units a pixel" : "") : noBitmap(next);
   if (first || reloaded) { buildPicker(); buildVariables(); buildFailures(); }
   placeGauges();
   showLines();

@@ -190,8 +190,12 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
                 bytes = panelcfg::ApplyGaugeMoves(laid->bytes, kept);
             }
             const panelcfg::PanelConfig moved = panelcfg::ParsePanelConfig(bytes);
+            // Its findings too, which may quote a moved line: the line as it will be saved.
             for (const PanelWindow& w : moved.windows)
-                if (w.number == window.number) laid->window.gauges = w.gauges;
+                if (w.number == window.number) {
+                    laid->window.gauges = w.gauges;
+                    laid->window.findings = w.findings;
+                }
         } catch (const PanelError& error) {
             throw BadRequest(error.what());
         }
