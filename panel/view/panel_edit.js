@@ -4,9 +4,11 @@
 // A move is kept in the file's units with the line as the page read it, so a save can tell an
 // edit made elsewhere from its own. Each state taken in is squared with the moves: a move the file
 // no longer takes (its line or its window gone) is set aside with a note, a move of a line changed
-// elsewhere is a conflict until the user keeps theirs or takes the file's. A move redraws nothing: the gauge's layer moves on the page,
-// in the same animation frame as the pointer; once it ends, the state is asked for the findings
-// of the window as it will be saved. A resize asks for the gauge's layer at its new size.
+// elsewhere is a conflict until the user keeps theirs or takes the file's.
+//
+// A move redraws nothing: the gauge's layer moves on the page, in the same animation frame as the
+// pointer; once it ends, the state is asked for the findings of the window as it will be saved. A
+// resize asks for the gauge's layer at its new size.
 "use strict";
 const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
 const setAside = [];           // moves dropped: { at, section, key, readText, why }
