@@ -1,5 +1,6 @@
-// code_running.h - whether a process is running a given module's code, for tests that must know
-// a routine is under way (a hung one, say) without guessing from the time passed.
+// code_running.h - the processes a program started, and whether one is running a given module's
+// code, for tests that must know a routine is under way (a hung one, say) without guessing from
+// the time passed.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <vector>
 
 // Whether `process`'s thread `threadId` is running code of the module file named `module`.
 inline bool RunsIn(HANDLE process, DWORD threadId, const char* module) {
@@ -39,4 +41,37 @@ inline bool AnyThreadRunsIn(HANDLE process, DWORD id, const char* module) {
         if (entry.th32OwnerProcessID == id) found = RunsIn(process, entry.th32ThreadID, module);
     CloseHandle(snapshot);
     return found;
+}
+
+// The processes `parent` started: a viewer's gauge workers, say.
+inline std::vector<DWORD> ChildrenOf(DWORD parent) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+// The one of `parent`'s processes with a thread running code of `module`, or 0.
+inline DWORD ChildRunningIn(DWORD parent, const char* module) {
+    for (DWORD id : ChildrenOf(parent)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+        if (!process) continue;
+        const bool runs = AnyThreadRunsIn(process, id, module);
+        CloseHandle(process);
+        if (runs) return id;
+    }
+    return 0;
+}
+
+// Ends process `id` from outside, as a user or the system might, once it has ended.
+inline void EndProcess(DWORD id) {
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 60000);
+        CloseHandle(process);
+    }
 }

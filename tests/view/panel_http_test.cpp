@@ -671,18 +671,6 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The processes `parent` started: the viewer's gauge workers.
-std::vector<DWORD> ChildrenOf(DWORD parent) {
-    std::vector<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return children;
-}
-
 }  // namespace
 
 // What the viewer's terminal says: one line for each save and for each change read from disk.
@@ -730,17 +718,6 @@ TEST_F(LivePanel, TheStateAnswersWhileAModuleHangs) {
     SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "600000");  // held until its worker is ended
     Start();
     SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
-    // The worker of `module` among the viewer's, once one of its threads runs that module's code.
-    const auto workerRunning = [&](const char* module) -> DWORD {
-        for (DWORD id : ChildrenOf(view->id())) {
-            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
-            if (!process) continue;
-            const bool runs = AnyThreadRunsIn(process, id, module);
-            CloseHandle(process);
-            if (runs) return id;
-        }
-        return 0;
-    };
     const struct {
         const char* target;
         bool replaced;  // Spare.gau replaced by Verrack while the request is held
@@ -755,19 +732,14 @@ TEST_F(LivePanel, TheStateAnswersWhileAModuleHangs) {
         });
         DWORD hung = 0;
         // Polled until seen; the cap only keeps a viewer that never gets there from holding the test.
-        for (int look = 0; look < 3000 && !returned && !(hung = workerRunning("Spare.gau")); ++look) Sleep(20);
+        for (int look = 0; look < 3000 && !returned && !(hung = ChildRunningIn(view->id(), "Spare.gau")); ++look) Sleep(20);
         EXPECT_NE(hung, 0u) << "the request was not seen in the hung module: " << held.status << " " << held.body;
         if (c.replaced) std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
         const HttpAnswer state = Get(port, "/state.json");
         EXPECT_EQ(state.status, 200) << state.body;
         EXPECT_TRUE(Has(state.body, R"("key":"gauge02")")) << state.body;
         EXPECT_FALSE(returned) << "the held request returned before the state answered";
-        // Its worker ended from outside: the held request answers.
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, hung)) {
-            TerminateProcess(process, 9);
-            WaitForSingleObject(process, 60000);
-            CloseHandle(process);
-        }
+        EndProcess(hung);  // the held request answers
         request.join();
         EXPECT_EQ(held.status, 200) << held.body;
         if (c.replaced) EXPECT_TRUE(Has(held.body, R"("revision":1,)")) << "not drawn from the file as it is now";
