@@ -304,7 +304,8 @@ void DeclareViewCommand(CommandLine& line) {
     Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH",
-           "VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take in the starting and script values)");
+           "VAR's slider spans LOW to HIGH (default: as the variables' notes say, else 0 to 65535, widened to take in "
+           "the starting and script values)");
     words->scriptOption = Value(view, "--script", words->script, "FILE", "values over time, as trace takes them, to play, pause and step");
     Value(view, "--variables", words->variables, "FILE",
           "the variables' names, units, spans and kinds (number or on/off switch), each line over what panelsim "
