@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/disk_names.h"
 #include "files/file_reading.h"
 #include "files/panel_error.h"
 #include "files/paths.h"
@@ -60,14 +61,13 @@ PanelSource ReadPanelSource(const std::string& cfgPath) {
     while (!source.config.alias.empty()) {
         const PanelConfig& from = source.config;
         const std::string fromFile = source.windowsPath == cfgPath ? "" : source.windowsPath;
-        std::string relative = from.alias;
-        for (char& c : relative)
-            if (c == '\\') c = '/';
-        const std::string folder = files::JoinPath(aircraft, relative);
-        const std::string target = files::JoinPath(folder, "panel.cfg");
+        // Found as the simulator finds it, whatever the case, and named as the disk spells it.
+        const files::DiskPath found = files::FindOnDisk(aircraft, from.alias);
+        const std::string& folder = found.path;
+        const std::string target = files::FindOnDisk(folder, "panel.cfg").path;
         std::error_code error;
         std::string problem;
-        if (!fs::is_directory(folder, error))
+        if (!found.found || !fs::is_directory(folder, error))
             problem = "alias=" + from.alias + " names no folder: " + folder +
                       " is missing (the path is taken from the simulator's Aircraft folder, " + aircraft + ")";
         else if (!fs::is_regular_file(target, error))

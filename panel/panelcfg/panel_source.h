@@ -4,7 +4,7 @@
 // alias=PATH names another aircraft's panel folder relative to the simulator's Aircraft folder,
 // two levels above panel.cfg (Aircraft/PLANE/Panel/panel.cfg): alias=Twin\Panel reads
 // Aircraft/Twin/Panel/panel.cfg, and its bitmaps come from that folder. Either separator may be
-// written and names match without regard to case. A borrowed panel.cfg may borrow in turn; a
+// written and names match without regard to case; the path found is named as the disk spells it. A borrowed panel.cfg may borrow in turn; a
 // missing folder or file, or an alias back to a panel already on the way, is a finding.
 #pragma once
 

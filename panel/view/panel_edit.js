@@ -43,12 +43,16 @@ windowView.rectOf = (g) => {
   const right = toPixel((m.x + w) * k), bottom = toPixel((m.y + h) * k);
   return { x: left, y: top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
 };
+// Room around the window to grab a gauge moved out of it; kept as it is during a drag.
+windowView.margin = 48;
+windowView.holdRoom = () => dragging;
 
 // /?outlines=0: nothing drawn over the window, which is then its pixels alone.
 if (new URLSearchParams(location.search).get("outlines") === "0") document.body.classList.add("bare");
 
 windowView.created = (el, key) => {
   el.tabIndex = 0;
+  el.setAttribute("aria-disabled", String(!answers));
   el.setAttribute("role", "button");
   const tag = Object.assign(document.createElement("span"), { className: "tag" });
   const handle = Object.assign(document.createElement("div"), { className: "handle", title: "resize (Shift: freely)" });
@@ -117,7 +121,9 @@ function showFindings() {
   for (const f of state.findings) {
     const li = document.createElement("li");
     const button = Object.assign(document.createElement("button"), { type: "button", className: f.error ? "error" : "warning" });
-    button.textContent = "line " + f.line + ": " + f.key + ": " + (f.error ? "" : "warning: ") + f.text;
+    // A line of another file than the one the lines are numbered in (the borrowing one) names it.
+    const file = f.file || state.path;
+    button.textContent = (file !== state.windowsPath ? file + " " : "") + "line " + f.line + ": " + f.key + ": " + (f.error ? "" : "warning: ") + f.text;
     button.dataset.finding = String(f.line);
     const key = f.key.toLowerCase();
     if (gaugeOf(key)) button.addEventListener("click", () => focusGauge(key));
@@ -140,17 +146,39 @@ function focusGauge(key) {
   el.scrollIntoView({ block: "nearest", inline: "nearest" });
 }
 
-// The move of gauge `key`, made when it is first moved, from the numbers its line holds.
+// The move of gauge `key`, made when it is first moved, from the numbers its line holds. A gauge
+// of its default size starts from that size in units, not from its pixel box rounded back to
+// units: a resize by one unit changes it by one unit.
 function moveOf(key) {
   const wm = windowMoves();
   if (!wm.has(key)) {
     const g = gaugeOf(key);
-    const upp = state.window.unitsPerPixel;
-    wm.set(key, { x: g.x, y: g.y, w: g.w ?? round(g.rect.width * upp), h: g.h ?? round(g.rect.height * upp),
+    wm.set(key, { x: g.x, y: g.y, w: g.w ?? Math.max(1, round(g.units.width)), h: g.h ?? Math.max(1, round(g.units.height)),
                   resized: false, readText: g.text });
   }
   return wm.get(key);
 }
+
+// Whether the viewer answers the state: a move made while it does not could be neither checked
+// nor saved, so none is taken until it answers again, and the page says why. A state request
+// unanswered for AnswerMs counts as no answer (a viewer stopped or hung answers nothing, not even
+// an error).
+const AnswerMs = 3000;
+let answers = true;
+let askedAt = 0;               // when the state request under way was sent; 0: none under way
+function stateAsked() { askedAt = performance.now(); }
+function stateAnswered(ok) { askedAt = 0; setAnswers(ok); }
+setInterval(() => { if (askedAt && performance.now() - askedAt > AnswerMs) setAnswers(false); }, 250);
+function setAnswers(ok) {
+  if (ok === answers) return;
+  answers = ok;
+  document.body.dataset.answers = String(ok);
+  const since = new Date().toLocaleTimeString("en-GB");
+  $("silent").hidden = ok;
+  $("silent").textContent = ok ? "" : "The viewer does not answer (since " + since + "): the gauges cannot be moved until it answers again.";
+  for (const el of stage.querySelectorAll("[data-gauge]")) el.setAttribute("aria-disabled", String(!ok));
+}
+const editable = () => answers;
 
 // A move made on screen: shown at once. Checked by the server (refreshState) once it ends.
 function moved() {
@@ -162,6 +190,7 @@ function startDrag(event, key, resizing) {
   if (event.button !== 0) return;
   event.preventDefault();
   focusGauge(key);
+  if (!editable()) return;
   const el = event.currentTarget;
   el.setPointerCapture(event.pointerId);
   const g = gaugeOf(key);
@@ -199,7 +228,7 @@ function startDrag(event, key, resizing) {
     el.removeEventListener("pointerup", onUp);
     el.removeEventListener("pointercancel", onUp);
     dragging = false;
-    if (dragged) refreshState();
+    if (dragged) { placeGauges(); refreshState(); }
   };
   el.addEventListener("pointermove", onMove);
   el.addEventListener("pointerup", onUp);
@@ -214,7 +243,7 @@ function settleMove(key, g) {
 }
 
 function nudge(dx, dy) {
-  if (!selected) return;
+  if (!selected || !editable()) return;
   const m = moveOf(selected);
   m.x += dx;
   m.y += dy;
@@ -238,7 +267,7 @@ document.addEventListener("keydown", (event) => {
 
 // Alt and the arrow keys: wider or narrower, taller or shorter, by a unit (ten with Shift).
 function resizeBy(dw, dh) {
-  if (!selected) return;
+  if (!selected || !editable()) return;
   const m = moveOf(selected);
   m.resized = true;
   m.w = Math.max(1, m.w + dw);

@@ -35,18 +35,29 @@ async function refreshState() {
   stateBusy = true;
   const asked = windowNumber;  // null for the first, whichever window the viewer shows first
   try {
+    stateAsked();
     const response = await fetch("/state.json" + (asked === null ? "" : "?" + query()), { cache: "no-store" });
+    stateAnswered(true);
     const next = await response.json();
     if (!response.ok) throw new Error(next.error || response.statusText);
     // The answer of a window since left behind is dropped: the window picked is asked again.
     if (asked === windowNumber) apply(next);
     else stateAgain = true;
   } catch (error) {
+    if (error instanceof TypeError) stateAnswered(false);  // no answer at all, not a refusal
     status("The viewer does not answer: " + error.message, true);
   } finally {
     stateBusy = false;
     if (stateAgain) { stateAgain = false; refreshState(); }
   }
+}
+
+// What the header says of a window whose bitmap is not there, and why.
+function noBitmap(next) {
+  if (!next.window.bitmap) return "no bitmap: the window has no file= line";
+  const lead = "the window's bitmap ";
+  const why = next.findings.find((f) => f.error && f.key === "file" && f.text.startsWith(lead));
+  return "no bitmap: " + (why ? why.text.slice(lead.length) : next.window.bitmap + " cannot be read");
 }
 
 // Takes in a new state: the window's gauges, lines, findings, variables and failures.
@@ -58,9 +69,14 @@ function apply(next) {
   windowNumber = next.window.number;
   document.title = next.panel + " - panelsim view";
   $("name").textContent = next.window.title || next.window.section;
-  $("cfg").textContent = next.path;
-  $("size").textContent = next.window.width + " \u00d7 " + next.window.height + " px" +
-      (next.window.unitsPerPixel !== 1 ? ", " + fmt(next.window.unitsPerPixel) + " units a pixel" : "");
+  // The file the lines are numbered in and a save writes: a panel borrowed through alias= is the
+  // other aircraft's file.
+  const borrowed = next.windowsPath !== next.path;
+  $("cfg").textContent = next.windowsPath;
+  $("borrowed").textContent = borrowed ? "borrowed through alias= of " + next.path : "";
+  $("target").textContent = "Save writes " + next.windowsPath + (borrowed ? ", the file " + next.panel + " borrows" : "");
+  $("size").textContent = next.window.width ? next.window.width + " \u00d7 " + next.window.height + " px" +
+      (next.window.unitsPerPixel !== 1 ? ", " + fmt(next.window.unitsPerPixel) + " units a pixel" : "") : noBitmap(next);
   if (first || reloaded) { buildPicker(); buildVariables(); buildFailures(); }
   placeGauges();
   showLines();

@@ -31,7 +31,9 @@ boost::json::value JsonNumberOf(double value) {
 boost::json::value Optional(const std::optional<int>& number) { return number ? boost::json::value(*number) : nullptr; }
 
 boost::json::object FindingJson(const panelcfg::PanelFinding& finding) {
-    return {{"line", finding.line}, {"key", JsonText(finding.key)}, {"text", JsonText(finding.text)}, {"error", finding.error}};
+    // "file": the file the line is in when it is not the one given (an alias's), else empty.
+    return {{"line", finding.line}, {"key", JsonText(finding.key)}, {"text", JsonText(finding.text)}, {"error", finding.error},
+            {"file", JsonText(finding.file)}};
 }
 
 }  // namespace

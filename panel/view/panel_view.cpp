@@ -173,8 +173,12 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
         try {
             const panelcfg::PanelConfig moved =
                 panelcfg::ParsePanelConfig(panelcfg::ApplyGaugeMoves(laid->bytes, moves));
+            // Its findings too, which may quote a moved line: the line as it will be saved.
             for (const PanelWindow& w : moved.windows)
-                if (w.number == window.number) laid->window.gauges = w.gauges;
+                if (w.number == window.number) {
+                    laid->window.gauges = w.gauges;
+                    laid->window.findings = w.findings;
+                }
         } catch (const PanelError& error) {
             throw BadRequest(error.what());
         }

@@ -3,6 +3,10 @@
 // rectangle by the server, black left clear), in the file's order, at the zoom. Over it, an
 // element for each gauge at its rectangle. Shared by the pages that show a window.
 //
+// Where gauges can be edited, the window has room around it (windowView.margin) in which a gauge
+// lying outside the window is drawn, as an outline the simulator would not show, and can still be
+// grabbed: to the top and left as far as the farthest gauge there, which a pane cannot scroll to.
+//
 // The server sends, in one message of raw pixels (GET /layers), only the layers made since those
 // the page holds: a change of a variable brings the layers of the gauges that read it, a move
 // brings nothing, a resize the one layer at its new size. The page that embeds this file gives
@@ -27,7 +31,18 @@ const windowView = {
   dropped: (keys) => {},       // the keys of the gauges on screen, after a gauge left
   painted: (header) => {},     // a message's layers on screen
   refused: (text) => {},       // the server's reason for not drawing
+  margin: 0,                   // the room around the window, CSS pixels; 0: none, gauges outside unseen
+  holdRoom: () => false,       // true while the room keeps its size (a drag, which it would jolt)
 };
+
+// Gauge elements are placed from the window's top left corner, wherever the room puts it.
+const origin = Object.assign(document.createElement("div"), { className: "origin" });
+Object.assign(origin.style, { position: "absolute", left: "0px", top: "0px" });
+stage.append(origin);
+// The room on each side, in CSS pixels; a gauge farther out than MaxRoom is reached from the list
+// of lines and moved by the keys.
+let room = { left: 0, top: 0, right: 0, bottom: 0 };
+const MaxRoom = 4096;
 
 const layers = new Map();      // gauge key -> { canvas, x, y, width, height, part: [x, y, w, h] }
 let held = { window: null, since: "", width: 0, height: 0 };  // what the page holds
@@ -134,22 +149,46 @@ function placeGauges() {
   Object.assign(backdrop.style, { width: backdrop.width * zoom + "px", height: backdrop.height * zoom + "px" });
   const keep = new Set();
   let stale = false;
-  for (const g of state.gauges) {
+  const rects = state.gauges.map((g) => windowView.rectOf(g));
+  if (!windowView.holdRoom()) placeRoom(rects, width, height);
+  state.gauges.forEach((g, i) => {
     const key = g.key.toLowerCase();
     keep.add(key);
     let el = stage.querySelector('[data-gauge="' + key + '"]');
     if (!el) el = makeGaugeElement(key);
-    const r = windowView.rectOf(g);
+    const r = rects[i];
     Object.assign(el.style, { left: r.x * zoom + "px", top: r.y * zoom + "px", width: r.width * zoom + "px", height: r.height * zoom + "px" });
+    el.classList.toggle("outside", r.x + r.width <= 0 || r.y + r.height <= 0 || r.x >= width || r.y >= height);
     windowView.placed(el, g);
     const layer = layers.get(key);
     if (layer && layer.part) stale = placeLayer(layer, r) || stale;
     else if (held.window === state.window.number) stale = true;
-  }
+  });
   for (const el of stage.querySelectorAll("[data-gauge]")) if (!keep.has(el.dataset.gauge)) el.remove();
   windowView.dropped(keep);
   // Asked again only for another query: the server's rectangle for this one is the one it drew.
   if (stale && !fetching && windowView.query() !== askedQuery) showFrame();
+}
+
+// The room around a window of `width` x `height` pixels for gauges at `rects`: the margin, and to
+// each side as far as a gauge lies beyond it. The pane scrolls by what the room grows or shrinks
+// at the top and left, so the window stays where it is on screen.
+function placeRoom(rects, width, height) {
+  const m = windowView.margin;
+  const beyond = (far) => (m ? Math.min(MaxRoom, m + Math.max(0, far * zoom)) : 0);
+  const next = {
+    left: beyond(Math.max(0, ...rects.map((r) => -r.x))),
+    top: beyond(Math.max(0, ...rects.map((r) => -r.y))),
+    right: beyond(Math.max(0, ...rects.map((r) => r.x + r.width - width))),
+    bottom: beyond(Math.max(0, ...rects.map((r) => r.y + r.height - height))),
+  };
+  const pane = stage.parentElement;
+  const dx = next.left - room.left, dy = next.top - room.top;
+  room = next;
+  windowBox.style.margin = room.top + "px " + room.right + "px " + room.bottom + "px " + room.left + "px";
+  Object.assign(origin.style, { left: room.left + "px", top: room.top + "px" });
+  if (dx) pane.scrollLeft += dx;
+  if (dy) pane.scrollTop += dy;
 }
 
 // Whether the layer must be drawn again for rectangle `r`: another size, or, for a layer that
@@ -169,6 +208,6 @@ function makeGaugeElement(key) {
   el.className = "gauge";
   el.dataset.gauge = key;
   windowView.created(el, key);
-  stage.append(el);
+  origin.append(el);
   return el;
 }

@@ -317,7 +317,7 @@ TEST(PanelAlias, APanelCfgBorrowsAnotherAircraftsPanelAndItsBitmaps) {
     const std::string twin = "Twin/Panel/panel.cfg:4: guage01: warning";  // a finding in the borrowed file
     const AliasCase cases[] = {
         {"[fltsim]\nalias=Twin\\Panel\n", 0, twin.c_str(), true},
-        {"// borrowed\n[FltSim]\nalias = twin/PANEL\n", 0, "PANEL/panel.cfg:4: guage01: warning", true},
+        {"// borrowed\n[FltSim]\nalias = twin/PANEL\n", 0, twin.c_str(), true},
         {"[fltsim]\nalias=Chain\\Panel\n", 0, twin.c_str(), true},
         {"[fltsim]\nalias=Twin\\Panel\n[Window00]\nfile=mine.bmp\n", 0,
          "Borrow/Panel/panel.cfg:3: [Window00]: warning: passed over, as every window here: the panel is borrowed "
@@ -339,6 +339,41 @@ TEST(PanelAlias, APanelCfgBorrowsAnotherAircraftsPanelAndItsBitmaps) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         ASSERT_EQ(Exists(png), c.picture);
         if (c.picture) EXPECT_EQ(Text(Extent(ReadPng(png), {0, 0, 60, 90})), "21 x 42 at 3, 4");  // Twin's bitmap
+    }
+}
+
+// The simulator finds an alias's folders and file whatever their case; the path found is named
+// as the disk spells it, which is the only spelling a disk that tells case apart opens.
+TEST(PanelAlias, TheBorrowedFileIsNamedAsTheDiskSpellsIt) {
+    Simulator sim("[Window00]\nfile=panel.bmp\n", 60, 90);
+    sim.tree.write("Aircraft/Upper Case/PANEL/PANEL.CFG", "[Window00]\nfile=panel.bmp\n");
+    const std::string borrower = sim.tree.path("Aircraft/Borrow/Panel/panel.cfg");
+    const struct {
+        const char* alias;
+        const char* windows;  // the file the windows come from, in the Aircraft folder
+        const char* finding;  // the alias= line's, when the file is not found
+    } cases[] = {
+        {"Twin\\Panel", "Twin/Panel/panel.cfg", ""},
+        {"TWIN/panel", "Twin/Panel/panel.cfg", ""},
+        {"twin\\\\PANEL\\", "Twin/Panel/panel.cfg", ""},
+        {"upper case\\panel", "Upper Case/PANEL/PANEL.CFG", ""},
+        {"TWIN\\Pnel", "", "alias=TWIN\\Pnel names no folder: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alias);
+        std::ofstream(borrower, std::ios::binary) << "[fltsim]\nalias=" << c.alias << "\n";
+        const PanelSource source = ReadPanelSource(borrower);
+        std::string findings;
+        for (const PanelFinding& f : source.findings) findings += f.text + "\n";
+        if (*c.windows) {
+            const std::string windows = std::string("/Aircraft/") + c.windows;
+            EXPECT_EQ(source.windowsPath.substr(source.windowsPath.size() - std::min(source.windowsPath.size(), windows.size())),
+                      windows) << findings;
+            EXPECT_EQ(source.config.windows.size(), 1u) << findings;
+        } else {
+            EXPECT_NE(findings.find(c.finding), std::string::npos) << findings;
+            EXPECT_NE(findings.find("/Aircraft/Twin/Pnel is missing"), std::string::npos) << findings;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// panel_run.cpp - the command run in-process, PNGs read through stb_image.
+// panel_run.cpp - the command run in-process, the PNGs it writes read back.
 #include "panel_run.h"
 
 #include <windows.h>
@@ -9,12 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include "files/file_reading.h"
 #include "panelsim/panelsim.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "png_pixels.h"
 
 using namespace panel::pictures;
 using namespace panel::panelcfg;
@@ -37,14 +34,11 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 RgbImage ReadPng(const std::string& path) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
-    RgbImage image;
-    if (!pixels) return image;
-    image = RgbImage(w, h);
-    std::copy(pixels, pixels + image.pixels.size(), image.pixels.begin());
-    stbi_image_free(pixels);
-    return image;
+    try {
+        return PngPixels(panel::files::ReadWholeFile(path));
+    } catch (const panel::files::PanelError&) {
+        return {};  // none written
+    }
 }
 
 GaugeRect Extent(const RgbImage& image, const GaugeRect& area, Rgb empty) {

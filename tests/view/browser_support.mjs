@@ -1,12 +1,33 @@
 // What the viewers' browser tests share: checks counted as they are printed, `panelsim view`
 // started and stopped as a user would, the frame on screen compared with a PNG, and one browser
 // run whose viewers and scratch folder are cleaned up however it ends.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { rmSync } from "node:fs";
 import puppeteer from "puppeteer-core";
 
 const viewers = new Set();
 let failures = 0;
+
+// Every viewer still running ended at once, with what it started: the launcher script's Wine
+// program and the gauges' workers would otherwise serve on after it.
+function killViewers() {
+  const children = new Map();
+  for (const line of execFileSync("ps", ["-e", "-o", "pid=,ppid="], { encoding: "utf8" }).trim().split("\n")) {
+    const [pid, ppid] = line.trim().split(/\s+/).map(Number);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(pid);
+  }
+  const doomed = [];
+  const gather = (pid) => { doomed.push(pid); for (const child of children.get(pid) || []) gather(child); };
+  for (const child of viewers) gather(child.pid);
+  for (const pid of doomed) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // ended meanwhile
+    }
+  }
+}
 
 export function check(condition, what) {
   console.log((condition ? "ok   " : "FAIL ") + what);
@@ -96,7 +117,7 @@ async function shownDiffers(page, selector, png) {
 // failed. Ended from outside (a test timeout), it ends the viewers too, which would serve on.
 export async function runInBrowser(name, scratch, sessions) {
   for (const signal of ["SIGINT", "SIGTERM"])
-    process.on(signal, () => { for (const child of viewers) child.kill("SIGKILL"); process.exit(1); });
+    process.on(signal, () => { killViewers(); process.exit(1); });
   const browser = process.env.BROWSER === "firefox"
     ? await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", headless: true })
     : await puppeteer.launch({
@@ -111,7 +132,7 @@ export async function runInBrowser(name, scratch, sessions) {
     check(false, "the browser test stopped: " + (error.stack || error));
   } finally {
     await browser.close();
-    for (const child of viewers) child.kill("SIGKILL");
+    killViewers();
     rmSync(scratch, { recursive: true, force: true });
   }
   console.log(failures ? `${name}: ${failures} checks failed` : `${name}: passed`);

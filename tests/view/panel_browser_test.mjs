@@ -586,6 +586,130 @@ async function variableControls(browser) {
   await page.close();
 }
 
+const textOf = (page, id) => page.evaluate((i) => { const el = document.getElementById(i); return el ? el.textContent : null; }, id);
+
+// A panel of its own at two units a pixel, for the edges of editing: a resize of a gauge of its
+// default size, a gauge dragged wholly out of the window and grabbed again, windows without their
+// bitmap, and a viewer that stops answering.
+async function editingEdges(browser) {
+  const folder = join(scratch, "Aircraft", "Edges", "Panel");
+  mkdirSync(folder, { recursive: true });
+  copyFileSync(bitmap, join(folder, "panel.bmp"));
+  const file = join(folder, "panel.cfg");
+  const lines = ["[Window Titles]", "Window00=Main", "Window01=Gone", "Window02=None", "",
+                 "[Window00]", "file=panel.bmp", "size_mm=1600", "gauge00=Ostlin, 200, 200", "gauge01=Verrack, 900, 100, 400", "",
+                 "[Window01]", "file=gone.bmp", "", "[Window02]", "size_mm=100", ""];
+  writeFileSync(file, lines.join("\r\n"));
+  const viewer = await startViewer(["Aircraft/Edges/Panel/panel.cfg"]);
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.setViewport({ width: 1400, height: 760 });
+  await page.goto(viewer.url);
+  await settled(page);
+
+  // One unit wider is one unit wider: 57 x 114 units, drawn 29 x 57 pixels, becomes 58 x 114.
+  await page.focus('[data-gauge="gauge00"]');
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.up("Alt");
+  const wider = await lineOf(page, "gauge00");
+  check(wider === "gauge00=Ostlin, 200, 200, 58, 114", "a gauge of its default size resized by a unit grows by a unit: " + wider);
+  await page.keyboard.press("Escape");
+  await settled(page);
+
+  // Dragged wholly off the window's top left, then found in the room around the window (the pane
+  // scrolled there as a person would), grabbed and brought back to where it was.
+  const start = await boxOf(page, "gauge00");
+  await drag(page, { x: start.x + 10, y: start.y + 10 }, -150, -160);
+  await settled(page);
+  const away = await lineOf(page, "gauge00");
+  await page.$eval("#pane", (pane) => { pane.scrollLeft = 0; pane.scrollTop = 0; });
+  const off = await boxOf(page, "gauge00");
+  const grabbed = await page.evaluate((x, y) => { const el = document.elementFromPoint(x, y); return el && el.closest("[data-gauge]") ? el.closest("[data-gauge]").dataset.gauge : null; },
+                                      off.x + off.width / 2, off.y + off.height / 2);
+  check(away === "gauge00=Ostlin, -100, -120" && grabbed === "gauge00",
+        `a gauge dragged out of the window's top left can be grabbed where it is drawn (${away}; under the pointer: ${grabbed})`);
+  await page.screenshot({ path: screenshot.replace(/\.png$/, "_outside.png") });
+  await drag(page, { x: off.x + 10, y: off.y + 10 }, 150, 160);
+  await settled(page);
+  const back = await lineOf(page, "gauge00");
+  check(back === "gauge00=Ostlin, 200, 200" && !(await page.$eval('[data-gauge="gauge00"]', (el) => el.classList.contains("moved"))),
+        "grabbed outside the window and dragged back, it is where it was, no move: " + back);
+
+  // A window whose bitmap is missing says so, and why, where its size would be.
+  for (const [number, title, wanted] of [["1", "Gone", /^no bitmap: .*gone\.bmp/], ["2", "None", /^no bitmap: the window has no file= line$/]]) {
+    await page.select("#picker", number);
+    await waitFor(page, (t) => document.getElementById("name").textContent === t, 5000, title);
+    const size = await textOf(page, "size");
+    check(wanted.test(size) && !size.includes("0 \u00d7 0"), `window ${number} without its bitmap says why: ${size}`);
+  }
+  await page.select("#picker", "0");
+  await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 2, 5000);
+  await settled(page);
+
+  // A viewer stopped (SIGSTOP to its Wine processes, which then answer nothing) refuses moves and
+  // says so until it answers again; one ended refuses them too.
+  const group = Number(execFileSync("pgrep", ["-P", String(viewer.child.pid)]).toString().trim().split("\n")[0]);
+  const tries = async () => {
+    const box = await boxOf(page, "gauge01");
+    await drag(page, { x: box.x + 20, y: box.y + 20 }, 15, 10);
+    await page.focus('[data-gauge="gauge01"]');
+    await page.keyboard.press("ArrowDown");
+    return lineOf(page, "gauge01");
+  };
+  process.kill(-group, "SIGSTOP");
+  let told = null, refused = "", after = "";
+  try {
+    told = await waitFor(page, () => !document.getElementById("silent").hidden && document.body.dataset.answers === "false", 10000);
+    refused = await tries();
+  } finally {
+    process.kill(-group, "SIGCONT");
+  }
+  check(told !== null && refused === "gauge01=Verrack, 900, 100, 400",
+        `a stopped viewer is told and the gauges cannot be moved: ${refused}; ${await textOf(page, "silent")}`);
+  const answering = await waitFor(page, () => document.getElementById("silent").hidden && document.body.dataset.answers === "true", 15000);
+  after = await tries();
+  check(answering !== null && after === "gauge01=Verrack, 930, 121, 400", "once it answers again, the gauges move: " + after);
+  await page.keyboard.press("Escape");
+  await settled(page);
+  await stopViewer(viewer);
+  const ended = await waitFor(page, () => document.body.dataset.answers === "false", 10000);
+  check(ended !== null && (await tries()) === "gauge01=Verrack, 900, 100, 400", "an ended viewer refuses moves too");
+  check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
+  await page.close();
+}
+
+// A panel borrowed through alias=, written in another case than the disk's: the page names the
+// file its lines are numbered in and a save writes, as the disk spells it, before the save.
+async function borrowedPanel(browser) {
+  const borrower = join(scratch, "Aircraft", "Borrower", "Panel");
+  mkdirSync(borrower, { recursive: true });
+  writeFileSync(join(borrower, "panel.cfg"), "[fltsim]\r\nalias=EDGES\\PANEL\r\n[Window00]\r\nfile=mine.bmp\r\n");
+  const lent = join(scratch, "Aircraft", "Edges", "Panel", "panel.cfg");
+  const before = readFileSync(lent, "latin1");
+  const viewer = await startViewer(["Aircraft/Borrower/Panel/panel.cfg"]);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 760 });
+  await page.goto(viewer.url);
+  await settled(page);
+  const shown = { cfg: await textOf(page, "cfg"), borrowed: await textOf(page, "borrowed"), target: await textOf(page, "target") };
+  check(shown.cfg === "Aircraft/Edges/Panel/panel.cfg" && shown.borrowed === "borrowed through alias= of Aircraft/Borrower/Panel/panel.cfg" &&
+        shown.target === "Save writes Aircraft/Edges/Panel/panel.cfg, the file panel.cfg borrows",
+        "the header and the Save button name the borrowed file, as the disk spells it: " + JSON.stringify(shown));
+  const numbered = await page.$eval('[data-line="gauge00"]', (li) => li.textContent);
+  const passedOver = await page.$$eval("#findings button", (list) => list.map((b) => b.textContent).filter((t) => t.includes("passed over")));
+  check(/^\s*9  gauge00=/.test(numbered) && passedOver.length === 1 && passedOver[0].startsWith("Aircraft/Borrower/Panel/panel.cfg line 3: "),
+        `lines are numbered as the borrowed file's, a finding of the borrowing file names it: ${numbered} | ${passedOver}`);
+  await page.focus('[data-gauge="gauge00"]');
+  await page.keyboard.press("ArrowRight");
+  const said = await save(page);
+  check(readFileSync(lent, "latin1") === replaced(before, "gauge00=Ostlin, 200, 200", "gauge00=Ostlin, 201, 200") &&
+        said.includes(" to Aircraft/Edges/Panel/panel.cfg"), "the save wrote the file it named: " + said);
+  await stopViewer(viewer);
+  await page.close();
+}
+
 await runInBrowser("live panel browser test", scratch, async (browser) => {
   await variableControls(browser);
   await unopenedWindow(browser);
@@ -593,4 +717,6 @@ await runInBrowser("live panel browser test", scratch, async (browser) => {
   await everyWindowsMoves(browser);
   await realPanel(browser);
   await rebuiltModule(browser);
+  await editingEdges(browser);
+  await borrowedPanel(browser);
 });

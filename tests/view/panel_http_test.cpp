@@ -157,6 +157,27 @@ TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
     EXPECT_TRUE(Has(moved, R"("x":20,"y":40,"w":300,"h":null,"rect":{"x":50,"y":20,"width":100,"height":100})")) << moved;
 }
 
+// A finding that quotes a gauge's line quotes it with the moves: copied, it keeps them.
+TEST_F(LivePanel, FindingsQuoteTheLinesAsTheyWillBeSaved) {
+    Rewrite(Replaced(Cfg, "gauge01=Ostlin,500,60", "gauge01=Ostlin!Brisvel AoA,500,60"));
+    Start();
+    const struct {
+        std::string moves;
+        const char* quoted;
+    } cases[] = {
+        {"", "names the file alone: gauge01=Ostlin, 500, 60\""},
+        {"&gauge01=510,66", "names the file alone: gauge01=Ostlin, 510, 66\""},
+        {"&gauge01=510,66,30,70", "names the file alone: gauge01=Ostlin, 510, 66, 30, 70\""},
+        {"&gauge00=30,40", "names the file alone: gauge01=Ostlin, 500, 60\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        const std::string state = Get(port, "/state.json?window=0" + c.moves).body;
+        EXPECT_TRUE(Has(state, c.quoted)) << state;
+        EXPECT_EQ(state.find("FILE!GAUGE NAME"), state.rfind("FILE!GAUGE NAME")) << "said more than once: " << state;
+    }
+}
+
 TEST_F(LivePanel, RequestsItCannotServeAreRefusedWithTheirReasons) {
     Start();
     const struct {
