@@ -64,7 +64,7 @@ const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& mod
 PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
     PanelFindings findings;
     if (!gauge.drawable) return findings;
-    const PlacedModule& placed = moduleFor(gauge.path);
+    const PlacedModule& placed = *moduleFor(gauge.path);
     for (const std::string& warning : placed.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
     if (const std::string why = placed.error.empty() ? placed.frameError : placed.error; !why.empty())
         findings.push_back({gauge.line.line, gauge.line.key, panelcfg::CannotRunWarning(why), false});
@@ -72,11 +72,13 @@ PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
 }
 
 std::string PanelView::stateJson(const PanelRequest& request) {
-    std::lock_guard lock(mutex_);
-    pollFiles();
-    std::shared_ptr<Laid> laid = layOut(request);
+    std::unique_lock lock(mutex_);
+    std::shared_ptr<Laid> laid;
+    do {
+        pollFiles();
+        laid = layOut(request);
+    } while (startModules(lock, *laid));  // the workers of gauges not yet run; a frame being drawn is not waited for
     const panelcfg::WindowLayout& layout = laid->layout;
-    applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
 
     boost::json::object answer{
         {"panel", JsonText(panelName())},
@@ -118,7 +120,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         const PanelFindings run = runFindings(gauge);
         findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
-            const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            const worker::GaugeOutline& outline = moduleFor(gauge.path)->outline;
             for (uint32_t id : outline.variables) {
                 readers[id].push_back(Lower(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include <boost/json.hpp>
 
+#include "code_running.h"
 #include "panel_fixture.h"
 #include "pictures/rgb_image.h"
 #include "panelsim/panelsim.h"
@@ -718,6 +720,61 @@ TEST_F(LivePanel, AHungModuleIsABoxUntilItsFileChanges) {
     std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "did not return within"));
+}
+
+// While a frame or layers request is held inside a hung module, the state answers, and the
+// request waits on that module alone. The module's file replaced meanwhile: the held request,
+// once it goes on, draws the new file, as do the frames after it.
+TEST_F(LivePanel, TheStateAnswersWhileAModuleHangs) {
+    tree.copy(HANGING_GAUGE_PATH, "Gauges/Spare.gau");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "600000");  // held until its worker is ended
+    Start();
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    // The worker of `module` among the viewer's, once one of its threads runs that module's code.
+    const auto workerRunning = [&](const char* module) -> DWORD {
+        for (DWORD id : ChildrenOf(view->id())) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+            if (!process) continue;
+            const bool runs = AnyThreadRunsIn(process, id, module);
+            CloseHandle(process);
+            if (runs) return id;
+        }
+        return 0;
+    };
+    const struct {
+        const char* target;
+        bool replaced;  // Spare.gau replaced by Verrack while the request is held
+    } cases[] = {{"/frame.png?152=1", false}, {"/layers?152=2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::atomic<bool> returned{false};
+        HttpAnswer held;
+        std::thread request([&] {
+            held = Get(port, c.target);
+            returned = true;
+        });
+        DWORD hung = 0;
+        // Polled until seen; the cap only keeps a viewer that never gets there from holding the test.
+        for (int look = 0; look < 3000 && !returned && !(hung = workerRunning("Spare.gau")); ++look) Sleep(20);
+        EXPECT_NE(hung, 0u) << "the request was not seen in the hung module: " << held.status << " " << held.body;
+        if (c.replaced) std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+        const HttpAnswer state = Get(port, "/state.json");
+        EXPECT_EQ(state.status, 200) << state.body;
+        EXPECT_TRUE(Has(state.body, R"("key":"gauge02")")) << state.body;
+        EXPECT_FALSE(returned) << "the held request returned before the state answered";
+        // Its worker ended from outside: the held request answers.
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, hung)) {
+            TerminateProcess(process, 9);
+            WaitForSingleObject(process, 60000);
+            CloseHandle(process);
+        }
+        request.join();
+        EXPECT_EQ(held.status, 200) << held.body;
+        if (c.replaced) EXPECT_TRUE(Has(held.body, R"("revision":1,)")) << "not drawn from the file as it is now";
+    }
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_FALSE(Has(state, "ended")) << state;
 }
 
 // Workers ended from outside: each module drawn again by a new worker, one line each on stderr.
