@@ -30,8 +30,8 @@ void Widen(SliderRange& range, double value) {
     range.high = std::max(range.high, value);
 }
 
-// One slider per variable the gauge reads: as --range gives it, else as the variables file does
-// or the default, widened.
+// One slider per variable the gauge reads: as --range gives it, else as the notes do (the
+// variables file's over those built in), else 0 to 65535, widened.
 std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ModuleViewOptions& options,
                                       const values::ValueScript& script, const std::string& module,
                                       const std::map<uint32_t, VariableNote>& notes) {
@@ -76,7 +76,8 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
     return list.empty() ? "none" : list;
 }
 
-// The variables file named, else variables.txt beside the module when it is there.
+// The variables file named, else variables.txt beside the module when it is there: what it says
+// goes over the notes built in.
 std::string VariablesFile(const ModuleViewOptions& options) {
     if (!options.variables.empty()) return options.variables;
     const std::string beside = files::JoinPath(files::FolderOf(options.module), "variables.txt");
@@ -99,7 +100,8 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     state_.path = options.module;
     state_.script = script_.steps();
     state_.variablesFile = VariablesFile(options);
-    notes_ = state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    notes_ = state_.variablesFile.empty() ? BuiltInVariableNotes()
+                                          : OverlaidNotes(BuiltInVariableNotes(), LoadVariableNotes(state_.variablesFile));
     const std::vector<VariableNote>& notes = notes_;
 
     std::unique_lock lock(mutex_);

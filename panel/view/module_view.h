@@ -47,8 +47,8 @@ struct ViewState {
     worker::GaugeOutline outline;
     std::map<uint32_t, double> values;        // each variable the gauge reads, current value
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
-    std::map<uint32_t, VariableNote> notes;   // what the variables file says of those read
-    std::string variablesFile;                // the file read, empty for none
+    std::map<uint32_t, VariableNote> notes;   // what is known of those read: built in, or the file's
+    std::string variablesFile;                // the file read over the notes built in, empty for none
     std::vector<uint32_t> activeFailures;     // ascending
     std::vector<worker::ElementReading> readings;  // after the latest update
     std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
@@ -115,7 +115,7 @@ private:
     std::ostringstream moduleLog_;            // the module's lines, told once its claim ends
     LiveModule module_;                       // used only while claimed, or under the lock
     files::FileWatch watch_;
-    std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
+    std::vector<VariableNote> notes_;         // built in and the file's, for a rebuild reading others
     bool released_ = false;
     ModuleSettings settings_;                 // every variable ever set, the failures in force
     ViewState state_;

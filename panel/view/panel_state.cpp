@@ -2,6 +2,7 @@
 // them, the rectangles and findings the moves give, the variables and failures its gauges read.
 #include "view/panel_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/file_watch.h"
@@ -37,27 +38,45 @@ boost::json::object FindingJson(const panelcfg::PanelFinding& finding) {
 
 }  // namespace
 
-// What the variables file says of `variable`: the one given, else variables.txt beside the
-// module (read once; one that cannot be read names nothing).
+// What is known of `variable` read by the module at `modulePath`: the notes built in, with those
+// of the variables file named, else of variables.txt beside the module, over them.
 const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
     const std::string file = !options_.variables.empty()
                                  ? options_.variables
                                  : files::JoinPath(files::FolderOf(modulePath), "variables.txt");
-    auto known = notes_.find(file);
-    if (known == notes_.end()) {
-        std::vector<VariableNote> notes;
-        if (files::StampOf(file).exists) {
-            try {
-                notes = LoadVariableNotes(file);
-            } catch (const files::PanelError& error) {
-                warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
-            }
-        }
-        known = notes_.emplace(file, std::move(notes)).first;
-    }
-    for (const VariableNote& note : known->second)
+    for (const VariableNote& note : notesOf(file))
         if (note.id == variable) return &note;
     return nullptr;
+}
+
+// The notes of a variables file over those built in, --range over both, and a number's span
+// widened to take in its starting value; read once a file. The file named with --variables must
+// be read; one beside a module that cannot be read is warned of and adds nothing.
+const std::vector<VariableNote>& PanelView::notesOf(const std::string& file) {
+    if (const auto known = notes_.find(file); known != notes_.end()) return known->second;
+    std::vector<VariableNote> read;
+    if (file == options_.variables) {
+        read = LoadVariableNotes(file);
+    } else if (files::StampOf(file).exists) {
+        try {
+            read = LoadVariableNotes(file);
+        } catch (const files::PanelError& error) {
+            warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
+        }
+    }
+    std::vector<VariableNote> notes = OverlaidNotes(BuiltInVariableNotes(), read);
+    for (VariableNote& note : notes) {
+        if (note.isSwitch) continue;
+        for (const auto& [id, value] : options_.sets)
+            if (id == note.id && std::isfinite(value)) note.low = std::min(note.low, value), note.high = std::max(note.high, value);
+    }
+    for (const SliderRange& range : options_.ranges) {
+        auto same = std::find_if(notes.begin(), notes.end(), [&](const VariableNote& n) { return n.id == range.variable; });
+        if (same == notes.end()) same = notes.insert(notes.end(), VariableNote{range.variable, false, 0.0, 0.0, "", ""});
+        same->low = range.low;
+        same->high = range.high;
+    }
+    return notes_.emplace(file, std::move(notes)).first->second;
 }
 
 // What running the gauge's module found: its warnings so far, and why it cannot be run.

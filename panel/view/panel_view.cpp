@@ -69,7 +69,7 @@ bool SameSettings(const ModuleSettings& a, const ModuleSettings& b) {
 PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings),
       epoch_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())) {
-    if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
+    if (!options.variables.empty()) notesOf(options.variables);  // a file that cannot be read stops the viewer
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
     settings_.failures.insert(options.failures.begin(), options.failures.end());
     std::unique_lock lock(mutex_);

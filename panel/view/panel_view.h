@@ -49,6 +49,7 @@
 #include "view/frame_budget.h"
 #include "view/live_module.h"
 #include "view/module_thread.h"
+#include "view/module_view_options.h"
 #include "view/panel_query.h"
 #include "view/variable_notes.h"
 
@@ -61,8 +62,10 @@ struct PanelViewOptions {
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
     panelcfg::OutsideView outside = panelcfg::OutsideView::Checker;  // what shows through see-through black
-    std::string variables;                            // a variables file; empty: variables.txt
-                                                      // beside each placed module, when there
+    std::string variables;                            // a variables file over the notes built in;
+                                                      // empty: variables.txt beside each placed
+                                                      // module, when there
+    std::vector<SliderRange> ranges;                  // --range: sliders' spans, over the notes
     uint16_t port = 0;
     std::string host = "127.0.0.1";
 };
@@ -141,6 +144,7 @@ private:
     std::vector<std::shared_ptr<const Layer>> makeLayers(std::unique_lock<std::mutex>& lock, const Drawn& drawn);
     panelcfg::PanelFindings runFindings(const panelcfg::GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
+    const std::vector<VariableNote>& notesOf(const std::string& file);
     void watchFiles();
 
     const PanelViewOptions options_;
@@ -158,7 +162,7 @@ private:
     std::set<std::string> watchedLaidOut_;  // bitmaps, modules and folders of the windows laid out
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
     std::string reason_;                  // what the latest revision read
-    std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file
+    std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file, "" for none
     std::map<std::string, std::shared_ptr<const Layer>> layers_;  // by window number and gauge key
     std::map<int, std::shared_ptr<const Layer>> backgrounds_;    // by window number
     uint64_t stamps_ = 0;                 // counts frames drawn and layers made

@@ -146,8 +146,8 @@ TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
              R"("text":"gauge00=Verrack, 20, 40, 300 // left engine")",
              R"("movedTemplate":"gauge00=Verrack, \u0001x, \u0001y, 300 // left engine")",
              R"("sizedTemplate":"gauge01=Ostlin,\u0001x,\u0001y,\u0001w,\u0001h")",
-             R"({"id":152,"value":"0","gauges":["gauge00","gauge02"]})",
-             R"({"id":349,"value":"0","gauges":["gauge01"]})",
+             R"("high":"90000","gauges":["gauge00","gauge02"]})",
+             R"("high":"30000","gauges":["gauge01"]})",
              R"("failureCodes":[1],"failures":[])",
              R"({"line":10,"key":"gauge03","text":"no Nowhere.gau in)",
              R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":"","opens":true},{"number":1,)",
@@ -477,13 +477,69 @@ TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[fltsim]\r\nalias=Test\\Panel\r\n");
 }
 
+// What the page names each variable and spans its slider by: the notes built in, with a
+// variables.txt beside the modules or the file --variables names over them note by note (adding
+// variables the notes built in lack), --range over all, a number's span widened to take in its
+// starting value. Variable 1 is read by a test module that panelsim knows nothing of.
+TEST_F(LivePanel, VariablesAreNamedAsBuiltInWithAFileAndRangesOverThat) {
+    tree.copy(FAULT_ON_DRAW_PATH, "Gauges/Trigger.gau");
+    Rewrite(Replaced(Cfg, "gauge03=Nowhere, 10, 400\r\n", "gauge03=Nowhere, 10, 400\r\ngauge04=Trigger, 700, 10\r\n"));
+    const std::string other = tree.write("other.txt", "349 switch 0 5 - lamp test\n");
+    const std::string beside = "152 number 0 80000 inHg/1000 boost\n1 switch 0 3 - fault trigger\n";
+    const std::string builtIn152 = "manifold pressure|inHg/1000|number|0|90000";
+    const std::string builtIn349 = "angle of attack||number|0|30000";
+    const std::string builtIn331 = "indexer enable||switch|0|1";
+    const struct {
+        bool withBeside;
+        std::string more;
+        std::string v152, v349, v331, v1;  // name|unit|kind|low|high, or "" for nothing known
+    } cases[] = {
+        {false, "", builtIn152, builtIn349, builtIn331, ""},
+        {true, "", "boost|inHg/1000|number|0|80000", builtIn349, builtIn331, "fault trigger||switch|0|3"},
+        {true, " --variables \"" + other + "\"", builtIn152, "lamp test||switch|0|5", builtIn331, ""},
+        {true, " --range 152=10:20 --range 349=-5:5 --range 1=2:4 --set 349=99999", "boost|inHg/1000|number|10|20",
+         "angle of attack||number|-5|5", builtIn331, "fault trigger||switch|2|4"},
+        {false, " --set 152=95000 --set 349=-7 --set 331=9", "manifold pressure|inHg/1000|number|0|95000",
+         "angle of attack||number|-7|30000", builtIn331, ""},
+        {false, " --range 1=0:10", builtIn152, builtIn349, builtIn331, "||number|0|10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.withBeside ? "beside" : "none") + c.more);
+        if (c.withBeside) tree.write("Gauges/variables.txt", beside);
+        else std::filesystem::remove(tree.path("Gauges/variables.txt"));
+        Start(c.more);
+        const boost::json::value state = boost::json::parse(Get(port, "/state.json").body);
+        const auto known = [&](int64_t id) {
+            for (const boost::json::value& v : state.at("variables").as_array()) {
+                if (v.at("id").as_int64() != id) continue;
+                if (!v.as_object().contains("kind")) return std::string();
+                std::string text;
+                for (const char* member : {"name", "unit", "kind", "low", "high"})
+                    text += (text.empty() && member[0] == 'n' ? "" : "|") + std::string(v.at(member).as_string());
+                return text;
+            }
+            return std::string("not listed");
+        };
+        EXPECT_EQ(known(152), c.v152);
+        EXPECT_EQ(known(349), c.v349);
+        EXPECT_EQ(known(331), c.v331);
+        EXPECT_EQ(known(1), c.v1);
+        view.reset();
+    }
+    // A range of a variable no gauge reads is said, and the viewer serves all the same.
+    Start(" --range 999=0:1");
+    EXPECT_TRUE(Has(view->stderrText(), "panelsim view: warning: --range 999=...: no gauge of panel.cfg reads variable 999"))
+        << view->stderrText();
+}
+
 // The options of one kind of viewer given to the other, and a window the file lacks.
 TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
     const struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
+        {{"view", cfg, "--range", "152=5:1"}, "--range 152=5:1: LOW and HIGH must be numbers with LOW below HIGH"},
+        {{"view", cfg, "--range", "152=0:1", "--range", "152=0:2"}, "--range for variable 152 given twice"},
         {{"view", cfg, "--script", ""}, "--script: the value is empty (FILE)"},
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
