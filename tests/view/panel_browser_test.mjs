@@ -519,7 +519,9 @@ async function variableControls(browser) {
   const sample = join(scratch, "Sample");
   cpSync(join(dirname(bitmap), "..", "..", ".."), sample, { recursive: true });
   rmSync(join(sample, "Gauges", "variables.txt"), { force: true });
-  const viewer = await startViewer([join(sample, "Aircraft", "BrisvelTwin", "Panel", "panel.cfg"), ...values, "--range", "349=0:40000"]);
+  writeFileSync(join(sample, "step.txt"), "0 152=50000\n");
+  const viewer = await startViewer([join(sample, "Aircraft", "BrisvelTwin", "Panel", "panel.cfg"), ...values, "--range", "349=0:40000",
+                                    "--script", join(sample, "step.txt")]);
   const page = await browser.newPage();
   const problems = [];
   const asked = [];
@@ -556,13 +558,22 @@ async function variableControls(browser) {
   check(asked.slice(before).length === 0 && ("&" + (await shownValues()) + "&").includes("&152=45000&"),
         "no keystroke was sent and the frame is still of 45000: " + asked.slice(before).join(" "));
   await page.screenshot({ path: screenshot.replace(/\.png$/, "_variables.png") });
-  await page.$eval(field, (f) => f.select());
+  // Left with its reason, then set by the script: the value shown and drawn, the reason gone.
+  await page.keyboard.press("Tab");
+  await page.click("#step");
+  await settled(page);
+  const stepped = await controls("152");
+  check(stepped.reasons === "" && (await page.$eval(field, (f) => f.value + " " + f.getAttribute("aria-invalid"))) === "50000 false" &&
+        ("&" + (await shownValues()) + "&").includes("&152=50000&"),
+        "a value the script sets replaces a refused one, and its reason goes: " + JSON.stringify(stepped));
+  const afterStep = asked.length;
+  await page.$eval(field, (f) => { f.focus(); f.select(); });
   await page.keyboard.type("30000");
-  check(asked.slice(before).length === 0, "a good value is not sent while it is being typed");
+  check(asked.slice(afterStep).length === 0, "a good value is not sent while it is being typed");
   await page.keyboard.press("Enter");
   await settled(page);
-  check(asked.slice(before).length === 1 && ("&" + (await shownValues()) + "&").includes("&152=30000&") &&
-        (await controls("152")).reasons === "", "Enter sends it, once, and the reason goes: " + asked.slice(before).join(" "));
+  check(asked.slice(afterStep).length === 1 && ("&" + (await shownValues()) + "&").includes("&152=30000&") &&
+        (await controls("152")).reasons === "", "Enter sends it, once: " + asked.slice(afterStep).join(" "));
 
   // The slider's ends edited on the page; the slider, live, reaches the new end.
   const ends = async (low, high) => {
@@ -581,6 +592,19 @@ async function variableControls(browser) {
   await settled(page);
   check((await controls("152")).slider === "20000..60000" && ("&" + (await shownValues()) + "&").includes("&152=60000&"),
         "the slider's ends edited on the page, the slider at its new end is drawn: " + (await shownValues()));
+
+  // The page judges a value as the viewer does, in its words, whatever the text.
+  const texts = ["", "+", "-", ".", "5e", "5e+", "0x10", "1,5", "45 000", "infinity", "1e999", "-1e999",
+                 "1e-999", ".5", "5.", "+6.5E4", "-inf", "NaN", "+nan"];
+  const differ = [];
+  for (const text of texts) {
+    const answer = await fetch(viewer.url + "layers?window=0&152=" + encodeURIComponent(text));
+    const server = answer.status === 200 ? null : (await answer.text()).trim();
+    const judged = await page.evaluate((t) => valueProblem("152", t), text);
+    if (judged !== server) differ.push(JSON.stringify(text) + ": page " + judged + ", viewer " + server);
+  }
+  check(differ.length === 0, `the page refuses exactly what the viewer refuses, with its reason (${texts.length} texts)` +
+        (differ.length ? ": " + differ.join("; ") : ""));
   check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
   await stopViewer(viewer);
   await page.close();
