@@ -62,9 +62,9 @@ const CommandHelp ViewHelp{
     "                     [--script FILE] [--variables FILE] [--port N] [--host ADDR]\n"
     "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"
     "       panelsim view PANEL.CFG [--window N|IDENT] [--gauges DIR]... [--set VAR=VALUE]...\n"
-    "                     [--fail CODE]... [--outside checker|sky|black] [--variables FILE]\n"
-    "                     [--script FILE] [--port N] [--host ADDR] [--feed udp:[ADDR:]PORT\n"
-    "                     [--record FILE]]\n"};
+    "                     [--fail CODE]... [--range VAR=LOW:HIGH]... [--outside checker|sky|black]\n"
+    "                     [--variables FILE] [--script FILE] [--port N] [--host ADDR]\n"
+    "                     [--feed udp:[ADDR:]PORT [--record FILE]]\n"};
 
 // What the command line gives, as text until it is read strictly.
 struct ViewWords {
@@ -147,6 +147,18 @@ view::SliderRange ParseRange(const std::string& text) {
     return range;
 }
 
+// Each --range read, one a variable.
+std::vector<view::SliderRange> ReadRanges(const std::vector<std::string>& texts) {
+    std::vector<view::SliderRange> ranges;
+    for (const std::string& text : texts) {
+        ranges.push_back(ParseRange(text));
+        for (size_t i = 0; i + 1 < ranges.size(); ++i)
+            if (ranges[i].variable == ranges.back().variable)
+                throw UsageError("--range for variable " + std::to_string(ranges[i].variable) + " given twice");
+    }
+    return ranges;
+}
+
 ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
     if (Given(words.windowOption) || !words.gaugeDirs.empty() || Given(words.outsideOption))
         throw UsageError(std::string(Given(words.windowOption) ? "--window" : !words.gaugeDirs.empty() ? "--gauges" : "--outside") +
@@ -156,12 +168,7 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
     const values::GaugeSettings settings = values::ReadGaugeSettings(words.gauge);
     options.sets = settings.sets;
     options.failures = settings.fails;
-    for (const std::string& text : words.ranges) {
-        options.ranges.push_back(ParseRange(text));
-        for (size_t i = 0; i + 1 < options.ranges.size(); ++i)
-            if (options.ranges[i].variable == options.ranges.back().variable)
-                throw UsageError("--range for variable " + std::to_string(options.ranges[i].variable) + " given twice");
-    }
+    options.ranges = ReadRanges(words.ranges);
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     options.script = words.script;
     options.variables = words.variables;
@@ -172,7 +179,6 @@ ModuleViewOptions ReadModuleViewOptions(const ViewWords& words) {
 }
 
 PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
-    if (!words.ranges.empty()) throw UsageError("--range is for a module; " + words.module + " is a panel.cfg");
     if (Given(words.scriptOption) && words.script.empty()) throw UsageError("--script: the file name is empty");
     PanelViewOptions options;
     options.cfgPath = words.module;
@@ -186,6 +192,7 @@ PanelViewOptions ReadPanelViewOptions(const ViewWords& words) {
     options.failures = settings.fails;
     if (Given(words.outsideOption)) options.outside = ReadOutsideView(words.outside);
     options.variables = words.variables;
+    options.ranges = ReadRanges(words.ranges);
     options.port = static_cast<uint16_t>(values::ParseWhole(words.port, 0, 65535, "--port"));
     if (words.host.empty()) throw UsageError("--host: the address is empty");
     options.host = words.host;
@@ -236,6 +243,10 @@ int RunPanelView(const ViewWords& words, CommandContext& context) {
     HttpServer server(options.host, options.port);
     view::PanelView view(options, context.err);
     const std::set<uint32_t> read = PanelVariables(view);
+    for (const view::SliderRange& range : options.ranges)
+        if (!read.count(range.variable))
+            Warn(context, "--range " + std::to_string(range.variable) + "=...: no gauge of " + view.panelName() +
+                              " reads variable " + std::to_string(range.variable) + " now; its slider shows once one does");
     const auto live = StartLive(liveWords, [read](uint32_t id) { return read.count(id) > 0; }, context.err);
     live->allowWaiting(server.threads() / 4);
     if (Given(words.scriptOption)) {
@@ -293,11 +304,13 @@ void DeclareViewCommand(CommandLine& line) {
     Positional(view, "MODULE.gau", words->module, "module or panel.cfg");
     DeclareGaugeOptions(view, words->gauge);
     Values(view, "--range", words->ranges, "VAR=LOW:HIGH",
-           "VAR's slider spans LOW to HIGH (default 0 to 65535, widened to take in the starting and script values)");
+           "VAR's slider spans LOW to HIGH (default: as the variables' notes say, else 0 to 65535, widened to take in "
+           "the starting and script values)");
     words->scriptOption = Value(view, "--script", words->script, "FILE", "values over time, as trace takes them, to play, pause and step");
     Value(view, "--variables", words->variables, "FILE",
-          "the variables' names, units, spans and kinds (number or on/off switch); by default variables.txt beside "
-          "the module, when it is there");
+          "the variables' names, units, spans and kinds (number or on/off switch), each line over what panelsim "
+          "knows of that variable (docs/variables.txt, built in); by default variables.txt beside the module, when "
+          "it is there");
     words->feedOption = Value(view, "--feed", words->feed, "udp:[ADDR:]PORT",
                               "values from outside, such as a flight simulator: each UDP datagram to PORT on 127.0.0.1 "
                               "is one line of VAR=VALUE pairs (commas or blanks between), and the pages show the latest; "

@@ -2,7 +2,8 @@
 # Writes a C++ file holding INPUT's bytes as `const char Name[]` and `Name` + "Size" (in the
 # floor's namespace, panel::view), each
 # <script src="a.js"></script> of the page replaced by an inline script holding a.js (a file
-# beside INPUT): the page is served whole, its parts kept in files of their own.
+# beside INPUT): the page is served whole, its parts kept in files of their own. Without SCRIPTS
+# it holds any text file as it is (docs/variables.txt).
 file(READ ${INPUT} page)
 get_filename_component(folder ${INPUT} DIRECTORY)
 string(REPLACE "," ";" scripts "${SCRIPTS}")

@@ -30,8 +30,8 @@ void Widen(SliderRange& range, double value) {
     range.high = std::max(range.high, value);
 }
 
-// One slider per variable the gauge reads: as --range gives it, else as the variables file does
-// or the default, widened.
+// One slider per variable the gauge reads: as --range gives it, else as the notes do (the
+// variables file's over those built in), else 0 to 65535, widened.
 std::vector<SliderRange> SliderRanges(const std::vector<uint32_t>& variables, const ModuleViewOptions& options,
                                       const values::ValueScript& script, const std::string& module,
                                       const std::map<uint32_t, VariableNote>& notes) {
@@ -76,7 +76,8 @@ std::string NumberList(const std::vector<uint32_t>& numbers) {
     return list.empty() ? "none" : list;
 }
 
-// The variables file named, else variables.txt beside the module when it is there.
+// The variables file named, else variables.txt beside the module when it is there: what it says
+// goes over the notes built in.
 std::string VariablesFile(const ModuleViewOptions& options) {
     if (!options.variables.empty()) return options.variables;
     const std::string beside = files::JoinPath(files::FolderOf(options.module), "variables.txt");
@@ -91,7 +92,7 @@ bool Reads(const worker::GaugeOutline& outline, uint32_t id) {
 }  // namespace
 
 ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
-    : options_(options), warningsOut_(warnings), module_(options.module, warnings) {
+    : options_(options), warningsOut_(warnings), module_(options.module, moduleLog_) {
     if (!options.script.empty()) script_ = values::ValueScript::Load(options.script);
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
     settings_.failures.insert(options.failures.begin(), options.failures.end());
@@ -99,10 +100,11 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     state_.path = options.module;
     state_.script = script_.steps();
     state_.variablesFile = VariablesFile(options);
-    notes_ = state_.variablesFile.empty() ? std::vector<VariableNote>{} : LoadVariableNotes(state_.variablesFile);
+    notes_ = state_.variablesFile.empty() ? BuiltInVariableNotes()
+                                          : OverlaidNotes(BuiltInVariableNotes(), LoadVariableNotes(state_.variablesFile));
     const std::vector<VariableNote>& notes = notes_;
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     watch_.watch({options.module});
     module_.start(settings_);
     reportWarnings(module_.takeWarnings());
@@ -122,7 +124,7 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
     // user can change what caused it.
     try {
         FrameRecord first;
-        drawLocked(FrameSettings{}, first);
+        drawLocked(lock, FrameSettings{}, first);
     } catch (const GaugeFault&) {
         warningsOut_ << "panelsim view: warning: the first frame failed: " << state_.fault.substr(ShowPrefix.size())
                      << "\n" << std::flush;
@@ -131,12 +133,45 @@ ModuleView::ModuleView(const ModuleViewOptions& options, std::ostream& warnings)
 
 ModuleView::~ModuleView() = default;
 
-void ModuleView::reloadIfChanged() {
+template <class Use>
+void ModuleView::unlocked(std::unique_lock<std::mutex>& lock, Use&& use) {
+    claimEnded_.wait(lock, [&] { return !claimed_; });
+    claimed_ = true;
+    lock.unlock();
+    struct End {
+        ModuleView& view;
+        std::unique_lock<std::mutex>& lock;
+        ~End() {
+            lock.lock();
+            view.claimed_ = false;
+            if (const std::string lines = view.moduleLog_.str(); !lines.empty()) {
+                view.warningsOut_ << lines << std::flush;
+                view.moduleLog_.str("");
+            }
+            view.claimEnded_.notify_all();
+        }
+    } end{*this, lock};
+    use();
+}
+
+void ModuleView::reloadIfChanged(std::unique_lock<std::mutex>& lock) {
     if (released_ || watch_.changed().empty()) return;
     ++state_.revision;
+    const ModuleSettings settings = settings_;
+    std::string failed;
+    std::vector<std::string> warnings;
+    unlocked(lock, [&] {
+        try {
+            module_.reload(settings);
+            warnings = module_.takeWarnings();
+        } catch (const PanelError& error) {
+            module_.stop();
+            failed = error.what();
+        }
+    });
     try {
-        module_.reload(settings_);
-        reportWarnings(module_.takeWarnings());
+        if (!failed.empty()) throw PanelError(failed);
+        reportWarnings(std::move(warnings));
         state_.outline = module_.outline();
         std::vector<SliderRange> ranges;  // a --range of a variable the new build no longer reads is dropped
         for (const SliderRange& range : options_.ranges)
@@ -165,8 +200,9 @@ void ModuleView::reportWarnings(std::vector<std::string> warnings) {
 }
 
 void ModuleView::check(const FrameSettings& settings) {
-    std::lock_guard lock(mutex_);
-    reloadIfChanged();
+    std::unique_lock lock(mutex_);
+    claimEnded_.wait(lock, [&] { return !claimed_; });
+    reloadIfChanged(lock);
     for (const auto& [id, value] : settings.sets)
         if (!Reads(state_.outline, id))
             throw BadRequest("variable " + std::to_string(id) + " is not read by " + state_.module + "; it reads " +
@@ -193,9 +229,10 @@ DrawnFrame ModuleView::frame(const FrameSettings& settings) {
     DrawnFrame drawn;
     pictures::RgbImage image;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        claimEnded_.wait(lock, [&] { return !claimed_; });  // the frames before, one at a time
         drawn.waitMilliseconds = since();
-        image = drawLocked(settings, drawn.record);
+        image = drawLocked(lock, settings, drawn.record);
     }
     drawn.drawMilliseconds = since() - drawn.waitMilliseconds;
     drawn.png =
@@ -204,19 +241,37 @@ DrawnFrame ModuleView::frame(const FrameSettings& settings) {
     return drawn;
 }
 
-pictures::RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRecord& kept) {
+pictures::RgbImage ModuleView::drawLocked(std::unique_lock<std::mutex>& lock, const FrameSettings& settings,
+                                          FrameRecord& kept) {
+    claimEnded_.wait(lock, [&] { return !claimed_; });
     if (released_) throw GaugeFault(state_.module + ": the gauge has been released; the viewer is closing");
-    reloadIfChanged();
+    reloadIfChanged(lock);
     if (!state_.reloadError.empty()) throw GaugeFault(AsShowWouldSay(state_.reloadError).what());
     for (const auto& [id, value] : settings.sets) settings_.values[id] = value;
     if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
     const uint64_t update = state_.updates++;
     const std::string phase = "update " + std::to_string(update);
     FrameRecord record{update, {}, {}, {}};
+    // Only what changed goes to the worker, all of the frame in one request.
+    const ModuleSettings held = settings_;
+    worker::FrameResult result;
+    std::optional<std::string> lost, failed;
+    std::vector<std::string> started;  // the warnings of a worker started for this frame
+    unlocked(lock, [&] {
+        try {
+            result = module_.frame(held);
+            started = module_.takeWarnings();
+        } catch (const worker::WorkerLost& error) {
+            lost = error.what();  // already named; a new worker serves the next request when one could be started
+            started = module_.takeWarnings();
+        } catch (const PanelError& error) {
+            failed = error.what();
+        }
+    });
+    reportWarnings(std::move(started));
     try {
-        // Only what changed goes to the worker, all of the frame in one request.
-        worker::FrameResult result = module_.frame(settings_);
-        reportWarnings(module_.takeWarnings());  // of a worker started for this frame
+        if (lost) throw worker::WorkerLost(*lost);
+        if (failed) throw PanelError(*failed);
         // The calls and values as `trace` prints an update: the update's calls, the element
         // values after it, the draw's calls.
         const size_t updateCalls = std::min<size_t>(result.updateCalls, result.trace.size());
@@ -235,12 +290,6 @@ pictures::RgbImage ModuleView::drawLocked(const FrameSettings& settings, FrameRe
         kept = record;
         keep(std::move(record));
         return std::move(result.image);
-    } catch (const worker::WorkerLost& lost) {
-        // Already named; a new worker serves the next request when one could be started.
-        reportWarnings(module_.takeWarnings());
-        record.fault = AsShowWouldSay(lost.what()).what();
-        keep(record);
-        throw GaugeFault(record.fault, update);
     } catch (const PanelError& error) {
         record.fault = AsShowWouldSay(error.what()).what();
         keep(record);
@@ -264,8 +313,8 @@ std::optional<FrameRecord> ModuleView::frameRecord(uint64_t update) const {
 }
 
 ViewState ModuleView::state() {
-    std::lock_guard lock(mutex_);
-    reloadIfChanged();
+    std::unique_lock lock(mutex_);
+    if (!claimed_) reloadIfChanged(lock);  // else a frame is being drawn: what the latest left is told
     ViewState state = state_;
     for (uint32_t id : state.outline.variables) {
         auto it = settings_.values.find(id);
@@ -276,10 +325,10 @@ ViewState ModuleView::state() {
 }
 
 void ModuleView::release() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (released_) return;
     released_ = true;
-    module_.release();
+    unlocked(lock, [&] { module_.release(); });
 }
 
 }  // namespace panel::view

@@ -2,7 +2,9 @@
 // connections at once.
 //
 // The module's routines run one at a time, each frame from the settings of its own request; its
-// PNG is encoded outside that, beside the next frame's drawing. The settings in
+// PNG is encoded outside that, beside the next frame's drawing. The module runs without the
+// view's lock, claimed by the request that runs it: /state.json answers meanwhile with what the
+// latest frame left, however long the module takes. The settings in
 // force (variables set, failures active) are kept here too, so that when the module's code ends
 // the worker process a new worker is made, given them again and installed, and the viewer goes
 // on serving.
@@ -13,6 +15,7 @@
 // refused with its reason until the file changes again; the page keeps its last good frame.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,8 +47,8 @@ struct ViewState {
     worker::GaugeOutline outline;
     std::map<uint32_t, double> values;        // each variable the gauge reads, current value
     std::vector<SliderRange> ranges;          // one per variable read, in outline order
-    std::map<uint32_t, VariableNote> notes;   // what the variables file says of those read
-    std::string variablesFile;                // the file read, empty for none
+    std::map<uint32_t, VariableNote> notes;   // what is known of those read: built in, or the file's
+    std::string variablesFile;                // the file read over the notes built in, empty for none
     std::vector<uint32_t> activeFailures;     // ascending
     std::vector<worker::ElementReading> readings;  // after the latest update
     std::vector<std::string> trace;           // the latest update's calls and values, as trace prints them
@@ -90,9 +94,14 @@ public:
     void release();  // onRelease, once; later frames are refused
 
 private:
-    void reloadIfChanged();  // a new copy and worker when the module's file changed
-    // One update and draw; the image, unencoded. Throws GaugeFault.
-    pictures::RgbImage drawLocked(const FrameSettings& settings, FrameRecord& kept);
+    // Runs `use` with the module claimed and the lock let go, once no other request holds it;
+    // the lock is held again when it returns or throws.
+    template <class Use>
+    void unlocked(std::unique_lock<std::mutex>& lock, Use&& use);
+    // A new copy and worker when the module's file changed; the module must not be claimed.
+    void reloadIfChanged(std::unique_lock<std::mutex>& lock);
+    // One update and draw, once the module is free; the image, unencoded. Throws GaugeFault.
+    pictures::RgbImage drawLocked(std::unique_lock<std::mutex>& lock, const FrameSettings& settings, FrameRecord& kept);
     void keep(FrameRecord record);
     void reportWarnings(std::vector<std::string> warnings);
 
@@ -100,10 +109,13 @@ private:
     std::ostream& warningsOut_;
     values::ValueScript script_;
     mutable std::mutex mutex_;
+    std::condition_variable claimEnded_;
+    bool claimed_ = false;                    // a request uses the module, the lock let go
     FrameBudget budget_;                      // the pixels of the frames being drawn
-    LiveModule module_;
+    std::ostringstream moduleLog_;            // the module's lines, told once its claim ends
+    LiveModule module_;                       // used only while claimed, or under the lock
     files::FileWatch watch_;
-    std::vector<VariableNote> notes_;         // the variables file's, for a rebuild reading others
+    std::vector<VariableNote> notes_;         // built in and the file's, for a rebuild reading others
     bool released_ = false;
     ModuleSettings settings_;                 // every variable ever set, the failures in force
     ViewState state_;

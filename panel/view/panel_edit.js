@@ -317,7 +317,7 @@ function moveOf(key) {
 // nor saved, so none is taken until it answers again, and the page says why. A state request
 // unanswered for AnswerMs counts as no answer (a viewer stopped or hung answers nothing, not even
 // an error).
-const AnswerMs = 3000;
+const AnswerMs = 5000;
 let answers = true;
 let askedAt = 0;               // when the state request under way was sent; 0: none under way
 function stateAsked() { askedAt = performance.now(); }

@@ -84,35 +84,40 @@ double Since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 // Each gauge's layer made anew where its frame, box, size or part changed; the frames scaled on
-// their modules' threads, all at once.
-void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>>& frames) {
+// their modules' threads, all at once, the lock let go (a module another request runs meanwhile
+// has its frames scaled here, its thread being that request's).
+std::vector<std::shared_ptr<const PanelView::Layer>> PanelView::makeLayers(std::unique_lock<std::mutex>& lock,
+                                                                            const Drawn& drawn) {
+    const Laid& laid = *drawn.laid;
     const panelcfg::WindowLayout& layout = laid.layout;
     struct Job {
-        std::string key;
+        size_t gauge;
         std::shared_ptr<Layer> layer;
-        const RgbImage* frame;  // none for a box
-        std::string path;       // its module's
+        std::shared_ptr<const RgbImage> frame;  // none for a box
     };
+    std::vector<std::shared_ptr<const Layer>> chosen(layout.gauges.size());
     std::vector<Job> jobs;
     for (size_t i = 0; i < layout.gauges.size(); ++i) {
         const GaugeLayout& gauge = layout.gauges[i];
-        const std::string key = std::to_string(laid.window.number) + " " + Lower(gauge.line.key);
         auto wanted = std::make_shared<Layer>();
-        if (frames[i]) wanted->source = modules_.at(gauge.path)->frameStamp;
+        if (drawn.frames[i]) wanted->source = drawn.stamps[i];
         else wanted->label = gauge.label;
         wanted->width = gauge.rect.width;
         wanted->height = gauge.rect.height;
         wanted->part = PartKept(gauge.rect, layout.bitmapWidth, layout.bitmapHeight);
-        const auto held = layers_.find(key);
+        const auto held = layers_.find(std::to_string(laid.window.number) + " " + Lower(gauge.line.key));
         if (held != layers_.end()) {
             const Layer& h = *held->second;
             if (h.source == wanted->source && h.label == wanted->label && h.width == wanted->width &&
                 h.height == wanted->height && h.part.x == wanted->part.x && h.part.y == wanted->part.y &&
-                h.part.width == wanted->part.width && h.part.height == wanted->part.height)
+                h.part.width == wanted->part.width && h.part.height == wanted->part.height) {
+                chosen[i] = held->second;
                 continue;
+            }
         }
-        jobs.push_back({key, std::move(wanted), frames[i] ? &*frames[i] : nullptr, gauge.path});
+        jobs.push_back({i, std::move(wanted), drawn.frames[i]});
     }
+    if (jobs.empty()) return chosen;
     const auto make = [](Job& job) {
         Layer& layer = *job.layer;
         RgbImage part(layer.part.width, layer.part.height);
@@ -120,62 +125,34 @@ void PanelView::makeLayers(Laid& laid, const std::vector<std::optional<RgbImage>
         else panelcfg::DrawGaugeBox(part, {-layer.part.x, -layer.part.y, layer.width, layer.height}, layer.label);
         layer.rgba = Rgba(part);
     };
-    // One job list per module's thread; boxes here.
-    std::map<ModuleThread*, std::vector<Job*>> byThread;
-    for (Job& job : jobs)
-        if (job.frame) byThread[&modules_.at(job.path)->thread].push_back(&job);
-    for (auto& [thread, list] : byThread)
-        thread->start([&make, list = list] {
-            for (Job* job : list) make(*job);
-        });
-    for (Job& job : jobs)
-        if (!job.frame) make(job);
-    // Every job ended before what one threw goes on: the jobs hold these locals.
-    std::exception_ptr failed;
-    for (auto& [thread, list] : byThread) try {
-            thread->wait();
-        } catch (...) {
-            if (!failed) failed = std::current_exception();
-        }
-    if (failed) std::rethrow_exception(failed);
+    // One job list per module free to be claimed; boxes, and the frames of modules claimed by
+    // another request, here.
+    std::vector<std::shared_ptr<PlacedModule>> claimed;
+    std::vector<std::vector<Job*>> lists;
+    std::vector<Job*> here;
     for (Job& job : jobs) {
-        job.layer->stamp = ++stamps_;
-        layers_[job.key] = std::move(job.layer);
-    }
-}
-
-// The request's window laid out, its settings applied and its out-of-date frames drawn.
-std::shared_ptr<PanelView::Laid> PanelView::drawnLaid(const PanelRequest& request, double& drawMilliseconds) {
-    if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
-    pollFiles();
-    std::shared_ptr<Laid> laid = layOut(request);
-    applySettings(request.settings, *laid);
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::optional<RgbImage>> frames = runGauges(*laid, true);
-    drawMilliseconds = Since(start);
-    if (!laid->layout.bitmap) {
-        std::string why = "the window's bitmap cannot be read";
-        for (const panelcfg::PanelFinding& finding : laid->layout.findings)
-            if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
-        throw GaugeFault(why + "; nothing to draw");
-    }
-    makeLayers(*laid, frames);
-    if (!laid->background) {
-        auto background = std::make_shared<Layer>();
-        const std::optional<RgbImage> image = panelcfg::WindowBackground(laid->layout, options_.outside);
-        background->width = image->width;
-        background->height = image->height;
-        background->part = {0, 0, image->width, image->height};
-        background->rgba = Rgba(*image);
-        std::shared_ptr<const Layer>& held = backgrounds_[laid->window.number];
-        if (held && held->width == background->width && held->height == background->height && held->rgba == background->rgba) {
-            laid->background = held;
-        } else {
-            background->stamp = ++stamps_;
-            held = laid->background = std::move(background);
+        const std::shared_ptr<PlacedModule>& placed = drawn.modules[job.gauge];
+        if (!job.frame || placed->claimed) {
+            here.push_back(&job);
+            continue;
         }
+        const size_t at = std::find(claimed.begin(), claimed.end(), placed) - claimed.begin();
+        if (at == claimed.size()) {
+            claimed.push_back(placed);
+            lists.emplace_back();
+        }
+        lists[at].push_back(&job);
     }
-    return laid;
+    runClaimed(
+        lock, claimed,
+        [&](size_t i) {
+            for (Job* job : lists[i]) make(*job);
+        },
+        [&] {
+            for (Job* job : here) make(*job);
+        });
+    for (Job& job : jobs) chosen[job.gauge] = std::move(job.layer);
+    return chosen;
 }
 
 PanelLayers PanelView::layers(const PanelRequest& request) {
@@ -183,8 +160,50 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
     if (request.settings.scale != 1)
         throw BadRequest("layers are drawn at scale 1; the page enlarges them itself");
     PanelLayers answer;
-    std::lock_guard lock(mutex_);
-    const std::shared_ptr<Laid> laid = drawnLaid(request, answer.drawMilliseconds);
+    std::unique_lock lock(mutex_);
+    Drawn drawn;
+    std::vector<std::shared_ptr<const Layer>> chosen;
+    for (;;) {
+        const auto drawStart = std::chrono::steady_clock::now();
+        drawn = drawGauges(lock, request);
+        answer.drawMilliseconds = Since(drawStart);
+        if (!drawn.laid->layout.bitmap) {
+            std::string why = "the window's bitmap cannot be read";
+            for (const panelcfg::PanelFinding& finding : drawn.laid->layout.findings)
+                if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
+            throw GaugeFault(why + "; nothing to draw");
+        }
+        chosen = makeLayers(lock, drawn);
+        if (revision_ == drawn.revision) break;  // else the files changed meanwhile: drawn again from them
+    }
+    const std::shared_ptr<Laid>& laid = drawn.laid;
+    // Kept, each under a stamp of its own: what the page holds as of this answer's `since` is
+    // what is kept then, so a layer kept meanwhile by another request is kept again as this one.
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        std::shared_ptr<const Layer>& kept =
+            layers_[std::to_string(laid->window.number) + " " + Lower(laid->layout.gauges[i].line.key)];
+        if (kept == chosen[i]) continue;
+        auto layer = chosen[i]->stamp == 0 ? std::const_pointer_cast<Layer>(chosen[i]) : std::make_shared<Layer>(*chosen[i]);
+        layer->stamp = ++stamps_;
+        kept = chosen[i] = std::move(layer);
+    }
+    std::shared_ptr<const Layer>& heldBackground = backgrounds_[laid->window.number];
+    if (!laid->background || laid->background != heldBackground) {
+        auto background = std::make_shared<Layer>();
+        const std::optional<RgbImage> image = panelcfg::WindowBackground(laid->layout, options_.outside);
+        background->width = image->width;
+        background->height = image->height;
+        background->part = {0, 0, image->width, image->height};
+        background->rgba = Rgba(*image);
+        if (heldBackground && heldBackground->width == background->width &&
+            heldBackground->height == background->height && heldBackground->rgba == background->rgba) {
+            laid->background = heldBackground;
+        } else {
+            background->stamp = ++stamps_;
+            heldBackground = laid->background = std::move(background);
+        }
+    }
+    const std::shared_ptr<const Layer> backgroundLayer = laid->background;
     const std::string epoch = epoch_ + "." + std::to_string(laid->window.number);
     const uint64_t since = SinceStamp(request.since, epoch);
 
@@ -202,27 +221,25 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
     header["since"] = epoch + "." + std::to_string(stamps_);
     header["revision"] = revision_;
     header["window"] = laid->window.number;
-    header["width"] = laid->background->width;
-    header["height"] = laid->background->height;
+    header["width"] = backgroundLayer->width;
+    header["height"] = backgroundLayer->height;
     std::set<uint32_t> read;
-    for (const GaugeLayout& gauge : laid->layout.gauges)
-        if (gauge.drawable) {
-            const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
-            read.insert(outline.variables.begin(), outline.variables.end());
-        }
+    for (const std::shared_ptr<PlacedModule>& placed : drawn.modules)
+        if (placed) read.insert(placed->outline.variables.begin(), placed->outline.variables.end());
     std::string values;
     for (uint32_t id : read) {
-        const auto value = settings_.values.find(id);
+        const auto value = drawn.settings.values.find(id);
         values += (values.empty() ? "" : "&") + std::to_string(id) + "=" +
-                  worker::FormatValue(value == settings_.values.end() ? 0.0 : value->second);
+                  worker::FormatValue(value == drawn.settings.values.end() ? 0.0 : value->second);
     }
     header["values"] = values;
     boost::json::object background;
-    carried(*laid->background, background);
+    carried(*backgroundLayer, background);
     header["background"] = std::move(background);
     boost::json::array list;
-    for (const GaugeLayout& gauge : laid->layout.gauges) {
-        const Layer& layer = *layers_.at(std::to_string(laid->window.number) + " " + Lower(gauge.line.key));
+    for (size_t i = 0; i < laid->layout.gauges.size(); ++i) {
+        const GaugeLayout& gauge = laid->layout.gauges[i];
+        const Layer& layer = *chosen[i];
         boost::json::object entry;
         entry["key"] = Lower(gauge.line.key);
         entry["x"] = gauge.rect.x;
@@ -234,6 +251,7 @@ PanelLayers PanelView::layers(const PanelRequest& request) {
         list.push_back(std::move(entry));
     }
     header["layers"] = std::move(list);
+    lock.unlock();  // the layers named are this answer's own, and stay as they are
 
     const std::string json = boost::json::serialize(header);
     answer.message.reserve(4 + json.size() + offset);

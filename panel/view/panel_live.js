@@ -14,7 +14,8 @@ function showValues() {
     const slider = div.querySelector("input[type=range]");
     if (slider && Number.isFinite(Number(text))) slider.value = text;
     const field = div.querySelector("input.value");
-    if (field && document.activeElement !== field) field.value = text;
+    // Judged again as it is shown: a reason left from a value refused earlier goes.
+    if (field && document.activeElement !== field) { field.value = text; field.dispatchEvent(new Event("input")); }
   }
 }
 

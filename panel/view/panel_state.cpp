@@ -2,6 +2,7 @@
 // them, the rectangles and findings the moves give, the variables and failures its gauges read.
 #include "view/panel_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/file_watch.h"
@@ -37,34 +38,52 @@ boost::json::object FindingJson(const panelcfg::PanelFinding& finding) {
 
 }  // namespace
 
-// What the variables file says of `variable`: the one given, else variables.txt beside the
-// module (read once; one that cannot be read names nothing).
+// What is known of `variable` read by the module at `modulePath`: the notes built in, with those
+// of the variables file named, else of variables.txt beside the module, over them.
 const VariableNote* PanelView::noteFor(uint32_t variable, const std::string& modulePath) {
     const std::string file = !options_.variables.empty()
                                  ? options_.variables
                                  : files::JoinPath(files::FolderOf(modulePath), "variables.txt");
-    auto known = notes_.find(file);
-    if (known == notes_.end()) {
-        std::vector<VariableNote> notes;
-        if (files::StampOf(file).exists) {
-            try {
-                notes = LoadVariableNotes(file);
-            } catch (const files::PanelError& error) {
-                warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
-            }
-        }
-        known = notes_.emplace(file, std::move(notes)).first;
-    }
-    for (const VariableNote& note : known->second)
+    for (const VariableNote& note : notesOf(file))
         if (note.id == variable) return &note;
     return nullptr;
+}
+
+// The notes of a variables file over those built in, --range over both, and a number's span
+// widened to take in its starting value; read once a file. The file named with --variables must
+// be read; one beside a module that cannot be read is warned of and adds nothing.
+const std::vector<VariableNote>& PanelView::notesOf(const std::string& file) {
+    if (const auto known = notes_.find(file); known != notes_.end()) return known->second;
+    std::vector<VariableNote> read;
+    if (file == options_.variables) {
+        read = LoadVariableNotes(file);
+    } else if (files::StampOf(file).exists) {
+        try {
+            read = LoadVariableNotes(file);
+        } catch (const files::PanelError& error) {
+            warningsOut_ << "panelsim view: warning: " << error.what() << "\n" << std::flush;
+        }
+    }
+    std::vector<VariableNote> notes = OverlaidNotes(BuiltInVariableNotes(), read);
+    for (VariableNote& note : notes) {
+        if (note.isSwitch) continue;
+        for (const auto& [id, value] : options_.sets)
+            if (id == note.id && std::isfinite(value)) note.low = std::min(note.low, value), note.high = std::max(note.high, value);
+    }
+    for (const SliderRange& range : options_.ranges) {
+        auto same = std::find_if(notes.begin(), notes.end(), [&](const VariableNote& n) { return n.id == range.variable; });
+        if (same == notes.end()) same = notes.insert(notes.end(), VariableNote{range.variable, false, 0.0, 0.0, "", ""});
+        same->low = range.low;
+        same->high = range.high;
+    }
+    return notes_.emplace(file, std::move(notes)).first->second;
 }
 
 // What running the gauge's module found: its warnings so far, and why it cannot be run.
 PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
     PanelFindings findings;
     if (!gauge.drawable) return findings;
-    const PlacedModule& placed = moduleFor(gauge.path);
+    const PlacedModule& placed = *moduleFor(gauge.path);
     for (const std::string& warning : placed.warnings) findings.push_back({gauge.line.line, gauge.line.key, warning, false});
     if (const std::string why = placed.error.empty() ? placed.frameError : placed.error; !why.empty())
         findings.push_back({gauge.line.line, gauge.line.key, panelcfg::CannotRunWarning(why), false});
@@ -72,11 +91,13 @@ PanelFindings PanelView::runFindings(const GaugeLayout& gauge) {
 }
 
 std::string PanelView::stateJson(const PanelRequest& request) {
-    std::lock_guard lock(mutex_);
-    pollFiles();
-    std::shared_ptr<Laid> laid = layOut(request);
+    std::unique_lock lock(mutex_);
+    std::shared_ptr<Laid> laid;
+    do {
+        pollFiles();
+        laid = layOut(request);
+    } while (startModules(lock, *laid));  // the workers of gauges not yet run; a frame being drawn is not waited for
     const panelcfg::WindowLayout& layout = laid->layout;
-    applySettings(FrameSettings{}, *laid);  // starts the workers of gauges not yet run
 
     boost::json::object answer{
         {"panel", JsonText(panelName())},
@@ -118,7 +139,7 @@ std::string PanelView::stateJson(const PanelRequest& request) {
         const PanelFindings run = runFindings(gauge);
         findings.insert(findings.end(), run.begin(), run.end());
         if (gauge.drawable) {
-            const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+            const worker::GaugeOutline& outline = moduleFor(gauge.path)->outline;
             for (uint32_t id : outline.variables) {
                 readers[id].push_back(Lower(line.key));
                 if (!noted[id]) noted[id] = noteFor(id, gauge.path);

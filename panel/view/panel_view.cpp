@@ -69,10 +69,10 @@ bool SameSettings(const ModuleSettings& a, const ModuleSettings& b) {
 PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     : options_(options), warningsOut_(warnings),
       epoch_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())) {
-    if (!options.variables.empty()) notes_[options.variables] = LoadVariableNotes(options.variables);
+    if (!options.variables.empty()) notesOf(options.variables);  // a file that cannot be read stops the viewer
     for (const auto& [id, value] : options.sets) settings_.values[id] = value;
     settings_.failures.insert(options.failures.begin(), options.failures.end());
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     readPanel();
     if (source_.config.windows.empty()) throw PanelError(noWindowReason());
     PanelRequest first;
@@ -82,8 +82,9 @@ PanelView::PanelView(const PanelViewOptions& options, std::ostream& warnings)
     } catch (const BadRequest& error) {
         throw files::UsageError(std::string("--window ") + error.what());
     }
-    std::shared_ptr<Laid> laid = layOut(first);
-    runGauges(*laid, false);  // the workers started, their warnings told
+    const std::shared_ptr<Laid> laid = layOut(first);
+    while (startModules(lock, *laid)) {
+    }  // the workers started, their warnings told
 }
 
 PanelView::~PanelView() = default;
@@ -220,28 +221,103 @@ std::shared_ptr<PanelView::Laid> PanelView::layOut(const PanelRequest& request) 
     return laid;
 }
 
-PanelView::PlacedModule& PanelView::moduleFor(const std::string& path) {
-    std::unique_ptr<PlacedModule>& slot = modules_[path];
-    if (!slot) slot = std::make_unique<PlacedModule>(path, warningsOut_);
-    PlacedModule& placed = *slot;
-    if (placed.module.running() || !placed.error.empty()) return placed;
+std::shared_ptr<PanelView::PlacedModule> PanelView::moduleFor(const std::string& path) {
+    std::shared_ptr<PlacedModule>& slot = modules_[path];
+    if (!slot) slot = std::make_shared<PlacedModule>(path);
+    return slot;
+}
+
+bool PanelView::current(const PlacedModule& placed) const {
+    const auto kept = modules_.find(placed.module.path());
+    return kept != modules_.end() && kept->second.get() == &placed;
+}
+
+void PanelView::runClaimed(std::unique_lock<std::mutex>& lock, const std::vector<std::shared_ptr<PlacedModule>>& claimed,
+                           const std::function<void(size_t)>& job, const std::function<void()>& meanwhile) {
+    for (const auto& placed : claimed) placed->claimed = true;
+    lock.unlock();
+    std::exception_ptr failed;
+    size_t begun = 0;
     try {
-        placed.module.start(settings_);
-    } catch (const PanelError& error) {
-        placed.error = error.what();
+        for (; begun < claimed.size(); ++begun) claimed[begun]->thread.start([&job, begun] { job(begun); });
+        if (meanwhile) meanwhile();
+    } catch (...) {
+        failed = std::current_exception();
     }
-    for (std::string& text : placed.module.takeWarnings()) placed.warnings.push_back(std::move(text));
-    for (const std::string& text : placed.warnings) warningsOut_ << "panelsim view: warning: " << text << "\n";
-    if (!placed.error.empty()) warningsOut_ << "panelsim view: warning: " << placed.error << "\n";
-    warningsOut_ << std::flush;
-    return placed;
+    // Every job ended before what one threw goes on: the jobs hold the caller's locals.
+    for (size_t i = 0; i < begun; ++i) try {
+            claimed[i]->thread.wait();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    lock.lock();
+    for (const auto& placed : claimed) {
+        placed->claimed = false;
+        if (const std::string lines = placed->log.str(); !lines.empty()) {
+            warningsOut_ << lines << std::flush;
+            placed->log.str("");
+        }
+    }
+    claimEnded_.notify_all();
+    if (failed) std::rethrow_exception(failed);
+}
+
+bool PanelView::startModules(std::unique_lock<std::mutex>& lock, const Laid& laid) {
+    if (released_) return false;  // nothing starts once the gauges have been released
+    std::vector<std::shared_ptr<PlacedModule>> due;
+    bool waiting = false;
+    for (const GaugeLayout& gauge : laid.layout.gauges) {
+        if (!gauge.drawable) continue;
+        std::shared_ptr<PlacedModule> placed = moduleFor(gauge.path);
+        // Not yet started, or its worker ended and none could start then: started (again).
+        if (placed->running || !placed->error.empty() || std::find(due.begin(), due.end(), placed) != due.end())
+            continue;
+        if (placed->claimed) waiting = true;
+        else due.push_back(std::move(placed));
+    }
+    if (due.empty()) {
+        if (waiting) claimEnded_.wait(lock);
+        return waiting;
+    }
+    struct Start {
+        std::string error;
+        std::vector<std::string> warnings;
+        worker::GaugeOutline outline;
+        bool running = false;
+    };
+    std::vector<Start> starts(due.size());
+    const ModuleSettings settings = settings_;
+    runClaimed(lock, due, [&](size_t i) {
+        LiveModule& module = due[i]->module;
+        try {
+            module.start(settings);
+        } catch (const PanelError& error) {
+            starts[i].error = error.what();
+        }
+        starts[i].warnings = module.takeWarnings();
+        starts[i].outline = module.outline();
+        starts[i].running = module.running();
+    });
+    for (size_t i = 0; i < due.size(); ++i) {
+        PlacedModule& placed = *due[i];
+        if (!current(placed)) continue;  // replaced meanwhile: the new file is started next
+        Start& start = starts[i];
+        placed.running = start.running;
+        placed.outline = std::move(start.outline);
+        placed.error = std::move(start.error);
+        for (std::string& text : start.warnings) placed.warnings.push_back(std::move(text));
+        for (const std::string& text : placed.warnings) warningsOut_ << "panelsim view: warning: " << text << "\n";
+        if (!placed.error.empty()) warningsOut_ << "panelsim view: warning: " << placed.error << "\n";
+        warningsOut_ << std::flush;
+    }
+    return true;
 }
 
 void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     std::set<uint32_t> read;
     for (const GaugeLayout& gauge : laid.layout.gauges) {
         if (!gauge.drawable) continue;
-        const worker::GaugeOutline& outline = moduleFor(gauge.path).module.outline();
+        const worker::GaugeOutline& outline = moduleFor(gauge.path)->outline;
         read.insert(outline.variables.begin(), outline.variables.end());
     }
     for (const auto& [id, value] : settings.sets)
@@ -255,38 +331,61 @@ void PanelView::applySettings(const FrameSettings& settings, const Laid& laid) {
     if (settings.failures) settings_.failures = std::set<uint32_t>(settings.failures->begin(), settings.failures->end());
 }
 
-std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw) {
-    std::vector<PlacedModule*> placed;  // one per module, in order of first placement
-    std::vector<std::string> paths;
-    for (const GaugeLayout& gauge : laid.layout.gauges)
-        if (gauge.drawable && std::find(paths.begin(), paths.end(), gauge.path) == paths.end()) {
-            paths.push_back(gauge.path);
-            placed.push_back(&moduleFor(gauge.path));
+PanelView::Drawn PanelView::drawGauges(std::unique_lock<std::mutex>& lock, const PanelRequest& request) {
+    std::optional<ModuleSettings> settings;  // in force once this request's are applied
+    // What this request's own runs drew: kept for its answer, whatever another draws since.
+    struct Ran {
+        std::shared_ptr<PlacedModule> module;
+        std::shared_ptr<const RgbImage> frame;
+        uint64_t stamp;
+    };
+    std::vector<Ran> ran;
+    const auto ranOf = [&](const PlacedModule* placed) {
+        return std::find_if(ran.begin(), ran.end(), [&](const Ran& r) { return r.module.get() == placed; });
+    };
+    for (;;) {
+        if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
+        pollFiles();  // the window as the files are now: one mended since is no longer refused
+        const std::shared_ptr<Laid> laid = layOut(request);
+        if (startModules(lock, *laid)) continue;  // the lock was let go: looked at again
+        if (!settings) {
+            applySettings(request.settings, *laid);
+            settings = settings_;
         }
-    if (draw) {
-        struct Run {
-            PlacedModule* module;
-            ModuleSettings wanted;
-            std::optional<RgbImage> image;
-            std::string error;
-            bool ended = false;  // its worker: the frame is asked again next time
-            bool hung = false;   // past its time limit
-        };
-        std::vector<Run> runs;
-        for (PlacedModule* module : placed) {
-            if (!module->module.running()) continue;
-            ModuleSettings wanted = SettingsRead(module->module.outline(), settings_);
-            if (module->frameStamp != 0 && module->drawnWith && SameSettings(*module->drawnWith, wanted)) continue;
-            runs.push_back({module, std::move(wanted), std::nullopt, {}, false, false});
+        std::vector<std::shared_ptr<PlacedModule>> due;  // in order of first placement
+        std::vector<ModuleSettings> wanted;
+        bool waiting = false;
+        for (const GaugeLayout& gauge : laid->layout.gauges) {
+            if (!gauge.drawable) continue;
+            std::shared_ptr<PlacedModule> placed = moduleFor(gauge.path);
+            if (!placed->running || ranOf(placed.get()) != ran.end() ||
+                std::find(due.begin(), due.end(), placed) != due.end())
+                continue;
+            ModuleSettings read = SettingsRead(placed->outline, *settings);
+            if (placed->frameStamp != 0 && placed->drawnWith && SameSettings(*placed->drawnWith, read)) continue;
+            if (placed->claimed) {
+                waiting = true;  // drawing for another request: its frame may be this one's
+                continue;
+            }
+            due.push_back(std::move(placed));
+            wanted.push_back(std::move(read));
         }
-        for (Run& run : runs)
-            run.module->thread.start([this, &run] {
-                PlacedModule& m = *run.module;
+        if (!due.empty()) {
+            struct Run {
+                std::optional<RgbImage> image;
+                std::string error;
+                std::vector<std::string> warnings;
+                bool ended = false;    // its worker: the frame is asked again next time
+                bool hung = false;     // past its time limit
+                bool running = false;  // its worker, after
+            };
+            std::vector<Run> runs(due.size());
+            runClaimed(lock, due, [&](size_t i) {
+                Run& run = runs[i];
+                LiveModule& module = due[i]->module;
                 try {
-                    worker::FrameResult result = m.module.frame(settings_);
-                    for (std::string& warning : result.warnings)
-                        if (std::find(m.warnings.begin(), m.warnings.end(), warning) == m.warnings.end())
-                            m.warnings.push_back(std::move(warning));
+                    worker::FrameResult result = module.frame(*settings);
+                    run.warnings = std::move(result.warnings);
                     if (result.error.empty()) run.image = std::move(result.image);
                     else run.error = result.error;
                 } catch (const worker::WorkerLost& error) {
@@ -297,39 +396,63 @@ std::vector<std::optional<RgbImage>> PanelView::runGauges(Laid& laid, bool draw)
                     run.error = error.what();
                     run.ended = true;
                 }
+                // A module that ran past its time limit would hold up every request drawing its
+                // window: it is a box with its finding until its file changes.
+                if (run.hung) module.stop();
+                run.running = module.running();
             });
-        // Every job ended before what one threw goes on: the jobs hold this frame's locals.
-        std::exception_ptr failed;
-        for (Run& run : runs) try {
-                run.module->thread.wait();
-            } catch (...) {
-                if (!failed) failed = std::current_exception();
+            for (size_t i = 0; i < due.size(); ++i) {
+                PlacedModule& m = *due[i];
+                Run& run = runs[i];
+                std::shared_ptr<const RgbImage> frame;
+                if (run.image) frame = std::make_shared<const RgbImage>(std::move(*run.image));
+                const uint64_t stamp = ++stamps_;
+                ran.push_back({due[i], run.running ? frame : nullptr, stamp});
+                if (!current(m)) continue;  // replaced meanwhile: what it drew is for this answer only
+                for (std::string& warning : run.warnings)
+                    if (std::find(m.warnings.begin(), m.warnings.end(), warning) == m.warnings.end())
+                        m.warnings.push_back(std::move(warning));
+                m.running = run.running;
+                m.frame = std::move(frame);
+                m.frameError = run.error;
+                m.frameStamp = stamp;
+                if (run.ended) m.drawnWith.reset();
+                else m.drawnWith = std::move(wanted[i]);
+                if (run.hung) {
+                    m.error = run.error;
+                    warningsOut_ << "panelsim view: " << run.error << "; drawn as a box until its file changes\n"
+                                 << std::flush;
+                }
             }
-        if (failed) std::rethrow_exception(failed);
-        for (Run& run : runs) {
-            PlacedModule& m = *run.module;
-            m.frame = std::move(run.image);
-            m.frameError = run.error;
-            m.frameStamp = ++stamps_;
-            if (run.ended) m.drawnWith.reset();
-            else m.drawnWith = std::move(run.wanted);
-            // A module that ran past its time limit would hold up every frame of the window at
-            // each request: it is a box with its finding until its file changes.
-            if (run.hung) {
-                m.error = run.error;
-                m.module.stop();
-                warningsOut_ << "panelsim view: " << run.error << "; drawn as a box until its file changes\n" << std::flush;
-            }
+            continue;  // the lock was let go: looked at again
         }
+        if (waiting) {
+            claimEnded_.wait(lock);
+            continue;
+        }
+        Drawn drawn;
+        drawn.laid = laid;
+        drawn.revision = revision_;
+        drawn.settings = *settings;
+        for (const GaugeLayout& gauge : laid->layout.gauges) {
+            std::shared_ptr<PlacedModule> placed = gauge.drawable ? moduleFor(gauge.path) : nullptr;
+            std::shared_ptr<const RgbImage> frame;
+            uint64_t stamp = 0;
+            if (placed) {
+                if (const auto own = ranOf(placed.get()); own != ran.end()) {
+                    frame = own->frame;
+                    stamp = own->stamp;
+                } else {
+                    if (placed->running) frame = placed->frame;
+                    stamp = placed->frameStamp;
+                }
+            }
+            drawn.modules.push_back(std::move(placed));
+            drawn.frames.push_back(std::move(frame));
+            drawn.stamps.push_back(stamp);
+        }
+        return drawn;
     }
-    std::vector<std::optional<RgbImage>> frames(laid.layout.gauges.size());
-    for (size_t i = 0; i < laid.layout.gauges.size(); ++i) {
-        const GaugeLayout& gauge = laid.layout.gauges[i];
-        if (!gauge.drawable) continue;
-        const PlacedModule& m = *placed[std::find(paths.begin(), paths.end(), gauge.path) - paths.begin()];
-        if (m.module.running()) frames[i] = m.frame;
-    }
-    return frames;
 }
 
 PanelFrame PanelView::frame(const PanelRequest& request) {
@@ -346,25 +469,25 @@ PanelFrame PanelView::frame(const PanelRequest& request) {
     // Held until the frame is encoded: its pixels are the memory it takes.
     const FrameBudget::Share share = budget_.take(pixels);
     const auto start = std::chrono::steady_clock::now();
-    std::optional<RgbImage> image;
-    {
-        std::lock_guard lock(mutex_);
-        if (released_) throw GaugeFault(panelName() + ": the gauges have been released; the viewer is closing");
-        pollFiles();
-        std::shared_ptr<Laid> laid = layOut(request);
-        applySettings(request.settings, *laid);
-        image = panelcfg::ComposeWindow(laid->layout, runGauges(*laid, true), options_.outside);
-        if (!image) {
-            std::string why = "the window's bitmap cannot be read";
-            for (const panelcfg::PanelFinding& finding : laid->layout.findings)
-                if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
-            throw GaugeFault(why + "; nothing to draw");
-        }
+    std::unique_lock lock(mutex_);
+    const Drawn drawn = drawGauges(lock, request);
+    lock.unlock();
+    // Composed from this request's frames, which no other request changes.
+    std::vector<std::optional<RgbImage>> frames(drawn.frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (drawn.frames[i]) frames[i] = *drawn.frames[i];
+    const panelcfg::WindowLayout& layout = drawn.laid->layout;
+    const std::optional<RgbImage> image = panelcfg::ComposeWindow(layout, frames, options_.outside);
+    if (!image) {
+        std::string why = "the window's bitmap cannot be read";
+        for (const panelcfg::PanelFinding& finding : layout.findings)
+            if (finding.error) why = panelcfg::FormatFinding(options_.cfgPath, finding);
+        throw GaugeFault(why + "; nothing to draw");
     }
-    const double drawn = Since(start);
+    const double drawnMilliseconds = Since(start);
     std::string png = pictures::EncodePng(*image, request.settings.scale,
                                           pictures::PngCompression::Fast);  // shown once: speed over size
-    return {std::move(png), Since(start), drawn};
+    return {std::move(png), Since(start), drawnMilliseconds};
 }
 
 PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
@@ -398,17 +521,28 @@ PanelSaved PanelView::save(int window, const std::vector<GaugeMove>& moves) {
 }
 
 void PanelView::release() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (released_) return;
-    released_ = true;
-    for (auto& [path, placed] : modules_) {
+    released_ = true;  // no request claims a module from now on
+    claimEnded_.wait(lock, [&] {
+        return std::none_of(modules_.begin(), modules_.end(), [](const auto& kept) { return kept.second->claimed; });
+    });
+    std::map<std::string, std::shared_ptr<PlacedModule>> modules = std::move(modules_);
+    modules_.clear();
+    lock.unlock();
+    // The modules' onRelease run without the lock: a state asked meanwhile is answered.
+    std::vector<std::string> faults;
+    for (auto& [path, placed] : modules) {
         try {
             placed->module.release();
         } catch (const PanelError& error) {
-            warningsOut_ << "panelsim view: warning: " << error.what() << "\n";
+            faults.push_back(error.what());
         }
     }
-    modules_.clear();
+    lock.lock();
+    for (const std::string& fault : faults) warningsOut_ << "panelsim view: warning: " << fault << "\n";
+    for (auto& [path, placed] : modules) warningsOut_ << placed->log.str();
+    warningsOut_ << std::flush;
 }
 
 }  // namespace panel::view

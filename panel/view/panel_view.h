@@ -12,6 +12,12 @@
 // its rectangle as `panel` scales it; the live page composes the window from the window's
 // background and those layers, and asks only for the layers made since the ones it holds.
 //
+// The modules run without the panel's lock: a request claims the modules it must start or run,
+// lets the lock go while they do, and takes it again to keep what they gave. A module claimed by
+// one request is waited for by another that needs it, and by it alone; /state.json waits only on
+// a module being started (its variables are not known before), never on a frame, so a module
+// that hangs holds up only the requests that draw it.
+//
 // Its parts, by job: panel_query.cpp reads a request, panel_state.cpp writes /state.json,
 // panel_layers.cpp makes the layers and their message, panel_view.cpp reads the files, lays
 // windows out, runs the modules and saves.
@@ -22,12 +28,15 @@
 // box with its finding while the other gauges go on.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -40,6 +49,7 @@
 #include "view/frame_budget.h"
 #include "view/live_module.h"
 #include "view/module_thread.h"
+#include "view/module_view_options.h"
 #include "view/panel_query.h"
 #include "view/variable_notes.h"
 
@@ -52,8 +62,10 @@ struct PanelViewOptions {
     std::vector<std::pair<uint32_t, double>> sets;    // starting values
     std::vector<uint32_t> failures;                   // failures active from the start
     panelcfg::OutsideView outside = panelcfg::OutsideView::Checker;  // what shows through see-through black
-    std::string variables;                            // a variables file; empty: variables.txt
-                                                      // beside each placed module, when there
+    std::string variables;                            // a variables file over the notes built in;
+                                                      // empty: variables.txt beside each placed
+                                                      // module, when there
+    std::vector<SliderRange> ranges;                  // --range: sliders' spans, over the notes
     uint16_t port = 0;
     std::string host = "127.0.0.1";
 };
@@ -107,35 +119,50 @@ public:
     struct Layer;
 
 private:
+    struct Drawn;
+
     void pollFiles();
     void readPanel();
     const panelcfg::PanelWindow& chooseWindow(const std::string& choice) const;
     std::string noWindowReason() const;
     std::shared_ptr<Laid> layOut(const PanelRequest& request);
     void applySettings(const FrameSettings& settings, const Laid& laid);
-    // Each drawable gauge's frame in layout order, none for a box; with `draw`, the modules whose
-    // frame is out of date run first, all at once, each on its own thread.
-    std::vector<std::optional<pictures::RgbImage>> runGauges(Laid& laid, bool draw);
-    void makeLayers(Laid& laid, const std::vector<std::optional<pictures::RgbImage>>& frames);
-    std::shared_ptr<Laid> drawnLaid(const PanelRequest& request, double& drawMilliseconds);
-    PlacedModule& moduleFor(const std::string& path);
+    std::shared_ptr<PlacedModule> moduleFor(const std::string& path);  // made when first asked, not started
+    bool current(const PlacedModule& placed) const;  // still the one kept for its path
+    // Runs job(i) for each of `claimed` on its module's thread, and `meanwhile` on this one, the
+    // lock let go until all have ended; the modules are claimed until then, whatever is thrown.
+    void runClaimed(std::unique_lock<std::mutex>& lock, const std::vector<std::shared_ptr<PlacedModule>>& claimed,
+                    const std::function<void(size_t)>& job, const std::function<void()>& meanwhile = {});
+    // Starts the window's modules not yet started, or waits for those another request starts;
+    // false when there was nothing to do, the lock then held throughout.
+    bool startModules(std::unique_lock<std::mutex>& lock, const Laid& laid);
+    // The request's window laid out, its settings applied and every drawable gauge's frame up to
+    // date with them: those out of date run, all at once, each module at most once a request.
+    Drawn drawGauges(std::unique_lock<std::mutex>& lock, const PanelRequest& request);
+    // Each gauge's layer, in layout order: the one kept when it still fits, else made anew (its
+    // stamp 0 until it is kept).
+    std::vector<std::shared_ptr<const Layer>> makeLayers(std::unique_lock<std::mutex>& lock, const Drawn& drawn);
     panelcfg::PanelFindings runFindings(const panelcfg::GaugeLayout& gauge);
     const VariableNote* noteFor(uint32_t variable, const std::string& modulePath);
+    const std::vector<VariableNote>& notesOf(const std::string& file);
     void watchFiles();
 
     const PanelViewOptions options_;
     std::ostream& warningsOut_;
     mutable std::mutex mutex_;
+    std::condition_variable claimEnded_;  // told each time a request's claim on modules ends
     FrameBudget budget_;                  // the pixels of the frames being drawn
     panelcfg::PanelSource source_;
-    std::map<std::string, std::unique_ptr<PlacedModule>> modules_;  // by module path
+    // By module path. Shared with the requests running them: one replaced while it runs lives on
+    // until its run has ended, its results then dropped.
+    std::map<std::string, std::shared_ptr<PlacedModule>> modules_;
     std::map<std::string, std::shared_ptr<Laid>> layouts_;       // by window and moves, this revision
     ModuleSettings settings_;             // every variable set so far, the failures in force
     files::FileWatch watch_;
     std::set<std::string> watchedLaidOut_;  // bitmaps, modules and folders of the windows laid out
     uint64_t revision_ = 0;               // counts the changes read from disk and saves
     std::string reason_;                  // what the latest revision read
-    std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file
+    std::map<std::string, std::vector<VariableNote>> notes_;  // by variables file, "" for none
     std::map<std::string, std::shared_ptr<const Layer>> layers_;  // by window number and gauge key
     std::map<int, std::shared_ptr<const Layer>> backgrounds_;    // by window number
     uint64_t stamps_ = 0;                 // counts frames drawn and layers made
@@ -144,17 +171,33 @@ private:
     bool released_ = false;
 };
 
-// A placed module, kept for the session with the thread its frames are asked on.
+// A placed module, kept for the session with the thread its frames are asked on. Its module,
+// thread and log are used by the request that claimed it and only while it holds the claim, the
+// panel's lock let go; the rest only under the lock.
 struct PanelView::PlacedModule {
-    PlacedModule(const std::string& path, std::ostream& log) : module(path, log) {}
+    PlacedModule(const std::string& path) : module(path, log) {}
+    std::ostringstream log;                 // the module's lines, told once its run has ended
     LiveModule module;
+    ModuleThread thread;
+    bool claimed = false;
+    bool running = false;                   // its worker, as its latest start or frame left it
+    worker::GaugeOutline outline;           // of its latest start
     std::string error;                      // why it cannot be started, until its file changes
     std::string frameError;                 // why its latest frame was not drawn
     std::vector<std::string> warnings;      // every warning so far, each once
-    ModuleThread thread;
-    std::optional<pictures::RgbImage> frame;  // the latest drawn, none when it failed
+    std::shared_ptr<const pictures::RgbImage> frame;  // the latest drawn, none when it failed
     uint64_t frameStamp = 0;                // when it was drawn; 0 before the first
     std::optional<ModuleSettings> drawnWith;  // the settings its frame depends on, as drawn
+};
+
+// A window's gauges as drawn for one request, kept apart from what later requests draw.
+struct PanelView::Drawn {
+    std::shared_ptr<Laid> laid;
+    uint64_t revision = 0;                  // of the files it was laid out from
+    ModuleSettings settings;                // in force for its frames
+    std::vector<std::shared_ptr<PlacedModule>> modules;  // by gauge, none for one not drawable
+    std::vector<std::shared_ptr<const pictures::RgbImage>> frames;  // by gauge, none for a box
+    std::vector<uint64_t> stamps;           // by gauge, its frame's
 };
 
 // A window laid out for one set of moves: what every frame and state of it shares.
@@ -165,7 +208,7 @@ struct PanelView::Laid {
     // The moves asked for that the file as it is now cannot take, by key, with the reason; the
     // window is laid out without them.
     std::vector<std::pair<std::string, std::string>> setAside;
-    std::shared_ptr<const Layer> background;  // once asked for
+    std::shared_ptr<const Layer> background;  // once asked for; under the panel's lock
 };
 
 // A gauge's frame scaled to its rectangle (or its box), as RGBA with black clear; or the window's

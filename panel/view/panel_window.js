@@ -41,7 +41,7 @@ Object.assign(origin.style, { position: "absolute", left: "0px", top: "0px" });
 stage.append(origin);
 // The room on each side, in CSS pixels; a gauge farther out than MaxRoom is reached from the list
 // of lines and moved by the keys.
-let room = { left: 0, top: 0, right: 0, bottom: 0 };
+let room = { window: null, left: 0, top: 0, right: 0, bottom: 0 };
 const MaxRoom = 4096;
 
 const layers = new Map();      // gauge key -> { canvas, x, y, width, height, part: [x, y, w, h] }
@@ -171,19 +171,22 @@ function placeGauges() {
 }
 
 // The room around a window of `width` x `height` pixels for gauges at `rects`: the margin, and to
-// each side as far as a gauge lies beyond it. The pane scrolls by what the room grows or shrinks
-// at the top and left, so the window stays where it is on screen.
+// each side as far as a gauge lies beyond it. Once a window is shown, the pane scrolls by what the
+// room grows or shrinks at the top and left, where it can, so the window stays where it is on
+// screen.
 function placeRoom(rects, width, height) {
   const m = windowView.margin;
   const beyond = (far) => (m ? Math.min(MaxRoom, m + Math.max(0, far * zoom)) : 0);
   const next = {
+    window: state.window.number,
     left: beyond(Math.max(0, ...rects.map((r) => -r.x))),
     top: beyond(Math.max(0, ...rects.map((r) => -r.y))),
     right: beyond(Math.max(0, ...rects.map((r) => r.x + r.width - width))),
     bottom: beyond(Math.max(0, ...rects.map((r) => r.y + r.height - height))),
   };
   const pane = stage.parentElement;
-  const dx = next.left - room.left, dy = next.top - room.top;
+  const shown = room.window === next.window;
+  const dx = shown ? next.left - room.left : 0, dy = shown ? next.top - room.top : 0;
   room = next;
   windowBox.style.margin = room.top + "px " + room.right + "px " + room.bottom + "px " + room.left + "px";
   Object.assign(origin.style, { left: room.left + "px", top: room.top + "px" });

@@ -1,6 +1,7 @@
 // variable_notes.cpp - reading a variables file.
 #include "view/variable_notes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -50,6 +51,27 @@ std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std:
 
 std::vector<VariableNote> LoadVariableNotes(const std::string& path) {
     return ParseVariableNotes(files::ReadWholeFile(path), path);
+}
+
+// Generated from docs/variables.txt by the build (variable_notes_text.cpp).
+extern const char BuiltInVariablesText[];
+extern const unsigned long BuiltInVariablesTextSize;
+
+const std::vector<VariableNote>& BuiltInVariableNotes() {
+    // A mistake in the file would stop every viewer at its start, naming the line; the view
+    // tests read it.
+    static const std::vector<VariableNote> notes =
+        ParseVariableNotes(std::string(BuiltInVariablesText, BuiltInVariablesTextSize), "variables.txt (built in)");
+    return notes;
+}
+
+std::vector<VariableNote> OverlaidNotes(std::vector<VariableNote> base, const std::vector<VariableNote>& over) {
+    for (const VariableNote& note : over) {
+        auto same = std::find_if(base.begin(), base.end(), [&](const VariableNote& n) { return n.id == note.id; });
+        if (same != base.end()) *same = note;
+        else base.push_back(note);
+    }
+    return base;
 }
 
 }  // namespace panel::view

@@ -1,6 +1,10 @@
-// variable_notes.h - what simulator variables are, read from a small text file (docs/variables.txt,
-// dist/variables.txt), so that the viewer's page shows "manifold pressure, inHg/1000" and a
-// slider of the right span, or an on/off box, rather than "Variable 152" from 0 to 65535.
+// variable_notes.h - what simulator variables are, so that the viewers' pages show "manifold
+// pressure, inHg/1000" and a slider of the right span, or an on/off box, rather than
+// "Variable 152" from 0 to 65535.
+//
+// panelsim carries docs/variables.txt, compiled in when it is built, as what it knows by default;
+// a variables file of the user's (beside the modules, or named with --variables) adds variables
+// to it or overrides them, variable by variable.
 //
 // One variable a line:   VAR  KIND  LOW  HIGH  UNIT  NAME...
 // KIND is number or switch (off is LOW, on HIGH); UNIT one word, - for none; NAME the rest of
@@ -24,5 +28,10 @@ struct VariableNote {
 // Throws PanelError "FILE:LINE: problem" for a line that is not as above, or a variable given twice.
 std::vector<VariableNote> ParseVariableNotes(const std::string& text, const std::string& name);
 std::vector<VariableNote> LoadVariableNotes(const std::string& path);  // PanelError when unreadable
+
+// docs/variables.txt as built in, read once.
+const std::vector<VariableNote>& BuiltInVariableNotes();
+// `base` with each note of `over` put in place of base's of the same variable, or added after.
+std::vector<VariableNote> OverlaidNotes(std::vector<VariableNote> base, const std::vector<VariableNote>& over);
 
 }  // namespace panel::view

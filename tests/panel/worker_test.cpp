@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "code_running.h"
 #include "worker/gauge_worker.h"
 #include "worker/request_deadline.h"
 #include "worker/trace_lines.h"
@@ -323,39 +324,6 @@ DWORD WorkerOf(DWORD parent) {
     for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
         if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "panelsim.exe") == 0)
             found = entry.th32ProcessID;
-    CloseHandle(snapshot);
-    return found;
-}
-
-// Whether `process`'s thread `threadId` is running code of the module file named `module`.
-bool RunsIn(HANDLE process, DWORD threadId, const char* module) {
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threadId);
-    if (!thread) return false;
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    bool got = false;
-    if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
-        got = GetThreadContext(thread, &context);
-        ResumeThread(thread);
-    }
-    CloseHandle(thread);
-    MEMORY_BASIC_INFORMATION region{};
-    char path[MAX_PATH] = "";
-    if (!got || !VirtualQueryEx(process, reinterpret_cast<void*>(context.Eip), &region, sizeof region) ||
-        region.Type != MEM_IMAGE ||
-        !K32GetModuleFileNameExA(process, static_cast<HMODULE>(region.AllocationBase), path, sizeof path))
-        return false;
-    return std::string(path).find(module) != std::string::npos;
-}
-
-// Whether any thread of process `id` runs code of `module`.
-bool AnyThreadRunsIn(HANDLE process, DWORD id, const char* module) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Thread32First(snapshot, &entry); more && !found; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == id) found = RunsIn(process, entry.th32ThreadID, module);
     CloseHandle(snapshot);
     return found;
 }

@@ -141,10 +141,11 @@ TEST(ViewState, ReportsVariablesReadingsAndTheLatestCalls) {
     const std::string& json = state.body;
     EXPECT_EQ(Member(json, "module"), "\"Verrack.gau\"");
     EXPECT_EQ(Member(json, "name"), "\"Brisvel Manifold Pressure Gauge\"");
+    // Named and spanned as panelsim knows them (docs/variables.txt, built in), --range over that.
     EXPECT_EQ(Member(json, "variables"),
-              "[{\"id\":152,\"value\":\"45000\",\"low\":\"0\",\"high\":\"90000\"},"
-              "{\"id\":128,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"},"
-              "{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"}]");
+              "[{\"id\":152,\"value\":\"45000\",\"low\":\"0\",\"high\":\"90000\",\"name\":\"manifold pressure\",\"unit\":\"inHg/1000\",\"kind\":\"number\"},"
+              "{\"id\":128,\"value\":\"0\",\"low\":\"-4000\",\"high\":\"4000\",\"name\":\"correction input\",\"unit\":\"\",\"kind\":\"number\"},"
+              "{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"6000\",\"name\":\"correction gate\",\"unit\":\"\",\"kind\":\"number\"}]");
     EXPECT_EQ(Member(json, "failureCodes"), "[]");
     EXPECT_EQ(Member(json, "fault"), "null");
 
@@ -170,21 +171,21 @@ TEST(ViewState, CarriesTheScriptForThePageToPlay) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     const std::string script = std::string(dir) + "panelsim_view_script_" + std::to_string(GetCurrentProcessId()) + ".txt";
-    std::ofstream(script) << "0 331=1 349=18000\n4 349=nan\n";
+    std::ofstream(script) << "0 331=1 349=48000\n4 349=nan\n";
     ViewProcess view(Quoted(OSTLIN_PATH) + " --script \"" + script + "\"");
     ASSERT_NE(view.port(), 0u) << view.stderrText();
     const std::string json = Get(view.port(), "/state.json").body;
     EXPECT_EQ(Member(json, "script"),
-              "[{\"update\":0,\"values\":[{\"id\":331,\"value\":\"1\"},{\"id\":349,\"value\":\"18000\"}]},"
+              "[{\"update\":0,\"values\":[{\"id\":331,\"value\":\"1\"},{\"id\":349,\"value\":\"48000\"}]},"
               "{\"update\":4,\"values\":[{\"id\":349,\"value\":\"nan\"}]}]");
-    // Sliders take in the values the script sets.
-    EXPECT_NE(Member(json, "variables").find("{\"id\":349,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"}"),
-              std::string::npos);
+    // Sliders take in the values the script sets: 349's, 0 to 30000 as built in, reaches 48000.
+    EXPECT_NE(Member(json, "variables").find("{\"id\":349,\"value\":\"0\",\"low\":\"0\",\"high\":\"48000\","),
+              std::string::npos) << json;
     DeleteFileA(script.c_str());
 }
 
-// A variables file beside the module names the variables and sets their sliders; --range still
-// wins, and --variables names another file.
+// A variables file beside the module goes over the notes built in, variable by variable; --range
+// still wins, and --variables names another file to go over them instead.
 TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -192,14 +193,14 @@ TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
     CreateDirectoryA(dir.c_str(), nullptr);
     const std::string module = dir + "\\Verrack.gau";
     ASSERT_TRUE(CopyFileA(VERRACK_PATH, module.c_str(), FALSE));
-    std::ofstream(dir + "\\variables.txt") << "152 number 0 90000 inHg/1000 manifold pressure\n136 switch 0 3000 - gate\n";
+    std::ofstream(dir + "\\variables.txt") << "152 number 0 80000 inHg/1000 boost\n136 switch 0 3000 - gate\n";
     std::ofstream(dir + "\\other.txt") << "128 number -5 5 - other input\n";
     {
         ViewProcess view(Quoted(module.c_str()) + " --range 136=0:9");
         ASSERT_NE(view.port(), 0u) << view.stderrText();
         EXPECT_EQ(Member(Get(view.port(), "/state.json").body, "variables"),
-                  "[{\"id\":152,\"value\":\"0\",\"low\":\"0\",\"high\":\"90000\",\"name\":\"manifold pressure\",\"unit\":\"inHg/1000\",\"kind\":\"number\"},"
-                  "{\"id\":128,\"value\":\"0\",\"low\":\"0\",\"high\":\"65535\"},"
+                  "[{\"id\":152,\"value\":\"0\",\"low\":\"0\",\"high\":\"80000\",\"name\":\"boost\",\"unit\":\"inHg/1000\",\"kind\":\"number\"},"
+                  "{\"id\":128,\"value\":\"0\",\"low\":\"-4000\",\"high\":\"4000\",\"name\":\"correction input\",\"unit\":\"\",\"kind\":\"number\"},"
                   "{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"9\",\"name\":\"gate\",\"unit\":\"\",\"kind\":\"switch\"}]");
     }
     {
@@ -207,7 +208,8 @@ TEST(ViewState, VariablesFileBesideTheModuleIsRead) {
         ASSERT_NE(view.port(), 0u) << view.stderrText();
         const std::string variables = Member(Get(view.port(), "/state.json").body, "variables");
         EXPECT_NE(variables.find("{\"id\":128,\"value\":\"0\",\"low\":\"-5\",\"high\":\"5\",\"name\":\"other input\""), std::string::npos) << variables;
-        EXPECT_EQ(variables.find("manifold pressure"), std::string::npos) << variables;
+        EXPECT_NE(variables.find("{\"id\":136,\"value\":\"0\",\"low\":\"0\",\"high\":\"6000\",\"name\":\"correction gate\""),
+                  std::string::npos) << "the file beside is not read when another is named: " << variables;
     }
     // A line that is not as it should be stops the viewer before it serves, naming the line.
     std::ofstream(dir + "\\variables.txt") << "152 number 0 90000 inHg/1000 manifold pressure\n136 lever 0 1 - gate\n";

@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "code_running.h"
 #include "files/panel_error.h"
 #include "panel_fixture.h"
 #include "panelsim/panelsim.h"
@@ -72,6 +75,37 @@ TEST(ModuleRebuilt, IsLoadedAgainAndABrokenBuildIsRefusedUntilMended) {
     // Mended: drawn again.
     std::filesystem::copy_file(VERRACK_PATH, module, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(SamePicture(Get(port, "/frame.png?152=45000").body, Show(tree, module)));
+    EXPECT_EQ(view.wait(0), STILL_ACTIVE);
+}
+
+// A rebuild whose update hangs: while a frame is held inside it, the state answers with what the
+// latest frame left, the frame still waiting on the module.
+TEST(ModuleRebuilt, IntoOneThatHangsLeavesTheStateAnswering) {
+    TempTree tree;
+    const std::string module = tree.copy(VERRACK_PATH, "Gauge.gau");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "600000");  // held until its worker is ended
+    ViewProcess view("\"" + module + "\"");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    ASSERT_NE(view.port(), 0u) << view.firstLine() << view.stderrText();
+    const unsigned port = view.port();
+    std::filesystem::copy_file(HANGING_GAUGE_PATH, module, std::filesystem::copy_options::overwrite_existing);
+    std::atomic<bool> returned{false};
+    HttpAnswer held;
+    std::thread request([&] {
+        held = Get(port, "/frame.png");
+        returned = true;
+    });
+    DWORD hung = 0;
+    // Polled until seen; the cap only keeps a viewer that never gets there from holding the test.
+    for (int look = 0; look < 3000 && !returned && !(hung = ChildRunningIn(view.id(), "Gauge.gau")); ++look) Sleep(20);
+    EXPECT_NE(hung, 0u) << "the frame was not seen in the hung module: " << held.status << " " << held.body;
+    const HttpAnswer state = Get(port, "/state.json");
+    EXPECT_EQ(state.status, 200) << state.body;
+    EXPECT_TRUE(Holds(state.body, R"("revision":1,"reloadError":null)")) << state.body;
+    EXPECT_FALSE(returned) << "the frame returned before the state answered";
+    EndProcess(hung);
+    request.join();
+    EXPECT_EQ(held.status, 500) << held.body;  // its worker ended under it
     EXPECT_EQ(view.wait(0), STILL_ACTIVE);
 }
 

@@ -8,9 +8,9 @@
 //
 // node panel_browser_test.mjs PANELSIM VERRACK.gau OSTLIN.gau PANEL.BMP VARIABLES.txt SCREENSHOT.png
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { check, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
@@ -144,6 +144,7 @@ async function changeTimes(page, id, values) {
       const start = performance.now();
       field.value = value;
       field.dispatchEvent(new Event("input"));
+      field.dispatchEvent(new Event("change"));  // settled, as Enter or leaving the field makes it
       await painted;
       await new Promise(requestAnimationFrame);
       list.push(performance.now() - start);
@@ -506,6 +507,105 @@ async function unopenedWindow(browser) {
   const names = await page.$$eval("#picker option", (options) => options.map((o) => o.textContent));
   check(names.length === 2 && !names[0].includes("never opened") && names[1].includes("never opened by the simulator"),
         "the picker marks the window the simulator never opens: " + names.join(" | "));
+  await stopViewer(viewer);
+  await page.close();
+}
+
+// The README's sample, with no variables file beside its modules: the variables named and spanned
+// as panelsim knows them, the switches as boxes, --range and the slider's ends set on the page; a
+// value typed is sent only once it is one the viewer takes and is settled, a refused one
+// explained by its field while the frame stays that of the last value sent.
+async function variableControls(browser) {
+  const sample = join(scratch, "Sample");
+  cpSync(join(dirname(bitmap), "..", "..", ".."), sample, { recursive: true });
+  rmSync(join(sample, "Gauges", "variables.txt"), { force: true });
+  writeFileSync(join(sample, "step.txt"), "0 152=50000\n");
+  const viewer = await startViewer([join(sample, "Aircraft", "BrisvelTwin", "Panel", "panel.cfg"), ...values, "--range", "349=0:40000",
+                                    "--script", join(sample, "step.txt")]);
+  const page = await browser.newPage();
+  const problems = [];
+  const asked = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("request", (request) => { if (request.url().includes("/layers?")) asked.push(decodeURIComponent(request.url())); });
+  await page.setViewport({ width: 1400, height: 900 });
+  await page.goto(viewer.url);
+  await settled(page);
+  const controls = (id) => page.$eval(`[data-var="${id}"]`, (div) => {
+    const slider = div.querySelector("input[type=range]");
+    return { label: div.querySelector("label").textContent, box: div.querySelector("input[type=checkbox]") !== null,
+             slider: slider ? slider.min + ".." + slider.max : null,
+             ends: [...div.querySelectorAll(".low, .high")].map((e) => e.value).join(".."),
+             reasons: [...div.querySelectorAll(".reason")].map((e) => e.textContent).join("") };
+  });
+  const v152 = await controls("152"), v331 = await controls("331"), v60 = await controls("60"), v349 = await controls("349");
+  check(v152.label === "manifold pressure, inHg/1000 (152)" && v152.slider === "0..90000" && v152.ends === "0..90000",
+        "with no variables file, 152 is named and spanned as panelsim knows it: " + JSON.stringify(v152));
+  check(v331.box && v60.box && v331.label === "indexer enable (331)", "the indexer's enable and inhibit are switches, shown as boxes");
+  check(v349.slider === "0..40000" && v349.ends === "0..40000", "--range sets 349's slider on the live panel: " + JSON.stringify(v349));
+
+  // 45000 retyped as 45k, key by key, then Enter: nothing sent, the reason by the field.
+  const shownValues = () => page.$eval('[data-role="window"]', (w) => w.dataset.values);
+  const field = '[data-var="152"] input.value';
+  const before = asked.length;
+  await page.$eval(field, (f) => { f.focus(); f.select(); });
+  await page.keyboard.type("45k");
+  await page.keyboard.press("Enter");
+  await settled(page);
+  const refusal = await (await fetch(viewer.url + "layers?window=0&152=45k")).text();
+  const typed = await controls("152");
+  check(typed.reasons === refusal.trim() && refusal.includes("'45k' is not a number"),
+        "a refused value is explained by its field in the viewer's own words: " + typed.reasons);
+  check(asked.slice(before).length === 0 && ("&" + (await shownValues()) + "&").includes("&152=45000&"),
+        "no keystroke was sent and the frame is still of 45000: " + asked.slice(before).join(" "));
+  await page.screenshot({ path: screenshot.replace(/\.png$/, "_variables.png") });
+  // Left with its reason, then set by the script: the value shown and drawn, the reason gone.
+  await page.keyboard.press("Tab");
+  await page.click("#step");
+  await settled(page);
+  const stepped = await controls("152");
+  check(stepped.reasons === "" && (await page.$eval(field, (f) => f.value + " " + f.getAttribute("aria-invalid"))) === "50000 false" &&
+        ("&" + (await shownValues()) + "&").includes("&152=50000&"),
+        "a value the script sets replaces a refused one, and its reason goes: " + JSON.stringify(stepped));
+  const afterStep = asked.length;
+  await page.$eval(field, (f) => { f.focus(); f.select(); });
+  await page.keyboard.type("30000");
+  check(asked.slice(afterStep).length === 0, "a good value is not sent while it is being typed");
+  await page.keyboard.press("Enter");
+  await settled(page);
+  check(asked.slice(afterStep).length === 1 && ("&" + (await shownValues()) + "&").includes("&152=30000&") &&
+        (await controls("152")).reasons === "", "Enter sends it, once: " + asked.slice(afterStep).join(" "));
+
+  // The slider's ends edited on the page; the slider, live, reaches the new end.
+  const ends = async (low, high) => {
+    for (const [which, text] of [["low", low], ["high", high]]) {
+      await page.$eval(`[data-var="152"] .${which}`, (e) => { e.focus(); e.select(); });
+      await page.keyboard.type(text);
+    }
+  };
+  await ends("20000", "abc");
+  const bad = await controls("152");
+  check(bad.slider === "20000..90000" && bad.reasons !== "",
+        "an end that is not a number leaves the slider as the last good ends set it, and says why: " + bad.slider + ", " + bad.reasons);
+  await ends("20000", "60000");
+  await page.focus('[data-var="152"] input[type=range]');
+  await page.keyboard.press("End");
+  await settled(page);
+  check((await controls("152")).slider === "20000..60000" && ("&" + (await shownValues()) + "&").includes("&152=60000&"),
+        "the slider's ends edited on the page, the slider at its new end is drawn: " + (await shownValues()));
+
+  // The page judges a value as the viewer does, in its words, whatever the text.
+  const texts = ["", "+", "-", ".", "5e", "5e+", "0x10", "1,5", "45 000", "infinity", "1e999", "-1e999",
+                 "1e-999", ".5", "5.", "+6.5E4", "-inf", "NaN", "+nan"];
+  const differ = [];
+  for (const text of texts) {
+    const answer = await fetch(viewer.url + "layers?window=0&152=" + encodeURIComponent(text));
+    const server = answer.status === 200 ? null : (await answer.text()).trim();
+    const judged = await page.evaluate((t) => valueProblem("152", t), text);
+    if (judged !== server) differ.push(JSON.stringify(text) + ": page " + judged + ", viewer " + server);
+  }
+  check(differ.length === 0, `the page refuses exactly what the viewer refuses, with its reason (${texts.length} texts)` +
+        (differ.length ? ": " + differ.join("; ") : ""));
+  check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
   await stopViewer(viewer);
   await page.close();
 }
@@ -876,6 +976,7 @@ async function recoveringPage(browser) {
 }
 
 await runInBrowser("live panel browser test", scratch, async (browser) => {
+  await variableControls(browser);
   await unopenedWindow(browser);
   await livePanel(browser);
   await everyWindowsMoves(browser);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include <boost/json.hpp>
 
+#include "code_running.h"
 #include "panel_fixture.h"
 #include "pictures/rgb_image.h"
 #include "panelsim/panelsim.h"
@@ -144,8 +146,8 @@ TEST_F(LivePanel, StateGivesLinesInTheFilesUnitsAndRectanglesInPixels) {
              R"("text":"gauge00=Verrack, 20, 40, 300 // left engine")",
              R"("movedTemplate":"gauge00=Verrack, \u0001x, \u0001y, 300 // left engine")",
              R"("sizedTemplate":"gauge01=Ostlin,\u0001x,\u0001y,\u0001w,\u0001h")",
-             R"({"id":152,"value":"0","gauges":["gauge00","gauge02"]})",
-             R"({"id":349,"value":"0","gauges":["gauge01"]})",
+             R"("high":"90000","gauges":["gauge00","gauge02"]})",
+             R"("high":"30000","gauges":["gauge01"]})",
              R"("failureCodes":[1],"failures":[])",
              R"({"line":10,"key":"gauge03","text":"no Nowhere.gau in)",
              R"("windows":[{"number":0,"section":"Window00","title":"Main","ident":"","opens":true},{"number":1,)",
@@ -534,13 +536,69 @@ TEST_F(LivePanel, ABorrowedPanelIsTheOneWatchedAndSaved) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[fltsim]\r\nalias=Test\\Panel\r\n");
 }
 
+// What the page names each variable and spans its slider by: the notes built in, with a
+// variables.txt beside the modules or the file --variables names over them note by note (adding
+// variables the notes built in lack), --range over all, a number's span widened to take in its
+// starting value. Variable 1 is read by a test module that panelsim knows nothing of.
+TEST_F(LivePanel, VariablesAreNamedAsBuiltInWithAFileAndRangesOverThat) {
+    tree.copy(FAULT_ON_DRAW_PATH, "Gauges/Trigger.gau");
+    Rewrite(Replaced(Cfg, "gauge03=Nowhere, 10, 400\r\n", "gauge03=Nowhere, 10, 400\r\ngauge04=Trigger, 700, 10\r\n"));
+    const std::string other = tree.write("other.txt", "349 switch 0 5 - lamp test\n");
+    const std::string beside = "152 number 0 80000 inHg/1000 boost\n1 switch 0 3 - fault trigger\n";
+    const std::string builtIn152 = "manifold pressure|inHg/1000|number|0|90000";
+    const std::string builtIn349 = "angle of attack||number|0|30000";
+    const std::string builtIn331 = "indexer enable||switch|0|1";
+    const struct {
+        bool withBeside;
+        std::string more;
+        std::string v152, v349, v331, v1;  // name|unit|kind|low|high, or "" for nothing known
+    } cases[] = {
+        {false, "", builtIn152, builtIn349, builtIn331, ""},
+        {true, "", "boost|inHg/1000|number|0|80000", builtIn349, builtIn331, "fault trigger||switch|0|3"},
+        {true, " --variables \"" + other + "\"", builtIn152, "lamp test||switch|0|5", builtIn331, ""},
+        {true, " --range 152=10:20 --range 349=-5:5 --range 1=2:4 --set 349=99999", "boost|inHg/1000|number|10|20",
+         "angle of attack||number|-5|5", builtIn331, "fault trigger||switch|2|4"},
+        {false, " --set 152=95000 --set 349=-7 --set 331=9", "manifold pressure|inHg/1000|number|0|95000",
+         "angle of attack||number|-7|30000", builtIn331, ""},
+        {false, " --range 1=0:10", builtIn152, builtIn349, builtIn331, "||number|0|10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.withBeside ? "beside" : "none") + c.more);
+        if (c.withBeside) tree.write("Gauges/variables.txt", beside);
+        else std::filesystem::remove(tree.path("Gauges/variables.txt"));
+        Start(c.more);
+        const boost::json::value state = boost::json::parse(Get(port, "/state.json").body);
+        const auto known = [&](int64_t id) {
+            for (const boost::json::value& v : state.at("variables").as_array()) {
+                if (v.at("id").as_int64() != id) continue;
+                if (!v.as_object().contains("kind")) return std::string();
+                std::string text;
+                for (const char* member : {"name", "unit", "kind", "low", "high"})
+                    text += (text.empty() && member[0] == 'n' ? "" : "|") + std::string(v.at(member).as_string());
+                return text;
+            }
+            return std::string("not listed");
+        };
+        EXPECT_EQ(known(152), c.v152);
+        EXPECT_EQ(known(349), c.v349);
+        EXPECT_EQ(known(331), c.v331);
+        EXPECT_EQ(known(1), c.v1);
+        view.reset();
+    }
+    // A range of a variable no gauge reads is said, and the viewer serves all the same.
+    Start(" --range 999=0:1");
+    EXPECT_TRUE(Has(view->stderrText(), "panelsim view: warning: --range 999=...: no gauge of panel.cfg reads variable 999"))
+        << view->stderrText();
+}
+
 // The options of one kind of viewer given to the other, and a window the file lacks.
 TEST_F(LivePanel, CommandLineMistakesAreUsageErrors) {
     const struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"view", cfg, "--range", "152=0:1"}, "--range is for a module; " },
+        {{"view", cfg, "--range", "152=5:1"}, "--range 152=5:1: LOW and HIGH must be numbers with LOW below HIGH"},
+        {{"view", cfg, "--range", "152=0:1", "--range", "152=0:2"}, "--range for variable 152 given twice"},
         {{"view", cfg, "--script", ""}, "--script: the value is empty (FILE)"},
         {{"view", cfg, "--window", "9"}, "--window 9: panel.cfg has no such window; it has Window00, Window01"},
         {{"view", verrack, "--window", "1"}, "--window is for a panel.cfg; "},
@@ -728,18 +786,6 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The processes `parent` started: the viewer's gauge workers.
-std::vector<DWORD> ChildrenOf(DWORD parent) {
-    std::vector<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return children;
-}
-
 }  // namespace
 
 // What the viewer's terminal says: one line for each save and for each change read from disk.
@@ -777,6 +823,45 @@ TEST_F(LivePanel, AHungModuleIsABoxUntilItsFileChanges) {
     std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
     EXPECT_FALSE(Has(Get(port, "/state.json").body, "did not return within"));
+}
+
+// While a frame or layers request is held inside a hung module, the state answers, and the
+// request waits on that module alone. The module's file replaced meanwhile: the held request,
+// once it goes on, draws the new file, as do the frames after it.
+TEST_F(LivePanel, TheStateAnswersWhileAModuleHangs) {
+    tree.copy(HANGING_GAUGE_PATH, "Gauges/Spare.gau");
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", "600000");  // held until its worker is ended
+    Start();
+    SetEnvironmentVariableA("PANELSIM_TIMEOUT_MS", nullptr);
+    const struct {
+        const char* target;
+        bool replaced;  // Spare.gau replaced by Verrack while the request is held
+    } cases[] = {{"/frame.png?152=1", false}, {"/layers?152=2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::atomic<bool> returned{false};
+        HttpAnswer held;
+        std::thread request([&] {
+            held = Get(port, c.target);
+            returned = true;
+        });
+        DWORD hung = 0;
+        // Polled until seen; the cap only keeps a viewer that never gets there from holding the test.
+        for (int look = 0; look < 3000 && !returned && !(hung = ChildRunningIn(view->id(), "Spare.gau")); ++look) Sleep(20);
+        EXPECT_NE(hung, 0u) << "the request was not seen in the hung module: " << held.status << " " << held.body;
+        if (c.replaced) std::filesystem::copy_file(VERRACK_PATH, spare, std::filesystem::copy_options::overwrite_existing);
+        const HttpAnswer state = Get(port, "/state.json");
+        EXPECT_EQ(state.status, 200) << state.body;
+        EXPECT_TRUE(Has(state.body, R"("key":"gauge02")")) << state.body;
+        EXPECT_FALSE(returned) << "the held request returned before the state answered";
+        EndProcess(hung);  // the held request answers
+        request.join();
+        EXPECT_EQ(held.status, 200) << held.body;
+        if (c.replaced) EXPECT_TRUE(Has(held.body, R"("revision":1,)")) << "not drawn from the file as it is now";
+    }
+    EXPECT_TRUE(SamePicture(Get(port, "/frame.png").body, Panel({"--set", "152=2"})));
+    const std::string state = Get(port, "/state.json").body;
+    EXPECT_FALSE(Has(state, "ended")) << state;
 }
 
 // Workers ended from outside: each module drawn again by a new worker, one line each on stderr.

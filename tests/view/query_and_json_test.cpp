@@ -159,6 +159,37 @@ TEST(VariableNotes, ReadsNamesUnitsSpansAndKinds) {
     EXPECT_EQ(notes[2].name, "correction input");
 }
 
+// What panelsim knows by default is docs/variables.txt as the build found it, note for note.
+TEST(VariableNotes, TheBuiltInNotesAreTheTableInDocs) {
+    const std::vector<VariableNote>& built = BuiltInVariableNotes();
+    const std::vector<VariableNote> table = LoadVariableNotes(VARIABLE_TABLE_PATH);
+    ASSERT_EQ(built.size(), table.size());
+    ASSERT_FALSE(built.empty());
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].id);
+        EXPECT_EQ(built[i].id, table[i].id);
+        EXPECT_EQ(built[i].isSwitch, table[i].isSwitch);
+        EXPECT_EQ(built[i].low, table[i].low);
+        EXPECT_EQ(built[i].high, table[i].high);
+        EXPECT_EQ(built[i].unit, table[i].unit);
+        EXPECT_EQ(built[i].name, table[i].name);
+    }
+}
+
+// A file's note replaces the one of its variable where it stands; one of a variable not there is added.
+TEST(VariableNotes, AFilesNotesGoOverOthersOneByOne) {
+    const auto base = ParseVariableNotes("1 number 0 9 - one\n2 switch 0 1 - two\n3 number 0 5 - three\n", "base");
+    const auto over = ParseVariableNotes("4 number 1 2 - four\n2 number -1 1 v two again\n", "over");
+    const std::vector<VariableNote> notes = OverlaidNotes(base, over);
+    std::string seen;
+    for (const VariableNote& note : notes)
+        seen += std::to_string(note.id) + (note.isSwitch ? " switch " : " number ") + note.name + ";";
+    EXPECT_EQ(seen, "1 number one;2 number two again;3 number three;4 number four;");
+    EXPECT_EQ(notes[1].low, -1.0);
+    EXPECT_EQ(notes[1].unit, "v");
+    EXPECT_EQ(OverlaidNotes(base, {}).size(), 3u);
+}
+
 TEST(VariableNotes, BadLinesAreNamedByLine) {
     const struct {
         const char* text;
