@@ -949,23 +949,35 @@ async function recoveringPage(browser) {
   const back = await waitFor(page, () => !(document.getElementById("silent").textContent +
                                            document.getElementById("status").textContent).includes("does not answer"), 5000);
   check(lost !== null && back !== null, "a failure to answer is told, and cleared by the next answer");
+  const standby = join(folder, "Gauges", "Standby.gau");
   const breakages = [
-    { what: "panel.cfg made an alias of itself", told: "the aliases go round in a loop", stale: true,
+    { what: "panel.cfg made an alias of itself", where: "#status", told: "the aliases go round in a loop", stale: true,
       undo: () => writeFileSync(file, original), make: () => writeFileSync(file, "[fltsim]\r\nalias=Recover\\Panel\r\n") },
-    { what: "the window's bitmap deleted", told: "bitmap cannot be read",
+    { what: "the window's bitmap emptied", where: "#status", told: "bitmap cannot be read",
       undo: () => copyFileSync(bitmap, panelBmp), make: () => writeFileSync(panelBmp, "") },
+    { what: "a placed module deleted", where: "#findings", told: "line 12: gauge03: no Standby.gau",
+      undo: () => copyFileSync(ostlin, standby), make: () => rmSync(standby) },
   ];
   for (const row of breakages) {
     row.make();
-    const broken = await waitFor(page, (t) => document.getElementById("status").textContent.includes(t), 10000, row.told);
+    const broken = await waitFor(page, (where, t) => document.querySelector(where).textContent.includes(t), 10000, row.where, row.told);
     const said = await statusText(page);
-    check(broken !== null && !said.includes("does not answer"), `${row.what}: told as it is: ${said}`);
+    check(broken !== null && !said.includes("does not answer"), `${row.what}: told as it is: ` +
+          (await page.$eval(row.where, (el) => el.textContent.slice(0, 200))));
     if (row.stale) check(await page.evaluate(() => document.body.dataset.stale === "true"), `${row.what}: the window as last read is shown dimmed`);
     row.undo();
-    const mended = await waitFor(page, () => document.getElementById("status").className !== "bad" &&
-                                             document.querySelectorAll("[data-gauge]").length === 4, 10000);
-    await settled(page);
-    check(mended !== null && (await windowDiffers(page, drawn())) === 0,
+    const mended = await waitFor(page, (where, t) => document.getElementById("status").className !== "bad" &&
+                                                     !document.querySelector(where).textContent.includes(t) &&
+                                                     document.querySelectorAll("[data-gauge]").length === 4, 10000, row.where, row.told);
+    // The window redrawn: a module put back runs in a new worker, which may take a moment.
+    const png = drawn();
+    let redrawn = false;
+    for (let tries = 0; tries < 100 && !redrawn; ++tries) {
+      await settled(page);
+      redrawn = (await windowDiffers(page, png)) === 0;
+      if (!redrawn) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    check(mended !== null && redrawn,
           `${row.what}, then mended: the status cleared and the window redrawn: ${await statusText(page)}`);
   }
   const quiet = await waitFor(page, () => !document.getElementById("status").textContent.includes("Read again"), 20000);
