@@ -11,9 +11,9 @@
 // resize asks for the gauge's layer at its new size.
 "use strict";
 const moves = new Map();       // window number -> Map key -> { x, y, w, h, resized, readText }
-const setAside = [];           // moves dropped: { at, section, key, readText, why }
-let setAsideChanged = false;   // since the list was last shown
-const noteAside = (note) => { setAside.push(note); setAsideChanged = true; };
+const setAside = [];           // moves dropped: { at, window, section, key, move, readText, why }
+let setAsideShown = "";        // the list as last shown
+const noteAside = (note) => setAside.push(note);
 const sections = new Map();    // window number -> its section, as last read
 let selected = null;           // the selected gauge's key
 let dragging = false;          // a drag under way: no request until it ends
@@ -169,7 +169,7 @@ function reconcile(next) {
   for (const { key, why } of next.setAside) {
     const m = wm.get(key.toLowerCase());
     if (!m || !confirmedGone(next.window.number + " " + key.toLowerCase(), seen)) continue;
-    noteAside({ at, section: next.window.section, key, readText: m.readText, why });
+    noteAside({ at, window: next.window.number, section: next.window.section, key, move: { ...m }, readText: m.readText, why });
     wm.delete(key.toLowerCase());
   }
   for (const number of [...moves.keys()])
@@ -187,26 +187,36 @@ function reconcile(next) {
 // Every move of window `number` set aside, with the note `why`.
 function setAsideWindow(number, section, why) {
   const at = clock();
-  for (const [key, m] of moves.get(number) || []) noteAside({ at, section, key, readText: m.readText, why });
+  for (const [key, m] of moves.get(number) || []) noteAside({ at, window: number, section, key, move: { ...m }, readText: m.readText, why });
   moves.delete(number);
   notSaved.delete(number);
 }
 
-// The moves set aside, each with what it was made on and why, until dismissed.
+// The moves set aside, each with what it was made on and why, until dismissed. One whose line is
+// back in the window on screen can be put back: made again as it was on the line the page read,
+// so a line that now reads otherwise is a conflict to settle.
+const restorable = (note) => note.key && note.window === windowNumber && !!gaugeOf(note.key.toLowerCase()) &&
+                             !windowMoves().has(note.key.toLowerCase());
 function showSetAside() {
   $("set-aside").hidden = !setAside.length;
-  if (!setAsideChanged) return;
-  setAsideChanged = false;
+  const shown = JSON.stringify(setAside.map((note) => [note.at, note.key, note.why, restorable(note)]));
+  if (shown === setAsideShown) return;
+  setAsideShown = shown;
   $("set-aside-list").replaceChildren(...setAside.map((note, i) => {
     const li = document.createElement("li");
     li.dataset.setAside = note.key || note.section;
     const text = note.key ? note.at + " " + note.section + " " + note.key + ": its move was set aside: " + note.why +
                             "\n  made on: " + note.readText
                           : note.at + " " + note.why;
-    const dismiss = Object.assign(document.createElement("button"), { type: "button", textContent: "Dismiss" });
-    dismiss.dataset.action = "dismiss";
-    dismiss.addEventListener("click", () => { setAside.splice(i, 1); setAsideChanged = true; showSetAside(); });
-    li.append(Object.assign(document.createElement("span"), { textContent: text }), " ", dismiss);
+    const button = (label, action, then) => {
+      const b = Object.assign(document.createElement("button"), { type: "button", textContent: label });
+      b.dataset.action = action;
+      b.addEventListener("click", () => { setAside.splice(i, 1); then(); showLines(); });
+      return b;
+    };
+    li.append(Object.assign(document.createElement("span"), { textContent: text }), " ", button("Dismiss", "dismiss", () => {}));
+    if (restorable(note))
+      li.append(" ", button("Put back", "put-back", () => { windowMoves().set(note.key.toLowerCase(), { ...note.move }); moved(); refreshState(); }));
     return li;
   }));
 }

@@ -76,7 +76,7 @@ async function refreshState() {
       // Perhaps a file caught half-written: the window shown is given up once asked again later.
       if (!confirmedGone(String(asked), new Set(), sentAt)) throw error;
       const section = sections.get(Number(asked)) || "window " + asked;
-      noteAside({ at: clock(), section, key: null, readText: "",
+      noteAside({ at: clock(), window: Number(asked), section, key: null, readText: "",
                       why: section + " is no longer in " + first.panel + "; " + first.window.section + " is shown instead" });
       setAsideWindow(Number(asked), section, section + " is no longer in " + first.panel);
       windowNumber = first.window.number;

@@ -792,10 +792,15 @@ async function recoveringPage(browser) {
   };
 
   // A line with an unsaved move broken or deleted in the editor: the page shows the file as it
-  // is, sets that move aside with a note naming the line, and the other move still saves.
+  // is, sets that move aside with a note naming the line, and the other move still saves. Once
+  // the line is back the move can be put back: as it was if the line reads as the page read it,
+  // else as a conflict to settle.
   const orphaning = [
-    { edit: "its Y made 7O", to: (text) => replaced(text, "gauge02=Ostlin,620,90", "gauge02=Ostlin,620,7O") },
-    { edit: "its line deleted", to: (text) => replaced(text, "gauge02=Ostlin,620,90\r\n", "") },
+    { edit: "its Y made 7O", to: (text) => replaced(text, "gauge02=Ostlin,620,90", "gauge02=Ostlin,620,7O"),
+      mend: (text) => replaced(text, "gauge02=Ostlin,620,7O", "gauge02=Ostlin,620,90"), mended: "gauge02=Ostlin,620,90", conflict: false },
+    { edit: "its line deleted", to: (text) => replaced(text, "gauge02=Ostlin,620,90\r\n", ""),
+      mend: (text) => replaced(text, "gauge03=", "gauge02=Ostlin,600,80 // again\r\ngauge03="), mended: "gauge02=Ostlin,600,80 // again",
+      conflict: true },
   ];
   for (const row of orphaning) {
     writeFileSync(file, original);
@@ -820,6 +825,21 @@ async function recoveringPage(browser) {
           `${row.edit}: the other move saves, the edit made elsewhere kept: ${status}`);
     await settled(page);
     check((await windowDiffers(page, drawn())) === 0, `${row.edit}: the window on screen is what panelsim panel draws of the file`);
+
+    const back = row.mend(onDisk());
+    writeFileSync(file, back);
+    const offered = await waitFor(page, () => document.querySelector('#set-aside li[data-set-aside="gauge02"] [data-action="put-back"]') !== null, 10000);
+    await page.click('#set-aside li[data-set-aside="gauge02"] [data-action="put-back"]').catch(() => {});
+    const putBack = await waitFor(page, (conflict) => {
+      const li = document.querySelector('[data-line="gauge02"]');
+      return li && li.classList.contains("moved") && (li.dataset.conflict === "true") === conflict;
+    }, 5000, row.conflict);
+    check(offered !== null && putBack !== null && (await noteOf(page, "gauge02")) === "",
+          `${row.edit}: the line back, its move is put back` + (row.conflict ? ", a conflict since the line reads otherwise" : ""));
+    if (row.conflict) await page.click('[data-line="gauge02"] [data-action="keep-mine"]');
+    await save(page);
+    check(onDisk() === replaced(back, row.mended, row.mended.replace(/,\d+,\d+/, ",632,96")),
+          `${row.edit}: and saved: ${onDisk().split("\r\n").find((l) => l.startsWith("gauge02"))}`);
     await page.close();
   }
 
