@@ -113,6 +113,7 @@ function paint(header) {
   }
   const named = new Set();
   let previous = backdrop;
+  let lacking = false;
   for (const entry of header.layers) {
     named.add(entry.key);
     let layer = layers.get(entry.key);
@@ -128,12 +129,14 @@ function paint(header) {
       if (layer.canvas.height !== h) layer.canvas.height = h;
       if (w > 0 && h > 0) layer.canvas.getContext("2d").putImageData(pixelsOf(header, entry.offset, w, h), 0, 0);
       Object.assign(layer, { width: entry.width, height: entry.height, part: entry.part });
-    }
+    } else if (!layer.part) lacking = true;  // given up here (its gauge gone a while) and back unchanged
     Object.assign(layer, { x: entry.x, y: entry.y });
     if (previous.nextElementSibling !== layer.canvas) previous.after(layer.canvas);
     previous = layer.canvas;
   }
   for (const [key, layer] of layers) if (!named.has(key)) { layer.canvas.remove(); layers.delete(key); }
+  // A layer the page lacks: every layer asked for again.
+  if (lacking) { held.since = ""; wantedQuery = wantedQuery ?? windowView.query(); }
   windowBox.dataset.values = header.values;
   if (state) placeGauges();
   windowView.painted(header);

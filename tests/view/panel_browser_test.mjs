@@ -969,6 +969,17 @@ async function recoveringPage(browser) {
   const back = await waitFor(page, () => !(document.getElementById("silent").textContent +
                                            document.getElementById("status").textContent).includes("does not answer"), 5000);
   check(lost !== null && back !== null, "a failure to answer is told, and cleared by the next answer");
+  // Whether the window on screen becomes what panelsim panel draws now: a module put back runs in
+  // a new worker, which may take a moment.
+  const redrawn = async (page) => {
+    const png = drawn();
+    for (let tries = 0; tries < 100; ++tries) {
+      await settled(page);
+      if ((await windowDiffers(page, png)) === 0) return true;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return false;
+  };
   const standby = join(folder, "Gauges", "Standby.gau");
   const breakages = [
     { what: "panel.cfg made an alias of itself", where: "#status", told: "the aliases go round in a loop", stale: true,
@@ -989,17 +1000,16 @@ async function recoveringPage(browser) {
     const mended = await waitFor(page, (where, t) => document.getElementById("status").className !== "bad" &&
                                                      !document.querySelector(where).textContent.includes(t) &&
                                                      document.querySelectorAll("[data-gauge]").length === 4, 10000, row.where, row.told);
-    // The window redrawn: a module put back runs in a new worker, which may take a moment.
-    const png = drawn();
-    let redrawn = false;
-    for (let tries = 0; tries < 100 && !redrawn; ++tries) {
-      await settled(page);
-      redrawn = (await windowDiffers(page, png)) === 0;
-      if (!redrawn) await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    check(mended !== null && redrawn,
+    check(mended !== null && (await redrawn(page)),
           `${row.what}, then mended: the status cleared and the window redrawn: ${await statusText(page)}`);
   }
+  // A gauge line deleted and put back as it was: its gauge is drawn again.
+  writeFileSync(file, replaced(original, "gauge01=Right, 372, 120, 200 // right engine\r\n", ""));
+  const without = await waitFor(page, () => !document.querySelector('[data-line="gauge01"]'), 10000);
+  await settled(page);
+  writeFileSync(file, original);
+  const with01 = await waitFor(page, () => document.querySelector('[data-line="gauge01"]') !== null, 10000);
+  check(without !== null && with01 !== null && (await redrawn(page)), "a gauge line deleted and put back is drawn again");
   const quiet = await waitFor(page, () => !document.getElementById("status").textContent.includes("Read again"), 20000);
   check(quiet !== null, "a reload is no longer said once it is no longer news");
   check(problems.length === 0, "the page raised no error" + (problems.length ? ": " + problems.join("; ") : ""));
