@@ -776,17 +776,11 @@ TEST_F(LivePanel, ReportsTheWindowsOpenedAndSeeThroughBlackAndDrawsTheOutsideAsP
     EXPECT_FALSE(SamePicture(sky, Panel({}))) << "the sky is drawn as the checkerboard";
 }
 
-}  // namespace
-
-namespace {
-
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
-
-}  // namespace
 
 // What the viewer's terminal says: one line for each save and for each change read from disk.
 TEST_F(LivePanel, TheTerminalSaysEachSaveAndEachReload) {
@@ -909,3 +903,5 @@ TEST_F(LivePanel, AnAliasLoopIsToldAsItself) {
     const HttpAnswer mended = Get(port, "/frame.png");
     EXPECT_TRUE(SamePicture(mended.body, Panel({}))) << mended.status << " " << mended.body.substr(0, 300);
 }
+
+}  // namespace
