@@ -324,15 +324,26 @@ function moveOf(key) {
 }
 
 // Whether the viewer answers the state: a move made while it does not could be neither checked
-// nor saved, so none is taken until it answers again, and the page says why. A state request
-// unanswered for AnswerMs counts as no answer (a viewer stopped or hung answers nothing, not even
-// an error).
+// nor saved, so none is taken until it answers again, and the page says why. A viewer stopped or
+// hung answers nothing, not even an error; but a state request may also be slow (a worker starting
+// on a busy machine). So a state unanswered for AnswerMs has the viewer asked for its page's head,
+// which takes no lock and runs no module: only when that too goes unanswered for AnswerMs does the
+// viewer count as not answering.
 const AnswerMs = 5000;
 let answers = true;
 let askedAt = 0;               // when the state request under way was sent; 0: none under way
+let pingedAt = 0;              // when the head asked for is under way; 0: none
 function stateAsked() { askedAt = performance.now(); }
 function stateAnswered(ok) { askedAt = 0; setAnswers(ok); }
-setInterval(() => { if (askedAt && performance.now() - askedAt > AnswerMs) setAnswers(false); }, 250);
+setInterval(() => {
+  const now = performance.now();
+  if (pingedAt) { if (now - pingedAt > AnswerMs) setAnswers(false); return; }
+  if (!askedAt || now - askedAt <= AnswerMs) return;
+  pingedAt = now;
+  fetch("/", { method: "HEAD", cache: "no-store" }).then(
+    () => { pingedAt = 0; if (askedAt) askedAt = performance.now(); setAnswers(true); },  // slow, not stopped
+    () => { pingedAt = 0; setAnswers(false); });
+}, 250);
 function setAnswers(ok) {
   if (ok === answers) return;
   answers = ok;

@@ -672,6 +672,21 @@ async function editingEdges(browser) {
   await waitFor(page, () => document.querySelectorAll("[data-gauge]").length === 2, 5000);
   await settled(page);
 
+  // A viewer only slow to give the state (as when a worker starts on a busy machine) still answers:
+  // the page's state requests held back 8 s here, past the 5 s a state may take before the page
+  // asks whether the viewer answers at all.
+  await page.evaluate(() => {
+    const real = window.fetch;
+    window.stateHeldMs = 8000;
+    window.fetch = (url, options) => String(url).startsWith("/state.json") && window.stateHeldMs
+      ? new Promise((resolve) => setTimeout(resolve, window.stateHeldMs)).then(() => real(url, options))
+      : real(url, options);
+  });
+  const slowTold = await waitFor(page, () => document.body.dataset.answers === "false", 10000);
+  await page.evaluate(() => { window.stateHeldMs = 0; });
+  await settled(page);
+  check(slowTold === null, "a viewer slow to give the state is not told as one that does not answer: " + await textOf(page, "silent"));
+
   // A viewer stopped (SIGSTOP to its Wine processes, which then answer nothing) refuses moves and
   // says so until it answers again; one ended refuses them too.
   const group = Number(execFileSync("pgrep", ["-P", String(viewer.child.pid)]).toString().trim().split("\n")[0]);
@@ -685,7 +700,7 @@ async function editingEdges(browser) {
   process.kill(-group, "SIGSTOP");
   let told = null, refused = "", after = "";
   try {
-    told = await waitFor(page, () => !document.getElementById("silent").hidden && document.body.dataset.answers === "false", 10000);
+    told = await waitFor(page, () => !document.getElementById("silent").hidden && document.body.dataset.answers === "false", 20000);
     refused = await tries();
   } finally {
     process.kill(-group, "SIGCONT");
