@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "files/disk_names.h"
 #include "files/panel_error.h"
 #include "files/paths.h"
 #include "files/text.h"
@@ -113,11 +114,11 @@ private:
             windowFinding(window_.line, "[" + window_.section + "]", "names no bitmap (no file= line)", true);
             return;
         }
-        // Windows takes either separator, so the name is used as written, relative to the
-        // folder of the panel.cfg the window comes from.
+        // Relative to the folder of the panel.cfg the window comes from, found as Windows finds
+        // it (either separator, any case) and named as the disk spells it.
         const std::string& name = window_.file;
         layout_.bitmapPath =
-            files::IsAbsolutePath(name) ? name : files::JoinPath(files::FolderOf(source_.windowsPath), name);
+            files::IsAbsolutePath(name) ? name : files::FindOnDisk(files::FolderOf(source_.windowsPath), name).path;
         unsigned bits = 0;
         try {
             layout_.bitmap = ReadWindowBitmap(layout_.bitmapPath, &bits);

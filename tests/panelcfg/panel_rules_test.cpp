@@ -377,6 +377,34 @@ TEST(PanelAlias, TheBorrowedFileIsNamedAsTheDiskSpellsIt) {
     }
 }
 
+// A window's bitmap is found whatever the case or separators file= writes, and named as the disk
+// spells it; one that is not there keeps the name as written.
+TEST(PanelBitmapName, IsTheDisksSpellingOfTheFileFound) {
+    Simulator sim("", 30, 20);
+    sim.tree.write("Aircraft/Twin/Panel/Art/Night.bmp", panel_fixture::SolidBmp(30, 20, Background, 8));
+    const struct {
+        const char* file;  // as file= writes it
+        const char* path;  // the bitmap's path after the Panel folder
+        bool read;
+    } cases[] = {
+        {"panel.bmp", "panel.bmp", true},
+        {"PANEL.BMP", "panel.bmp", true},
+        {"art\\NIGHT.bmp", "Art/Night.bmp", true},
+        {"ART/nowhere.bmp", "Art/nowhere.bmp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(sim.cfg, std::ios::binary) << "[Window00]\nfile=" << c.file << "\n";
+        const PanelSource source = ReadPanelSource(sim.cfg);
+        ASSERT_EQ(source.config.windows.size(), 1u);
+        const WindowLayout layout = LayOutWindow(source, source.config.windows.front(), {});
+        const std::string wanted = std::string("Panel/") + c.path;
+        EXPECT_EQ(layout.bitmapPath.substr(layout.bitmapPath.size() - std::min(layout.bitmapPath.size(), wanted.size())), wanted)
+            << layout.bitmapPath;
+        EXPECT_EQ(layout.bitmap.has_value(), c.read);
+    }
+}
+
 TEST(PanelBitmapDepth, AWindowBitmapNotOf8BitsIsWarnedOfAndStillDrawn) {
     for (const int bits : {8, 24}) {
         SCOPED_TRACE(bits);
