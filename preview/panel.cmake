@@ -67,14 +67,13 @@ add_custom_command(OUTPUT ${panel_preview} ${panel_check}
     VERBATIM)
 # dist/sample_panel/: the same aircraft in a folder of its own, to open live
 # (`dist/panelsim view dist/sample_panel/Aircraft/BrisvelTwin/Panel/panel.cfg`): saves made
-# there change no file the previews or the tests read. Copied again when the sample changes. The
-# variables file lies beside its modules, so the page names each variable and spans its slider.
+# there change no file the previews or the tests read. Copied again when the sample changes. No
+# variables file lies beside its modules: the page names the variables as panelsim knows them.
 set(dist_sample_cfg ${DIST_DIR}/sample_panel/Aircraft/BrisvelTwin/Panel/panel.cfg)
 add_custom_command(OUTPUT ${dist_sample_cfg}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${SAMPLE_ROOT} ${DIST_DIR}/sample_panel
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/variables.txt ${DIST_DIR}/sample_panel/Gauges/
     COMMAND ${CMAKE_COMMAND} -E touch ${dist_sample_cfg}
-    DEPENDS ${sample_files} ${CMAKE_SOURCE_DIR}/docs/variables.txt
+    DEPENDS ${sample_files}
     COMMENT "Copying the sample aircraft into dist/sample_panel"
     VERBATIM)
 set(previews ${previews} ${panel_preview} ${panel_check} ${dist_sample_cfg})
