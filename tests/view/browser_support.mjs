@@ -2,7 +2,8 @@
 // started and stopped as a user would, the frame on screen compared with a PNG, and one browser
 // run whose viewers and scratch folder are cleaned up however it ends.
 import { execFileSync, spawn } from "node:child_process";
-import { rmSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 
 const viewers = new Set();
@@ -49,6 +50,17 @@ export function startViewer(panelsim, args, cwd) {
     child.on("exit", (code) => { viewers.delete(child); reject(new Error(`view exited ${code}: ${err}`)); });
     setTimeout(() => reject(new Error("view did not say where it listens: " + out + err)), 60000);
   });
+}
+
+// What `PANELSIM panel CFG ARGS... -o panel.png` draws, run in `cwd`: the PNG's bytes.
+export function panelPicture(panelsim, cfg, args, cwd) {
+  const out = join(cwd, "panel.png");
+  try {
+    execFileSync(panelsim, ["panel", cfg, ...args, "-o", out], { cwd, stdio: ["ignore", "ignore", "ignore"] });
+  } catch {
+    // Exit 1 for a finding in error; the picture is written all the same.
+  }
+  return readFileSync(out);
 }
 
 // Ctrl-C as a user ends it, or another signal; resolves with what it printed, or with code null

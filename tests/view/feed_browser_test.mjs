@@ -13,7 +13,7 @@ import { createSocket } from "node:dgram";
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { check, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
+import { check, panelPicture, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, flight, screenshot] = process.argv.slice(2);
 const soakSeconds = Number(process.env.FEED_SOAK_SECONDS || 20);
@@ -52,15 +52,7 @@ const datagramOf = (pairs) => pairs.map(([id, v]) => id + "=" + v).join(",") + "
 const valuesText = (map) => [...map].sort((a, b) => Number(a[0]) - Number(b[0])).map(([id, v]) => id + "=" + v).join("&");
 const setArgs = (map) => [...map].flatMap(([id, v]) => ["--set", id + "=" + v]);
 
-function panelPng(args) {
-  const out = join(scratch, "panel.png");
-  try {
-    execFileSync(panelsim, ["panel", cfgArg, ...args, "-o", out], { cwd: scratch, stdio: ["ignore", "ignore", "ignore"] });
-  } catch {
-    // a finding exits 1; the picture is written all the same
-  }
-  return readFileSync(out);
-}
+const panelPng = (args) => panelPicture(panelsim, cfgArg, args, scratch);
 
 async function waitFor(page, condition, ms, ...args) {
   try {

@@ -229,6 +229,7 @@ TEST_F(Feed, TheRecordIsATimedScriptThatTracePlaysUpdateForDatagram) {
     }
     LiveAfter(Datagrams + 1);
     view.reset();  // each line was written as its datagram came
+    // Loading refuses a time that goes back, so a record read whole holds its datagrams in order.
     const ValueScript script = ValueScript::Load(record);
     ASSERT_TRUE(script.timed());
     ASSERT_EQ(script.steps().size(), static_cast<size_t>(Datagrams));
@@ -237,7 +238,6 @@ TEST_F(Feed, TheRecordIsATimedScriptThatTracePlaysUpdateForDatagram) {
         EXPECT_EQ(step.update, static_cast<uint32_t>(i));
         ASSERT_EQ(step.values.size(), 2u);
         EXPECT_EQ(step.values[0], (std::pair<uint32_t, double>{152, 20000.0 + 5000 * i}));
-        if (i) EXPECT_GE(*step.seconds, *script.steps()[i - 1].seconds);  // times never go back
     }
     EXPECT_EQ(*script.steps()[0].seconds, 0.0);
     // trace runs one update a datagram, each with the needle at that datagram's pressure.

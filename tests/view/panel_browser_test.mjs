@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { check, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
+import { check, panelPicture, runInBrowser, startViewer as startPanelsimView, stopViewer, windowDiffers } from "./browser_support.mjs";
 
 const [panelsim, verrack, ostlin, bitmap, variables, screenshot] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), "panelsim-live-"));
@@ -60,15 +60,7 @@ const values = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
 const startViewer = (args) => startPanelsimView(panelsim, args, scratch);
 
 // What `panelsim panel` writes for the file as it is now.
-function panelPng(args) {
-  const out = join(scratch, "panel.png");
-  try {
-    execFileSync(panelsim, ["panel", cfgArg, ...args, "-o", out], { cwd: scratch, stdio: ["ignore", "ignore", "ignore"] });
-  } catch {
-    // Exit 1 for a gauge in error; the picture is written all the same.
-  }
-  return readFileSync(out);
-}
+const panelPng = (args) => panelPicture(panelsim, cfgArg, args, scratch);
 
 // Waits until `condition` holds on the page, up to `ms`; returns the time it took, or null.
 async function waitFor(page, condition, ms, ...args) {
@@ -418,15 +410,8 @@ function writeRealPanel() {
 async function realPanel(browser) {
   const { folder, cfg: bigCfg } = writeRealPanel();
   const bigValues = ["--set", "152=45000", "--set", "331=1", "--set", "349=24000"];
-  const bigPanel = (args) => {
-    const out = join(folder, "panel.png");
-    try {
-      execFileSync(panelsim, ["panel", bigCfg, ...args, "-o", out], { cwd: folder, stdio: ["ignore", "ignore", "ignore"] });
-    } catch {
-      // Exit 1 for a finding in error; the picture is written all the same.
-    }
-    return readFileSync(out);
-  };
+  const bigPanel = (args) => panelPicture(panelsim, bigCfg, args, folder);
+
   const viewer = await startPanelsimView(panelsim, [bigCfg, ...bigValues], folder);
   const page = await browser.newPage();
   const asked = [];
@@ -766,15 +751,8 @@ async function recoveringPage(browser) {
   const fileArg = "Aircraft/Recover/Panel/panel.cfg";
   const onDisk = () => readFileSync(file, "latin1");
   writeFileSync(file, original);
-  const drawn = (args = values) => {
-    const out = join(folder, "panel.png");
-    try {
-      execFileSync(panelsim, ["panel", fileArg, ...args, "-o", out], { cwd: folder, stdio: ["ignore", "ignore", "ignore"] });
-    } catch {
-      // Exit 1 for a finding in error; the picture is written all the same.
-    }
-    return readFileSync(out);
-  };
+  const drawn = (args = values) => panelPicture(panelsim, fileArg, args, folder);
+
   const viewer = await startPanelsimView(panelsim, [fileArg, ...values], folder);
   const problems = [];
   const open = async () => {
